@@ -1,0 +1,21 @@
+# MPFR and GMP ship no CMake package on Debian: find them by hand and expose
+# them as imported targets.
+find_path(REAL_MPFR_INCLUDE_DIR mpfr.h REQUIRED)
+find_library(REAL_MPFR_LIBRARY mpfr REQUIRED)
+find_path(REAL_GMP_INCLUDE_DIR gmp.h REQUIRED)
+find_library(REAL_GMP_LIBRARY gmp REQUIRED)
+
+if(NOT TARGET real::gmp)
+  add_library(real::gmp UNKNOWN IMPORTED)
+  set_target_properties(real::gmp PROPERTIES
+    IMPORTED_LOCATION ${REAL_GMP_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${REAL_GMP_INCLUDE_DIR})
+endif()
+
+if(NOT TARGET real::mpfr)
+  add_library(real::mpfr UNKNOWN IMPORTED)
+  set_target_properties(real::mpfr PROPERTIES
+    IMPORTED_LOCATION ${REAL_MPFR_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${REAL_MPFR_INCLUDE_DIR}
+    INTERFACE_LINK_LIBRARIES real::gmp)
+endif()

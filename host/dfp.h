@@ -1,0 +1,34 @@
+// Entry points of the decimal floating-point module.  A decimal real_value has
+// its decimal flag set; its exponent and significand belong to this module.
+#ifndef REAL_HOST_DFP_H
+#define REAL_HOST_DFP_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "real/real.h"
+
+bool decimal_real_arithmetic(real_value *r, enum tree_code code,
+                             const real_value *op0, const real_value *op1);
+int decimal_do_compare(const real_value *a, const real_value *b,
+                       int nan_result);
+void decimal_do_fix_trunc(real_value *r, const real_value *a);
+void decimal_real_convert(real_value *r, machine_mode mode,
+                          const real_value *a);
+void decimal_round_for_format(const real_format *fmt, real_value *r);
+int64_t decimal_real_to_integer(const real_value *r);
+wide_int decimal_real_to_integer(const real_value *r, bool *fail,
+                                 int precision);
+void decimal_real_maxval(real_value *r, int sign, machine_mode mode);
+void decimal_real_from_string(real_value *r, const char *s);
+void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
+                             size_t digits, int crop_trailing_zeros);
+
+void encode_decimal32(const real_format *fmt, long *buf, const real_value *r);
+void decode_decimal32(const real_format *fmt, real_value *r, const long *buf);
+void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);
+void decode_decimal64(const real_format *fmt, real_value *r, const long *buf);
+void encode_decimal128(const real_format *fmt, long *buf, const real_value *r);
+void decode_decimal128(const real_format *fmt, real_value *r, const long *buf);
+
+#endif

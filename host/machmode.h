@@ -1,0 +1,89 @@
+// Machine modes of the host compiler: the enumeration, the per-mode tables and
+// the binding of float modes to target format descriptors.
+#ifndef REAL_HOST_MACHMODE_H
+#define REAL_HOST_MACHMODE_H
+
+struct real_format;
+
+enum machine_mode {
+  VOIDmode = 0,
+  BLKmode = 1,
+  BImode = 2,
+  QImode = 3,
+  HImode = 4,
+  SImode = 5,
+  DImode = 6,
+  TImode = 7,
+  OImode = 8,
+  HFmode = 50,
+  SFmode = 51,
+  DFmode = 52,
+  SDmode = 53,
+  DDmode = 54,
+  TDmode = 55,
+  HCmode = 60,
+  SCmode = 61,
+  DCmode = 62,
+  V4SFmode = 70,
+  V2DFmode = 71,
+  NUM_MACHINE_MODES = 88
+};
+
+constexpr int MIN_MODE_FLOAT = HFmode;
+constexpr int MAX_MODE_FLOAT = DFmode;
+constexpr int MIN_MODE_DECIMAL_FLOAT = SDmode;
+constexpr int MAX_MODE_DECIMAL_FLOAT = TDmode;
+
+// Number of entries of real_format_for_mode: the binary float modes followed
+// directly by the decimal float modes.
+constexpr int NUM_FLOAT_FORMAT_MODES = MAX_MODE_DECIMAL_FLOAT - MIN_MODE_FLOAT + 1;
+
+enum mode_class {
+  MODE_RANDOM = 0,
+  MODE_CC = 1,
+  MODE_INT = 2,
+  MODE_PARTIAL_INT = 3,
+  MODE_FRACT = 4,
+  MODE_UFRACT = 5,
+  MODE_ACCUM = 6,
+  MODE_UACCUM = 7,
+  MODE_POINTER_BOUNDS = 8,
+  MODE_FLOAT = 9,
+  MODE_DECIMAL_FLOAT = 10,
+  MODE_COMPLEX_INT = 11,
+  MODE_COMPLEX_FLOAT = 12,
+  MODE_VECTOR_BOOL = 13,
+  MODE_VECTOR_INT = 14,
+  MODE_VECTOR_FRACT = 15,
+  MODE_VECTOR_UFRACT = 16,
+  MODE_VECTOR_ACCUM = 17,
+  MODE_VECTOR_FLOAT = 18,
+  MAX_MODE_CLASS = 19
+};
+
+// The class of each mode (an enum mode_class value).  The table shares its
+// name with the enumeration, as in the compiler that hosts this module.
+extern const unsigned char mode_class[NUM_MACHINE_MODES];
+
+// For a complex or vector mode, the mode of one element; otherwise the mode.
+extern const unsigned char mode_inner[NUM_MACHINE_MODES];
+
+// Descriptor of each binary and decimal float mode, indexed by mode - HFmode.
+// Users may rebind entries; a null entry means the target has no format.
+extern const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES];
+
+// The descriptor bound to MODE, or null when MODE is not a binary or decimal
+// float mode or has no descriptor.  Every lookup goes through here, so no
+// caller indexes the table out of bounds.
+const real_format *real_mode_format(int mode);
+
+// True for the four floating classes: scalar, decimal, complex and vector.
+bool float_mode_p(int mode);
+
+// True when MODE is a decimal float mode.
+bool decimal_float_mode_p(int mode);
+
+// A printable name of MODE ("SFmode"), or "unknown".
+const char *mode_name(int mode);
+
+#endif

@@ -1,0 +1,18 @@
+# Configures, builds and runs the add_subdirectory consumer example.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja
+          -DCMAKE_CXX_COMPILER=${CXX} -DREAL_DIR=${REAL_DIR}
+  RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "configuring the consumer failed")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} RESULT_VARIABLE rc)
+if(rc)
+  message(FATAL_ERROR "building the consumer failed")
+endif()
+execute_process(COMMAND ${BINARY_DIR}/consumer RESULT_VARIABLE rc
+                OUTPUT_VARIABLE out)
+if(rc)
+  message(FATAL_ERROR "the consumer failed: ${out}")
+endif()
+message(STATUS "${out}")
