@@ -24,12 +24,8 @@ int64_t decimal_real_to_integer(const real_value *) { gcc_unreachable(); }
 wide_int decimal_real_to_integer(const real_value *, bool *, int) {
   gcc_unreachable();
 }
-void decimal_real_maxval(real_value *, int, machine_mode) {
-  gcc_unreachable();
-}
-void decimal_real_from_string(real_value *, const char *) {
-  gcc_unreachable();
-}
+void decimal_real_maxval(real_value *, int, machine_mode) { gcc_unreachable(); }
+void decimal_real_from_string(real_value *, const char *) { gcc_unreachable(); }
 void decimal_real_to_decimal(char *, const real_value *, size_t, size_t, int) {
   gcc_unreachable();
 }

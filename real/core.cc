@@ -95,8 +95,7 @@ void lshift_significand_1(real_value *r, const real_value *a) {
   r->sig[0] = a->sig[0] << 1;
 }
 
-bool add_significands(real_value *r, const real_value *a,
-                      const real_value *b) {
+bool add_significands(real_value *r, const real_value *a, const real_value *b) {
   uint64_t carry = 0;
   for (int i = 0; i < W; i++) {
     const uint64_t sum = uint64_t{a->sig[i]} + b->sig[i] + carry;
@@ -163,8 +162,7 @@ void clear_significand_below(real_value *r, unsigned int n) {
   r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
 }
 
-bool div_significands(real_value *r, const real_value *a,
-                      const real_value *b) {
+bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   real_value u;
   std::memcpy(u.sig, a->sig, sizeof(u.sig));
   std::memset(r->sig, 0, sizeof(r->sig));
