@@ -7,4 +7,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default >/dev/null
-build/default/tools/real-demo "$@"
+if [ $# -eq 0 ]; then set -- show 0.1; fi
+build/default/tools/real "$@"
