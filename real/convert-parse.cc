@@ -1,0 +1,225 @@
+// Reading numbers from text: the words for NaNs and infinity, hexadecimal
+// floating-point text (exact, with a sticky bit) and decimal text (through
+// MPFR, truncated to 160 bits, with a sticky bit when inexact).
+#include <mpfr.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "host/dfp.h"
+#include "host/realmpfr.h"
+#include "real/real-internal.h"
+
+namespace {
+
+// Top of the first hexadecimal digit's four bits.
+constexpr int FIRST_HEX_DIGIT_POS = SIG_TOTAL_BITS - 4;
+
+// MPFR results whose exponent lies outside these bounds overflow or
+// underflow at once.
+constexpr long DECIMAL_EXP_BOUND = EXP_LIMIT - 4;
+
+// The hexadecimal exponent is accumulated in 64 bits and clamped here, far
+// beyond any exponent the value can hold, so that no digit string, however
+// long, can wrap it.
+constexpr int64_t HEX_EXP_CLAMP = INT64_C(1) << 60;
+
+void add_clamped(int64_t *exp, int64_t delta) {
+  int64_t e = *exp + delta;
+  if (e > HEX_EXP_CLAMP)
+    e = HEX_EXP_CLAMP;
+  else if (e < -HEX_EXP_CLAMP)
+    e = -HEX_EXP_CLAMP;
+  *exp = e;
+}
+
+bool is_hex_digit(char c) {
+  return _hex_value[static_cast<unsigned char>(c)] != hex_value_none;
+}
+
+// Places digit D at bits POS to POS + 3, or folds it into the sticky bit
+// once the 160 bits are full.
+void place_hex_digit(real_value *r, int *pos, unsigned d) {
+  if (*pos >= 0) {
+    r->sig[*pos / SIG_WORD_BITS] |= static_cast<uint32_t>(d)
+                                    << (*pos % SIG_WORD_BITS);
+    *pos -= 4;
+  } else if (d != 0) {
+    r->sig[0] |= 1;
+  }
+}
+
+// STR points just after "0x".  The value is 0.h1h2... (hex) * 2^exp, with
+// exp counted in 64 bits and checked only once the normalising shift is
+// known.
+int read_hexadecimal(real_value *r, const char *str, int sign) {
+  while (*str == '0')
+    str++;
+
+  int pos = FIRST_HEX_DIGIT_POS;
+  int64_t exp = 0;
+  for (; is_hex_digit(*str); str++) {
+    place_hex_digit(r, &pos, hex_value(*str));
+    add_clamped(&exp, 4);
+  }
+
+  if (*str == '.') {
+    str++;
+    if (pos == FIRST_HEX_DIGIT_POS) {
+      for (; *str == '0'; str++)
+        add_clamped(&exp, -4);
+    }
+    for (; is_hex_digit(*str); str++)
+      place_hex_digit(r, &pos, hex_value(*str));
+  }
+
+  // A zero significand is zero whatever exponent is written.
+  if (cmp_significand_0(r) == 0) {
+    get_zero(r, sign);
+    return 0;
+  }
+
+  if (*str == 'p' || *str == 'P') {
+    bool exp_neg = false;
+    str++;
+    if (*str == '-') {
+      exp_neg = true;
+      str++;
+    } else if (*str == '+') {
+      str++;
+    }
+
+    int64_t d = 0;
+    for (; ISDIGIT(*str); str++) {
+      d = d * 10 + (*str - '0');
+      if (d > EXP_LIMIT) {
+        if (exp_neg) {
+          get_zero(r, sign);
+          return -1;
+        }
+        get_inf(r, sign);
+        return 1;
+      }
+    }
+    add_clamped(&exp, exp_neg ? -d : d);
+  }
+
+  // The first digit is nonzero, so its up to three leading zero bits are
+  // all that normalising shifts out; apply them to the wide exponent before
+  // the range check, or the 26-bit field would wrap.
+  const int shift = __builtin_clz(r->sig[SIG_WORD_COUNT - 1]);
+  exp -= shift;
+  if (exp > EXP_LIMIT) {
+    get_inf(r, sign);
+    return 1;
+  }
+  if (exp < -EXP_LIMIT) {
+    get_zero(r, sign);
+    return -1;
+  }
+  r->cl = rvc_normal;
+  lshift_significand(r, r, shift);
+  set_exponent(r, static_cast<int>(exp));
+  r->sign = sign;
+  return 0;
+}
+
+// True when the decimal text has no nonzero leading digit to give MPFR:
+// only zeros (and a point), or no digit at all.
+bool decimal_significand_zero_p(const char *cstr) {
+  while (*cstr == '0')
+    cstr++;
+  if (*cstr == '.') {
+    cstr++;
+    while (*cstr == '0')
+      cstr++;
+  }
+  return !ISDIGIT(*cstr);
+}
+
+int read_decimal(real_value *r, const char *str, int sign) {
+  if (decimal_significand_zero_p(str)) {
+    get_zero(r, sign);
+    return 0;
+  }
+
+  mpfr_t m;
+  mpfr_init2(m, SIG_TOTAL_BITS);
+  const bool inexact = mpfr_strtofr(m, str, nullptr, 10, MPFR_RNDZ) != 0;
+  // The text begins with a digit, and truncation never rounds to infinity.
+  if (mpfr_nan_p(m) || mpfr_inf_p(m)) {
+    mpfr_clear(m);
+    gcc_unreachable();
+  }
+  if (mpfr_zero_p(m) || mpfr_get_exp(m) < -DECIMAL_EXP_BOUND) {
+    mpfr_clear(m);
+    get_zero(r, sign);
+    return -1;
+  }
+  if (mpfr_get_exp(m) > DECIMAL_EXP_BOUND) {
+    mpfr_clear(m);
+    get_inf(r, sign);
+    return 1;
+  }
+
+  real_from_mpfr(r, m, nullptr, MPFR_RNDZ);
+  if (r->cl != rvc_normal) {
+    mpfr_clear(m);
+    gcc_unreachable();
+  }
+  // The sticky bit records the digits that did not fit in 160 bits.
+  if (inexact)
+    r->sig[0] |= 1;
+  mpfr_clear(m);
+  r->sign = sign;
+  return 0;
+}
+
+}  // namespace
+
+int real_from_string(real_value *r, const char *str) {
+  get_zero(r, 0);
+
+  int sign = 0;
+  if (*str == '-') {
+    sign = 1;
+    str++;
+  } else if (*str == '+') {
+    str++;
+  }
+
+  // The words are matched on a prefix; whatever follows them is ignored.
+  if (std::strncmp(str, "QNaN", 4) == 0) {
+    get_canonical_qnan(r, sign);
+    return 0;
+  }
+  if (std::strncmp(str, "SNaN", 4) == 0) {
+    get_canonical_snan(r, sign);
+    return 0;
+  }
+  if (std::strncmp(str, "Inf", 3) == 0) {
+    get_inf(r, sign);
+    return 0;
+  }
+
+  if (str[0] == '0' && (str[1] == 'x' || str[1] == 'X'))
+    return read_hexadecimal(r, str + 2, sign);
+  return read_decimal(r, str, sign);
+}
+
+real_value real_from_string2(const char *s, machine_mode mode) {
+  real_value r;
+  real_from_string(&r, s);
+  if (mode != VOIDmode)
+    real_convert(&r, mode, &r);
+  return r;
+}
+
+void real_from_string3(real_value *r, const char *s, machine_mode mode) {
+  if (mode_class[mode] == MODE_DECIMAL_FLOAT)
+    decimal_real_from_string(r, s);
+  else
+    real_from_string(r, s);
+  if (mode != VOIDmode)
+    real_convert(r, mode, r);
+}
