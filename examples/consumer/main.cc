@@ -1,13 +1,23 @@
-// A program of another project that uses the library through add_subdirectory.
+// A program of another project that folds 0.1 + 0.2 in the target's double
+// format and prints the image and the value.
 #include <cstdio>
 
 #include "host/tree.h"
 #include "real/real.h"
 
 int main() {
+  real_value a, b, sum;
+  real_from_string3(&a, "0.1", DFmode);
+  real_from_string3(&b, "0.2", DFmode);
+  real_arithmetic(&sum, PLUS_EXPR, &a, &b);
+  real_convert(&sum, DFmode, &sum);
+
+  long image[2];
+  real_to_target(image, &sum, DFmode);
+  char text[64];
+  real_to_decimal(text, &sum, sizeof(text), 17, 0);
+  std::printf("0.1 + 0.2 = %s (%08lx %08lx)\n", text, image[0], image[1]);
+
   const bool less = real_compare(LT_EXPR, &dconsthalf, &dconst1);
-  const bool greater = real_compare(GT_EXPR, &dconstm1, &dconst1);
-  std::printf("0.5 < 1: %s, -1 > 1: %s\n", less ? "true" : "false",
-              greater ? "true" : "false");
-  return less && !greater ? 0 : 1;
+  return less && image[0] == 0x3fd33333 && image[1] == 0x33333334 ? 0 : 1;
 }
