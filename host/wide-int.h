@@ -1,7 +1,9 @@
 // A small arbitrary-precision integer module in the shape the host compiler
 // offers: integers of a precision in bits, stored as signed 64-bit blocks,
 // least significant first, of which the first len are stored and every block
-// above len is a copy of the sign of block len - 1.
+// above len is a copy of the sign of block len - 1.  A stored value is
+// canonical: len is as small as that rule allows, and the bits of the top
+// block above the precision are copies of bit precision - 1.
 #ifndef REAL_HOST_WIDE_INT_H
 #define REAL_HOST_WIDE_INT_H
 
@@ -20,7 +22,9 @@ enum signop { SIGNED = 0, UNSIGNED = 1 };
 
 class wide_int;
 
-// A read-only view of a block array with its len and precision.
+// A read-only view of a block array with its len and precision.  The bits of
+// its top stored block above the precision may be sign copies or zeros; every
+// operation reads the value within the precision only.
 class wide_int_ref {
  public:
   wide_int_ref(const HOST_WIDE_INT *val, unsigned int len,
@@ -47,6 +51,9 @@ class wide_int {
   // BLOCKS[0..LEN) as an integer of PRECISION bits, made canonical.
   static wide_int from_array(const HOST_WIDE_INT *blocks, unsigned int len,
                              unsigned int precision);
+  // X brought to PRECISION bits: truncated, or extended by SGN.
+  static wide_int from(const wide_int_ref &x, unsigned int precision,
+                       signop sgn);
 
   unsigned int get_precision() const { return precision_; }
   unsigned int get_len() const { return len_; }
@@ -57,6 +64,7 @@ class wide_int {
   void set_len(unsigned int len, unsigned int precision);
   HOST_WIDE_INT elt(unsigned int i) const;
 
+  // Same precision and same value.
   bool operator==(const wide_int &o) const;
   bool operator!=(const wide_int &o) const { return !(*this == o); }
 
@@ -71,29 +79,43 @@ inline wide_int_ref::wide_int_ref(const wide_int &x)
 
 namespace wi {
 
-// The six out-of-line operations: each writes blocks into VAL and returns the
-// new len.
+// The six out-of-line operations: each writes blocks into VAL, which has room
+// for the blocks of the result precision, and returns the new len.  The
+// results are canonical.
 unsigned int force_to_size(HOST_WIDE_INT *val, const HOST_WIDE_INT *xval,
                            unsigned int xlen, unsigned int xprecision,
                            unsigned int precision, signop sgn);
 unsigned int lrshift_large(HOST_WIDE_INT *val, const HOST_WIDE_INT *xval,
                            unsigned int xlen, unsigned int xprecision,
                            unsigned int precision, unsigned int shift);
+// OP0 - OP1 modulo 2^PREC; *OVERFLOW (when given) tells whether the true
+// difference of the operands read with SGN does not fit.
 unsigned int sub_large(HOST_WIDE_INT *val, const HOST_WIDE_INT *op0,
                        unsigned int op0len, const HOST_WIDE_INT *op1,
                        unsigned int op1len, unsigned int prec, signop sgn,
                        bool *overflow);
+// Leading zero bits within the precision (the precision for zero).
 int clz(const wide_int_ref &x);
 unsigned int from_array(HOST_WIDE_INT *val, const HOST_WIDE_INT *xval,
                         unsigned int xlen, unsigned int precision,
                         bool need_canon);
+// WIDTH bits set from bit START upward, complemented when NEGATE.
 unsigned int shifted_mask(HOST_WIDE_INT *val, unsigned int start,
-                          unsigned int width, bool negate,
-                          unsigned int prec);
+                          unsigned int width, bool negate, unsigned int prec);
 
 // Integers of PRECISION bits from a signed or unsigned 64-bit value.
 wide_int shwi(HOST_WIDE_INT x, unsigned int precision);
 wide_int uhwi(unsigned_HOST_WIDE_INT x, unsigned int precision);
+
+// Every bit within the precision is clear.
+bool zero_p(const wide_int_ref &x);
+// Bit precision - 1 is set and SGN is SIGNED.
+bool neg_p(const wide_int_ref &x, signop sgn = SIGNED);
+// -X, ~X and X shifted right by SHIFT with zeros entering, all modulo
+// 2^precision.
+wide_int neg(const wide_int_ref &x);
+wide_int bit_not(const wide_int_ref &x);
+wide_int lrshift(const wide_int_ref &x, unsigned int shift);
 
 }  // namespace wi
 
