@@ -1,35 +1,453 @@
-// IEEE single, double, quad and half codecs.
-// Placeholders until the codecs are built.
+// IEEE single, double, quad and half codecs.  The descriptor's flags, not the
+// codec, decide the NaN convention and whether NaNs, infinities, subnormals
+// and signed zeros exist.  Encoders expect values that round_for_format has
+// brought into the format: a subnormal arrives with exponent emin and its top
+// significand bit clear.
+#include "host/options.h"
 #include "real/real-internal.h"
 
-void encode_ieee_single(const real_format *, long *, const real_value *) {
-  gcc_unreachable();
+namespace {
+
+constexpr int TOP = SIG_WORD_COUNT - 1;
+constexpr uint32_t TOP_BIT = 0x80000000u;
+
+bool top_bit_set(const real_value *r) { return (r->sig[TOP] & TOP_BIT) != 0; }
+
+// The image's exponent field for a value whose exponent is EXP and whose
+// field is biased by BIAS, kept to MASK.  Subnormals get a zero field.
+uint32_t exponent_field(const real_value *r, int bias, uint32_t mask) {
+  if (!top_bit_set(r))
+    return 0;
+  return static_cast<uint32_t>(exponent_of(r) + bias) & mask;
 }
 
-void decode_ieee_single(const real_format *, real_value *, const long *) {
-  gcc_unreachable();
+// Whether the quiet/signalling bit of a NaN image is set: clear exactly when
+// the value's signalling state equals the format's quiet-bit convention.
+bool nan_msb_set(const real_format *fmt, const real_value *r) {
+  return static_cast<bool>(r->signalling) != fmt->qnan_msb_set;
 }
 
-void encode_ieee_double(const real_format *, long *, const real_value *) {
-  gcc_unreachable();
+// Whether an image's top fraction bit marks a signalling NaN.
+bool nan_is_signalling(const real_format *fmt, bool msb) {
+  return msb != fmt->qnan_msb_set;
 }
 
-void decode_ieee_double(const real_format *, real_value *, const long *) {
-  gcc_unreachable();
+// Clears R and sets the class and sign of a decoded image.
+void start_decoded(real_value *r, real_value_class cl, int sign) {
+  get_zero(r, sign);
+  r->cl = cl;
 }
 
-void encode_ieee_quad(const real_format *, long *, const real_value *) {
-  gcc_unreachable();
+void decode_zero(const real_format *fmt, real_value *r, int sign) {
+  get_zero(r, fmt->has_signed_zero ? sign : 0);
 }
 
-void decode_ieee_quad(const real_format *, real_value *, const long *) {
-  gcc_unreachable();
+// Single: sign 31, exponent 30-23, fraction 22-0.
+constexpr uint32_t SP_EXP_MAX = 0xff;
+constexpr int SP_BIAS = 126;
+constexpr uint32_t SP_FRAC = 0x7fffff;
+constexpr uint32_t SP_QUIET = 0x400000;
+
+// Double high word: sign 31, exponent 30-20, fraction 51-32 in 19-0.
+constexpr uint32_t DP_EXP_MAX = 0x7ff;
+constexpr int DP_BIAS = 1022;
+constexpr uint32_t DP_FRAC_HI = 0xfffff;
+constexpr uint32_t DP_QUIET = 0x80000;
+
+// Quad top word: sign 31, exponent 30-16, fraction 111-96 in 15-0.
+constexpr uint32_t QP_EXP_MAX = 0x7fff;
+constexpr int QP_BIAS = 16382;
+constexpr uint32_t QP_FRAC_HI = 0xffff;
+constexpr uint32_t QP_QUIET = 0x8000;
+// The 113-bit significand sits at the top of the 160 bits.
+constexpr unsigned QP_SHIFT = SIG_TOTAL_BITS - 113;
+
+// Half: sign 15, exponent 14-10, fraction 9-0.
+constexpr uint32_t HP_EXP_MAX = 0x1f;
+constexpr int HP_BIAS = 14;
+constexpr uint32_t HP_FRAC = 0x3ff;
+constexpr uint32_t HP_QUIET = 0x200;
+
+}  // namespace
+
+void encode_ieee_single(const real_format *fmt, long *buf,
+                        const real_value *r) {
+  const uint32_t sign = static_cast<uint32_t>(r->sign) << 31;
+  const uint32_t payload = (r->sig[TOP] >> 8) & SP_FRAC;
+  uint32_t image = sign;
+
+  switch (r->cl) {
+    case rvc_zero:
+      break;
+
+    case rvc_normal:
+      image |= exponent_field(r, SP_BIAS, SP_EXP_MAX) << 23 | payload;
+      break;
+
+    case rvc_inf:
+      if (fmt->has_inf)
+        image |= SP_EXP_MAX << 23;
+      else
+        image |= 0x7fffffff;
+      break;
+
+    case rvc_nan:
+      if (fmt->has_nans) {
+        uint32_t frac = payload;
+        if (r->canonical)
+          frac = fmt->canonical_nan_lsbs_set ? SP_FRAC >> 1 : 0;
+        if (nan_msb_set(fmt, r))
+          frac |= SP_QUIET;
+        else
+          frac &= ~SP_QUIET;
+        // An empty fraction would read as an infinity.
+        if (frac == 0)
+          frac = SP_QUIET >> 1;
+        image |= SP_EXP_MAX << 23 | frac;
+      } else {
+        image |= 0x7fffffff;
+      }
+      break;
+
+    default:
+      gcc_unreachable();
+  }
+
+  buf[0] = image;
 }
 
-void encode_ieee_half(const real_format *, long *, const real_value *) {
-  gcc_unreachable();
+void decode_ieee_single(const real_format *fmt, real_value *r,
+                        const long *buf) {
+  const uint32_t image = image_word(buf[0]);
+  const int sign = (image >> 31) & 1;
+  const uint32_t exp = (image >> 23) & SP_EXP_MAX;
+  const uint32_t frac = image & SP_FRAC;
+
+  if (exp == 0) {
+    if (frac == 0 || !fmt->has_denorm) {
+      decode_zero(fmt, r, sign);
+      return;
+    }
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -SP_BIAS);
+    r->sig[TOP] = frac << 9;
+    normalize(r);
+  } else if (exp == SP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
+    if (frac != 0) {
+      start_decoded(r, rvc_nan, sign);
+      r->signalling = nan_is_signalling(fmt, (frac & SP_QUIET) != 0);
+      r->sig[TOP] = frac << 8;
+    } else {
+      start_decoded(r, rvc_inf, sign);
+    }
+  } else {
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - SP_BIAS);
+    r->sig[TOP] = TOP_BIT | frac << 8;
+  }
 }
 
-void decode_ieee_half(const real_format *, real_value *, const long *) {
-  gcc_unreachable();
+void encode_ieee_double(const real_format *fmt, long *buf,
+                        const real_value *r) {
+  const uint32_t sign = static_cast<uint32_t>(r->sign) << 31;
+  const uint32_t payload_hi = (r->sig[TOP] >> 11) & DP_FRAC_HI;
+  const uint32_t payload_lo = r->sig[TOP] << 21 | r->sig[TOP - 1] >> 11;
+  uint32_t image_hi = sign;
+  uint32_t image_lo = 0;
+
+  switch (r->cl) {
+    case rvc_zero:
+      break;
+
+    case rvc_normal:
+      image_hi |= exponent_field(r, DP_BIAS, DP_EXP_MAX) << 20 | payload_hi;
+      image_lo = payload_lo;
+      break;
+
+    case rvc_inf:
+      if (fmt->has_inf) {
+        image_hi |= DP_EXP_MAX << 20;
+      } else {
+        image_hi |= 0x7fffffff;
+        image_lo = 0xffffffff;
+      }
+      break;
+
+    case rvc_nan:
+      if (fmt->has_nans) {
+        uint32_t hi = payload_hi;
+        uint32_t lo = payload_lo;
+        if (r->canonical) {
+          const bool lsbs = fmt->canonical_nan_lsbs_set;
+          hi = lsbs ? DP_FRAC_HI >> 1 : 0;
+          lo = lsbs ? 0xffffffff : 0;
+        }
+        if (nan_msb_set(fmt, r))
+          hi |= DP_QUIET;
+        else
+          hi &= ~DP_QUIET;
+        if (hi == 0 && lo == 0)
+          hi = DP_QUIET >> 1;
+        image_hi |= DP_EXP_MAX << 20 | hi;
+        image_lo = lo;
+      } else {
+        image_hi |= 0x7fffffff;
+        image_lo = 0xffffffff;
+      }
+      break;
+
+    default:
+      gcc_unreachable();
+  }
+
+  if (word_order_option()) {
+    buf[0] = image_hi;
+    buf[1] = image_lo;
+  } else {
+    buf[0] = image_lo;
+    buf[1] = image_hi;
+  }
+}
+
+void decode_ieee_double(const real_format *fmt, real_value *r,
+                        const long *buf) {
+  const bool hi_first = word_order_option();
+  const uint32_t image_hi = image_word(buf[hi_first ? 0 : 1]);
+  const uint32_t image_lo = image_word(buf[hi_first ? 1 : 0]);
+  const int sign = (image_hi >> 31) & 1;
+  const uint32_t exp = (image_hi >> 20) & DP_EXP_MAX;
+  const uint32_t frac_hi = image_hi & DP_FRAC_HI;
+
+  if (exp == 0) {
+    if ((frac_hi == 0 && image_lo == 0) || !fmt->has_denorm) {
+      decode_zero(fmt, r, sign);
+      return;
+    }
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -DP_BIAS);
+    r->sig[TOP] = frac_hi << 12 | image_lo >> 20;
+    r->sig[TOP - 1] = image_lo << 12;
+    normalize(r);
+    return;
+  }
+
+  if (exp == DP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
+    if (frac_hi == 0 && image_lo == 0) {
+      start_decoded(r, rvc_inf, sign);
+      return;
+    }
+    start_decoded(r, rvc_nan, sign);
+    r->signalling = nan_is_signalling(fmt, (frac_hi & DP_QUIET) != 0);
+  } else {
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - DP_BIAS);
+    r->sig[TOP] = TOP_BIT;
+  }
+  r->sig[TOP] |= frac_hi << 11 | image_lo >> 21;
+  r->sig[TOP - 1] = image_lo << 11;
+}
+
+void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
+  real_value u;
+  rshift_significand(&u, r, QP_SHIFT);
+
+  const uint32_t sign = static_cast<uint32_t>(r->sign) << 31;
+  uint32_t image3 = sign;
+  uint32_t image2 = 0;
+  uint32_t image1 = 0;
+  uint32_t image0 = 0;
+
+  switch (r->cl) {
+    case rvc_zero:
+      break;
+
+    case rvc_normal:
+      image3 |= exponent_field(r, QP_BIAS, QP_EXP_MAX) << 16 |
+                (u.sig[3] & QP_FRAC_HI);
+      image2 = u.sig[2];
+      image1 = u.sig[1];
+      image0 = u.sig[0];
+      break;
+
+    case rvc_inf:
+      if (fmt->has_inf) {
+        image3 |= QP_EXP_MAX << 16;
+      } else {
+        image3 |= 0x7fffffff;
+        image2 = image1 = image0 = 0xffffffff;
+      }
+      break;
+
+    case rvc_nan:
+      if (fmt->has_nans) {
+        uint32_t hi = u.sig[3] & QP_FRAC_HI;
+        image2 = u.sig[2];
+        image1 = u.sig[1];
+        image0 = u.sig[0];
+        if (r->canonical) {
+          const bool lsbs = fmt->canonical_nan_lsbs_set;
+          hi = lsbs ? QP_FRAC_HI >> 1 : 0;
+          image2 = image1 = image0 = lsbs ? 0xffffffff : 0;
+        }
+        if (nan_msb_set(fmt, r))
+          hi |= QP_QUIET;
+        else
+          hi &= ~QP_QUIET;
+        if (hi == 0 && image2 == 0 && image1 == 0 && image0 == 0)
+          hi = QP_QUIET >> 1;
+        image3 |= QP_EXP_MAX << 16 | hi;
+      } else {
+        image3 |= 0x7fffffff;
+        image2 = image1 = image0 = 0xffffffff;
+      }
+      break;
+
+    default:
+      gcc_unreachable();
+  }
+
+  if (word_order_option()) {
+    buf[0] = image3;
+    buf[1] = image2;
+    buf[2] = image1;
+    buf[3] = image0;
+  } else {
+    buf[0] = image0;
+    buf[1] = image1;
+    buf[2] = image2;
+    buf[3] = image3;
+  }
+}
+
+void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
+  uint32_t image3, image2, image1, image0;
+  if (word_order_option()) {
+    image3 = image_word(buf[0]);
+    image2 = image_word(buf[1]);
+    image1 = image_word(buf[2]);
+    image0 = image_word(buf[3]);
+  } else {
+    image0 = image_word(buf[0]);
+    image1 = image_word(buf[1]);
+    image2 = image_word(buf[2]);
+    image3 = image_word(buf[3]);
+  }
+  const int sign = (image3 >> 31) & 1;
+  const uint32_t exp = (image3 >> 16) & QP_EXP_MAX;
+  const uint32_t frac3 = image3 & QP_FRAC_HI;
+  const bool frac_zero =
+      frac3 == 0 && image2 == 0 && image1 == 0 && image0 == 0;
+
+  // The 112 fraction bits go to significand bits 111-0 first.
+  auto place_fraction = [&] {
+    r->sig[3] = frac3;
+    r->sig[2] = image2;
+    r->sig[1] = image1;
+    r->sig[0] = image0;
+  };
+
+  if (exp == 0) {
+    if (frac_zero || !fmt->has_denorm) {
+      decode_zero(fmt, r, sign);
+      return;
+    }
+    // 0.F * 2^-16382 with F at bits 111-0: 48 bits below the binary point.
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -QP_BIAS + 48);
+    place_fraction();
+    normalize(r);
+    return;
+  }
+
+  if (exp == QP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
+    if (frac_zero) {
+      start_decoded(r, rvc_inf, sign);
+      return;
+    }
+    start_decoded(r, rvc_nan, sign);
+    r->signalling = nan_is_signalling(fmt, (frac3 & QP_QUIET) != 0);
+    place_fraction();
+    lshift_significand(r, r, QP_SHIFT);
+    return;
+  }
+
+  start_decoded(r, rvc_normal, sign);
+  set_exponent(r, static_cast<int>(exp) - QP_BIAS);
+  place_fraction();
+  lshift_significand(r, r, QP_SHIFT);
+  r->sig[TOP] |= TOP_BIT;
+}
+
+void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
+  const uint32_t sign = static_cast<uint32_t>(r->sign) << 15;
+  const uint32_t payload = (r->sig[TOP] >> 21) & HP_FRAC;
+  uint32_t image = sign;
+
+  switch (r->cl) {
+    case rvc_zero:
+      break;
+
+    case rvc_normal:
+      image |= exponent_field(r, HP_BIAS, HP_EXP_MAX) << 10 | payload;
+      break;
+
+    case rvc_inf:
+      if (fmt->has_inf)
+        image |= HP_EXP_MAX << 10;
+      else
+        image |= 0x7fff;
+      break;
+
+    case rvc_nan:
+      if (fmt->has_nans) {
+        uint32_t frac = payload;
+        if (r->canonical)
+          frac = fmt->canonical_nan_lsbs_set ? HP_FRAC >> 1 : 0;
+        if (nan_msb_set(fmt, r))
+          frac |= HP_QUIET;
+        else
+          frac &= ~HP_QUIET;
+        if (frac == 0)
+          frac = HP_QUIET >> 1;
+        image |= HP_EXP_MAX << 10 | frac;
+      } else {
+        image |= 0x7fff;
+      }
+      break;
+
+    default:
+      gcc_unreachable();
+  }
+
+  buf[0] = image;
+}
+
+void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
+  const uint32_t image = image_word(buf[0]) & 0xffff;
+  const int sign = (image >> 15) & 1;
+  const uint32_t exp = (image >> 10) & HP_EXP_MAX;
+  const uint32_t frac = image & HP_FRAC;
+
+  if (exp == 0) {
+    if (frac == 0 || !fmt->has_denorm) {
+      decode_zero(fmt, r, sign);
+      return;
+    }
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -HP_BIAS);
+    r->sig[TOP] = frac << 22;
+    normalize(r);
+  } else if (exp == HP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
+    if (frac != 0) {
+      start_decoded(r, rvc_nan, sign);
+      r->signalling = nan_is_signalling(fmt, (frac & HP_QUIET) != 0);
+      r->sig[TOP] = frac << 21;
+    } else {
+      start_decoded(r, rvc_inf, sign);
+    }
+  } else {
+    start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - HP_BIAS);
+    r->sig[TOP] = TOP_BIT | frac << 21;
+  }
 }
