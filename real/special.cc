@@ -7,12 +7,6 @@
 
 namespace {
 
-const real_format *format_of_mode(machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  gcc_assert(fmt != nullptr);
-  return fmt;
-}
-
 // Reads the payload digits of STR into R's significand, modulo 2^160.
 // Returns the character that stopped the digits.
 const char *read_nan_payload(real_value *r, const char *str) {
@@ -57,7 +51,8 @@ const char *read_nan_payload(real_value *r, const char *str) {
 void real_inf(real_value *r) { get_inf(r, 0); }
 
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
-  const real_format *fmt = format_of_mode(mode);
+  const real_format *fmt = real_mode_format(mode);
+  gcc_assert(fmt != nullptr);
 
   if (*str == '\0') {
     if (quiet)
@@ -81,7 +76,8 @@ bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
 }
 
 void real_maxval(real_value *r, int sign, machine_mode mode) {
-  const real_format *fmt = format_of_mode(mode);
+  const real_format *fmt = real_mode_format(mode);
+  gcc_assert(fmt != nullptr);
   std::memset(r, 0, sizeof(*r));
 
   if (fmt->b == 10) {
