@@ -11,7 +11,7 @@ namespace {
 
 // The four classes whose modes carry floating-point values.
 bool floating_mode_p(machine_mode m) {
-  // An rtx mode field holds 8 bits; values past the table name no mode.
+  // Mode numbers past the per-mode tables name no mode.
   if (static_cast<unsigned>(m) >= NUM_MACHINE_MODES)
     return false;
   switch (mode_class[m]) {

@@ -141,10 +141,10 @@ TEST_F(HonorTest, NonFloatingModesHonourNothing) {
       EXPECT_FALSE(HONOR_SNANS(&x));
     }
   }
-  // An rtx mode field can name no mode at all.
+  // A mode number past the per-mode tables names no mode.
   set_options(0xe);
   rtx_def x = {};
-  x.mode = 200;
+  x.mode = 100;
   EXPECT_FALSE(HONOR_NANS(&x));
   EXPECT_FALSE(HONOR_SNANS(&x));
 }
