@@ -122,11 +122,13 @@ int real_format_image_words(const real_format *fmt);
 // Arithmetic.
 
 // R = OP0 ICODE OP1 for PLUS, MINUS, MULT, RDIV, MIN, MAX (two operands) and
-// FIX_TRUNC, NEGATE, ABS (OP1 ignored, may be null).  Returns true when the
-// 160-bit result is inexact.  Calls with a decimal operand go to the decimal
-// module; any other unknown code aborts.  R may be an operand.
+// FIX_TRUNC, NEGATE, ABS (OP1 ignored, may be null), at 160 bits without
+// rounding to a format.  Returns true when bits were lost.  Calls with a
+// decimal operand go to the decimal module; any other unknown code aborts.
+// R is the caller's and may be an operand.
 bool real_arithmetic(real_value *r, int icode, const real_value *op0,
                      const real_value *op1);
+// -OP0 and |OP0| by value (only the sign changes, for every class).
 real_value real_value_negate(const real_value *op0);
 real_value real_value_abs(const real_value *op0);
 
@@ -136,6 +138,8 @@ real_value real_value_abs(const real_value *op0);
 // One of the fourteen comparison codes (LT_EXPR ... LTGT_EXPR); any other
 // code aborts.
 bool real_compare(int icode, const real_value *op0, const real_value *op1);
+// Class tests; real_isneg is true for every value with the sign set (-0,
+// -Inf and negative NaNs included).
 bool real_isinf(const real_value *r);
 bool real_isnan(const real_value *r);
 bool real_isfinite(const real_value *r);
@@ -151,18 +155,26 @@ void real_copysign(real_value *r, const real_value *x);
 // ---------------------------------------------------------------------------
 // Modes, conversion and target images.
 
-// R = A rounded to the format of MODE (aborts when MODE has none).
+// R = A rounded to the format of MODE: precision, exponent range,
+// subnormals, nearest-even or truncation; binary and decimal values convert
+// into the mode's kind.  R may be A.  Aborts when MODE has no format.
 void real_convert(real_value *r, machine_mode mode, const real_value *a);
+// A converted by real_convert, by value.
 real_value real_value_truncate(machine_mode mode, real_value a);
-// A converts to MODE unchanged (values in or below the subnormal range never).
+// A converts to MODE unchanged (values in or below the subnormal range never
+// count).  Aborts when MODE has no format.
 bool exact_real_truncate(machine_mode mode, const real_value *a);
-// Writes the image of R_ORIG rounded to FMT into BUF and returns its first
-// word.  BUF may be null; the image then goes to a local buffer.
+// Writes the image of R_ORIG rounded to FMT into BUF (32 bits in each
+// element, REAL_MAX_IMAGE_WORDS at most) and returns its first word.  BUF may
+// be null; the image then goes to a local buffer.  R_ORIG is not changed.
 long real_to_target_fmt(long *buf, const real_value *r_orig,
                         const real_format *fmt);
+// The same for the format of MODE; aborts when MODE has none.
 long real_to_target(long *buf, const real_value *r, machine_mode mode);
+// R = the value of the image in BUF, read by FMT's decoder.
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt);
+// The same for the format of MODE; aborts when MODE has none.
 void real_from_target(real_value *r, const long *buf, machine_mode mode);
 // Binary significand bits of MODE's format; 0 when MODE has none.
 int significand_size(machine_mode mode);
@@ -184,34 +196,48 @@ wide_int real_to_integer(const real_value *r, bool *fail, int precision);
 // Text.
 
 // Decimal scientific text "d.ddde+x" with DIGITS significant digits (0: as
-// many as fit, at most 48) into STR of BUF_SIZE bytes.  MODE (or VOIDmode)
-// only decides whether the last digit rounds to nearest or away from zero.
+// many as fit, at most 48) into the caller's STR of BUF_SIZE bytes, nothing
+// written past it.  MODE (or VOIDmode) only decides whether the last digit
+// rounds to nearest or away from zero.  Aborts when the buffer has no room
+// for a digit, or MODE has no format.
 void real_to_decimal_for_mode(char *str, const real_value *r_orig,
                               size_t buf_size, size_t digits,
                               int crop_trailing_zeros, machine_mode mode);
+// The same without a mode: the last digit rounds to nearest.
 void real_to_decimal(char *str, const real_value *r_orig, size_t buf_size,
                      size_t digits, int crop_trailing_zeros);
-// Exact hexadecimal text "0x0.hhhp+e" with at most DIGITS digits (0: all 40).
+// Exact hexadecimal text "0x0.hhhp+e" with at most DIGITS digits (0: all 40)
+// into STR of BUF_SIZE bytes.  Aborts when the buffer has no room for a digit.
 void real_to_hexadecimal(char *str, const real_value *r, size_t buf_size,
                          size_t digits, int crop_trailing_zeros);
-// The largest finite value of FMT as a hexadecimal constant, into BUF of LEN.
+// The largest finite value of FMT as a hexadecimal constant ("0x0.ffp128")
+// into BUF of LEN bytes.  Aborts when it does not fit.
 void get_max_float(const real_format *fmt, char *buf, size_t len);
 
-// Reads decimal or hexadecimal text, Inf, QNaN or SNaN.  Returns 0, or 1 when
-// the exponent overflowed (R is infinity), -1 when it underflowed (R is zero).
+// Reads decimal or hexadecimal text, Inf, QNaN or SNaN at full precision
+// (text that is no number reads as zero).  Returns 0, or 1 when the exponent
+// overflowed (R is infinity), -1 when it underflowed (R is zero).
 int real_from_string(real_value *r, const char *str);
+// real_from_string rounded to MODE (VOIDmode: not rounded), by value.
 real_value real_from_string2(const char *s, machine_mode mode);
-// Reads S for MODE (decimal modes through the decimal module) and rounds.
+// Reads S for MODE (decimal modes through the decimal module) and rounds it
+// to MODE unless MODE is VOIDmode.
 void real_from_string3(real_value *r, const char *s, machine_mode mode);
 
 // ---------------------------------------------------------------------------
 // Special values and constants.
 
+// R = +Inf.
 void real_inf(real_value *r);
-// A NaN whose payload is the text STR (decimal, 0 octal or 0x hexadecimal);
-// false when STR is not a payload.
+// R = a NaN whose payload is the text STR (decimal, 0 octal or 0x
+// hexadecimal; empty: the canonical NaN), placed for MODE's payload width;
+// QUIET zero asks for a signalling NaN.  False when STR is not a payload.
+// Aborts when MODE has no format.
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode);
+// R = the largest finite value of MODE, negated when SIGN is 1.  Aborts when
+// MODE has no format.
 void real_maxval(real_value *r, int sign, machine_mode mode);
+// R = 2^N (decimal for a decimal FMODE; +Inf or +0 beyond the range).
 void real_2expN(real_value *r, int n, machine_mode fmode);
 
 // Cached constants at full precision; the pointers live for the process.
@@ -222,20 +248,34 @@ const real_value *dconst_sqrt2_ptr(void);
 // ---------------------------------------------------------------------------
 // Integral rounding, powers, scaling and inverses.
 
+// The binary exponent of R (0.1xxx * 2^exponent); 0 for zeros, INT_MAX for
+// infinities and NaNs.
 int real_exponent(const real_value *r);
+// R = OP0 * 2^EXP; signed infinity or zero beyond the exponent range.
 void real_ldexp(real_value *r, const real_value *op0, int exp);
+// Replaces R by 1/R when that is exact in MODE (R a power of two); true when
+// it did.  MODE must have a format.
 bool exact_real_inverse(machine_mode mode, real_value *r);
+// R = X^N rounded to MODE (N = 0 gives 1 unrounded); true when a 160-bit
+// intermediate step was inexact.  MODE must have a format unless N is 0.
 bool real_powi(real_value *r, machine_mode mode, const real_value *x,
                long long n);
+// R = X rounded to an integral value toward zero, down, up, or to nearest
+// with halves away from zero; then rounded to MODE unless it is VOIDmode.
 void real_trunc(real_value *r, machine_mode mode, const real_value *x);
 void real_floor(real_value *r, machine_mode mode, const real_value *x);
 void real_ceil(real_value *r, machine_mode mode, const real_value *x);
 void real_round(real_value *r, machine_mode mode, const real_value *x);
+// C is integral (and unchanged by rounding to MODE).
 bool real_isinteger(const real_value *c, machine_mode mode);
 
 // ---------------------------------------------------------------------------
 // Mode semantics.
 
+// Whether a mode honours NaNs, signalling NaNs, infinities, signed zeros and
+// sign-dependent rounding: the mode is floating, its format has the feature
+// and the options do not rule it out.  Trees answer for their element mode,
+// RTL expressions for their mode.  A floating mode without a format aborts.
 bool HONOR_NANS(machine_mode m);
 bool HONOR_NANS(const_tree t);
 bool HONOR_NANS(const_rtx x);
@@ -251,7 +291,8 @@ bool HONOR_SIGNED_ZEROS(const_rtx x);
 bool HONOR_SIGN_DEPENDENT_ROUNDING(machine_mode m);
 bool HONOR_SIGN_DEPENDENT_ROUNDING(const_tree t);
 bool HONOR_SIGN_DEPENDENT_ROUNDING(const_rtx x);
-// Arithmetic in TMODE may be done in the wider IMODE and rounded back.
+// Arithmetic in TMODE may be done in the wider IMODE and rounded back with
+// the same result; false when either mode has no format.
 bool real_can_shorten_arithmetic(machine_mode imode, machine_mode tmode);
 
 // ---------------------------------------------------------------------------
