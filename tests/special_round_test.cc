@@ -231,7 +231,7 @@ real_value random_wide(std::mt19937_64 &gen) {
   x.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
   const int e = exponent_of(&x);
   const int units = SIG_TOTAL_BITS - e;  // bit index of the units digit
-  if (units >= 1 && units <= SIG_TOTAL_BITS) {
+  if (units >= 1 && units < SIG_TOTAL_BITS) {
     switch (gen() % 4) {
       case 0:  // exactly half
         clear_significand_below(&x, units);
@@ -250,6 +250,12 @@ real_value random_wide(std::mt19937_64 &gen) {
     }
     // Bit 159 may have been the half bit.
     normalize(&x);
+  } else if (e <= 0 && gen() % 2) {
+    // Exactly one half, or the largest value below it.
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      x.sig[i] = e == 0 ? 0 : 0xffffffffu;
+    x.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    set_exponent(&x, e == 0 ? 0 : -1);
   }
   return x;
 }
