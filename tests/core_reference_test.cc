@@ -1,0 +1,761 @@
+// The fast kernels against straightforward reference versions kept here: the
+// word-at-a-time primitives, the bit-at-a-time long division, the half-word
+// accumulation of the multiplication and the addition built on them.  Random
+// and boundary operands go through both; records and flags must be identical
+// bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "real/real-internal.h"
+
+namespace ref {
+
+// ---------------------------------------------------------------------------
+// Reference primitives: one 32-bit word at a time, as the record stores them.
+
+constexpr int W = SIG_WORD_COUNT;
+
+uint32_t sig_word(const real_value *a, int i) {
+  return (i >= 0 && i < W) ? a->sig[i] : 0;
+}
+
+void rshift_significand(real_value *r, const real_value *a, unsigned n) {
+  const int ofs = n / SIG_WORD_BITS;
+  const unsigned s = n % SIG_WORD_BITS;
+  for (int i = 0; i < W; i++) {
+    if (s == 0)
+      r->sig[i] = ref::sig_word(a, ofs + i);
+    else
+      r->sig[i] = (ref::sig_word(a, ofs + i) >> s) |
+                  (ref::sig_word(a, ofs + i + 1) << (SIG_WORD_BITS - s));
+  }
+}
+
+bool sticky_rshift_significand(real_value *r, const real_value *a, unsigned n) {
+  const int ofs = n / SIG_WORD_BITS;
+  const unsigned s = n % SIG_WORD_BITS;
+  uint32_t sticky = 0;
+  for (int i = 0; i < ofs; i++)
+    sticky |= a->sig[i];
+  if (s != 0)
+    sticky |= a->sig[ofs] & ((1u << s) - 1);
+  ref::rshift_significand(r, a, n);
+  return sticky != 0;
+}
+
+void lshift_significand(real_value *r, const real_value *a, unsigned n) {
+  if (n >= static_cast<unsigned>(SIG_TOTAL_BITS)) {
+    std::memset(r->sig, 0, sizeof(r->sig));
+    return;
+  }
+  const int ofs = n / SIG_WORD_BITS;
+  const unsigned s = n % SIG_WORD_BITS;
+  for (int i = W - 1; i >= 0; i--) {
+    if (s == 0)
+      r->sig[i] = ref::sig_word(a, i - ofs);
+    else
+      r->sig[i] = (ref::sig_word(a, i - ofs) << s) |
+                  (ref::sig_word(a, i - ofs - 1) >> (SIG_WORD_BITS - s));
+  }
+}
+
+void lshift_significand_1(real_value *r, const real_value *a) {
+  for (int i = W - 1; i > 0; i--)
+    r->sig[i] = (a->sig[i] << 1) | (a->sig[i - 1] >> (SIG_WORD_BITS - 1));
+  r->sig[0] = a->sig[0] << 1;
+}
+
+bool add_significands(real_value *r, const real_value *a, const real_value *b) {
+  uint64_t carry = 0;
+  for (int i = 0; i < W; i++) {
+    const uint64_t sum = uint64_t{a->sig[i]} + b->sig[i] + carry;
+    r->sig[i] = static_cast<uint32_t>(sum);
+    carry = sum >> SIG_WORD_BITS;
+  }
+  return carry != 0;
+}
+
+bool sub_significands(real_value *r, const real_value *a, const real_value *b,
+                      int carry) {
+  uint64_t borrow = carry ? 1 : 0;
+  for (int i = 0; i < W; i++) {
+    const uint64_t diff = uint64_t{a->sig[i]} - b->sig[i] - borrow;
+    r->sig[i] = static_cast<uint32_t>(diff);
+    borrow = (diff >> SIG_WORD_BITS) ? 1 : 0;
+  }
+  return borrow != 0;
+}
+
+void neg_significand(real_value *r, const real_value *a) {
+  bool seen_nonzero = false;
+  for (int i = 0; i < W; i++) {
+    if (seen_nonzero) {
+      r->sig[i] = ~a->sig[i];
+    } else {
+      r->sig[i] = 0u - a->sig[i];
+      seen_nonzero = a->sig[i] != 0;
+    }
+  }
+}
+
+int cmp_significands(const real_value *a, const real_value *b) {
+  for (int i = W - 1; i >= 0; i--)
+    if (a->sig[i] != b->sig[i])
+      return a->sig[i] > b->sig[i] ? 1 : -1;
+  return 0;
+}
+
+int cmp_significand_0(const real_value *a) {
+  for (int i = W - 1; i >= 0; i--)
+    if (a->sig[i])
+      return 1;
+  return 0;
+}
+
+void set_significand_bit(real_value *r, unsigned n) {
+  r->sig[n / SIG_WORD_BITS] |= 1u << (n % SIG_WORD_BITS);
+}
+
+bool test_significand_bit(const real_value *r, unsigned n) {
+  return (r->sig[n / SIG_WORD_BITS] >> (n % SIG_WORD_BITS)) & 1;
+}
+
+void clear_significand_below(real_value *r, unsigned n) {
+  const unsigned w = n / SIG_WORD_BITS;
+  for (unsigned i = 0; i < w; i++)
+    r->sig[i] = 0;
+  r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
+}
+
+// Restoring long division, one quotient bit per step.
+bool div_significands(real_value *r, const real_value *a, const real_value *b) {
+  real_value u;
+  std::memcpy(u.sig, a->sig, sizeof(u.sig));
+  std::memset(r->sig, 0, sizeof(r->sig));
+  bool msb = false;
+  for (int i = SIG_TOTAL_BITS - 1;; i--) {
+    if (msb || ref::cmp_significands(&u, b) >= 0) {
+      ref::sub_significands(&u, &u, b, 0);
+      ref::set_significand_bit(r, i);
+    }
+    if (i == 0)
+      break;
+    msb = ref::test_significand_bit(&u, SIG_TOTAL_BITS - 1);
+    ref::lshift_significand_1(&u, &u);
+  }
+  return ref::cmp_significand_0(&u) != 0;
+}
+
+void normalize(real_value *r) {
+  if (r->decimal)
+    return;
+  int top = W - 1;
+  while (top >= 0 && r->sig[top] == 0)
+    top--;
+  if (top < 0) {
+    r->cl = rvc_zero;
+    set_exponent(r, 0);
+    return;
+  }
+  const int shift = SIG_WORD_BITS * (W - 1 - top) + __builtin_clz(r->sig[top]);
+  if (shift == 0)
+    return;
+  const int exp = exponent_of(r) - shift;
+  if (exp < -EXP_LIMIT) {
+    get_zero(r, r->sign);
+    return;
+  }
+  set_exponent(r, exp);
+  ref::lshift_significand(r, r, shift);
+}
+
+// ---------------------------------------------------------------------------
+// Reference kernels.
+
+// A nonzero significand that normalize flushes to zero was lost, not
+// computed.
+bool normalize_lost_value(real_value *r) {
+  const bool nonzero = ref::cmp_significand_0(r) != 0;
+  ref::normalize(r);
+  return nonzero && r->cl == rvc_zero;
+}
+
+void special_product(real_value *r, const real_value *a, const real_value *b,
+                     bool divide) {
+  const int sign = a->sign ^ b->sign;
+  const int ca = a->cl, cb = b->cl;
+  if (cb == rvc_nan) {
+    *r = *b;
+    r->sign = sign;
+  } else if (ca == rvc_nan) {
+    *r = *a;
+    r->sign = sign;
+  } else if (!divide) {
+    if ((ca == rvc_zero && cb == rvc_inf) || (ca == rvc_inf && cb == rvc_zero))
+      get_canonical_qnan(r, sign);
+    else if (ca == rvc_inf || cb == rvc_inf)
+      get_inf(r, sign);
+    else
+      get_zero(r, sign);
+  } else {
+    if ((ca == rvc_zero && cb == rvc_zero) || (ca == rvc_inf && cb == rvc_inf))
+      get_canonical_qnan(r, sign);
+    else if (ca == rvc_inf || cb == rvc_zero)
+      get_inf(r, sign);
+    else
+      get_zero(r, sign);
+  }
+}
+
+bool do_add(real_value *r, const real_value *a, const real_value *b,
+            int subtract_p) {
+  const int requested = subtract_p;
+  int sign = a->sign;
+  subtract_p = (a->sign ^ b->sign) ^ subtract_p;
+
+  const int ca = a->cl, cb = b->cl;
+  if (ca == rvc_zero && cb == rvc_zero) {
+    get_zero(r, subtract_p ? 0 : sign);
+    return false;
+  }
+  if (ca == rvc_inf && cb == rvc_inf) {
+    if (subtract_p)
+      get_canonical_qnan(r, 0);
+    else
+      *r = *a;
+    return false;
+  }
+  if (cb == rvc_nan || ca == rvc_zero || (ca == rvc_normal && cb == rvc_inf)) {
+    *r = *b;
+    r->sign = b->sign ^ requested;
+    return false;
+  }
+  if (ca != rvc_normal || cb != rvc_normal) {
+    *r = *a;
+    return false;
+  }
+
+  int dexp = exponent_of(a) - exponent_of(b);
+  int exp = exponent_of(a);
+  if (dexp < 0) {
+    const real_value *t = a;
+    a = b;
+    b = t;
+    dexp = -dexp;
+    exp = exponent_of(a);
+    sign = a->sign ^ requested;
+  }
+  if (dexp >= SIG_TOTAL_BITS) {
+    *r = *a;
+    r->sign = sign;
+    return true;
+  }
+
+  bool inexact = false;
+  real_value aligned;
+  if (dexp > 0) {
+    inexact = ref::sticky_rshift_significand(&aligned, b, dexp);
+    b = &aligned;
+  }
+  if (subtract_p) {
+    if (ref::sub_significands(r, a, b, inexact)) {
+      ref::neg_significand(r, r);
+      sign ^= 1;
+    }
+  } else if (ref::add_significands(r, a, b)) {
+    inexact |= ref::sticky_rshift_significand(r, r, 1);
+    if (exp == EXP_LIMIT) {
+      get_inf(r, sign);
+      return true;
+    }
+    ref::set_significand_bit(r, SIG_TOTAL_BITS - 1);
+    exp++;
+  }
+
+  r->cl = rvc_normal;
+  r->sign = sign;
+  set_exponent(r, exp);
+  r->signalling = 0;
+  r->canonical = 0;
+  r->decimal = 0;
+
+  const bool lost = ref::normalize_lost_value(r);
+  if (r->cl == rvc_zero)
+    r->sign = 0;
+  else
+    r->sig[0] |= inexact;
+  return inexact || lost;
+}
+
+uint32_t sig_half_word(const real_value *a, int i) {
+  return (a->sig[i / 2] >> (16 * (i % 2))) & 0xffffu;
+}
+
+// Twenty partial products of a half-word of a and every other half-word of
+// b, accumulated from the least significant upward.
+bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
+  if (a->cl != rvc_normal || b->cl != rvc_normal) {
+    ref::special_product(r, a, b, false);
+    return false;
+  }
+  const int sign = a->sign ^ b->sign;
+  real_value local;
+  real_value *rr = (r == a || r == b) ? &local : r;
+  std::memset(rr, 0, sizeof(*rr));
+  bool inexact = false;
+  for (int i = 0; i < 2 * SIG_WORD_COUNT; i++) {
+    const uint32_t ai = ref::sig_half_word(a, i);
+    if (ai == 0)
+      continue;
+    for (int j = 0; j < 2; j++) {
+      const int exp =
+          exponent_of(a) + exponent_of(b) - SIG_TOTAL_BITS + 16 * (i + j);
+      if (exp > EXP_LIMIT) {
+        get_inf(r, sign);
+        return true;
+      }
+      if (exp < -EXP_LIMIT) {
+        inexact = true;
+        continue;
+      }
+      real_value u;
+      std::memset(&u, 0, sizeof(u));
+      u.cl = rvc_normal;
+      set_exponent(&u, exp);
+      for (int k = j; k < 2 * SIG_WORD_COUNT; k += 2)
+        u.sig[k / 2] = ai * ref::sig_half_word(b, k);
+      inexact |= ref::normalize_lost_value(&u);
+      inexact |= ref::do_add(rr, rr, &u, 0);
+    }
+  }
+  rr->sign = sign;
+  if (rr != r)
+    *r = *rr;
+  return inexact;
+}
+
+bool do_divide(real_value *r, const real_value *a, const real_value *b) {
+  if (a->cl != rvc_normal || b->cl != rvc_normal) {
+    ref::special_product(r, a, b, true);
+    return false;
+  }
+  const int sign = a->sign ^ b->sign;
+  real_value local;
+  real_value *rr = (r == a || r == b) ? &local : r;
+  std::memset(rr, 0, sizeof(*rr));
+  rr->cl = rvc_normal;
+  rr->sign = sign;
+  const int exp = exponent_of(a) - exponent_of(b) + 1;
+  if (exp > EXP_LIMIT) {
+    get_inf(r, sign);
+    return true;
+  }
+  if (exp < -EXP_LIMIT) {
+    get_zero(r, sign);
+    return true;
+  }
+  set_exponent(rr, exp);
+  const bool inexact = ref::div_significands(rr, a, b);
+  const bool lost = ref::normalize_lost_value(rr);
+  rr->sig[0] |= inexact;
+  if (rr != r)
+    *r = *rr;
+  return inexact || lost;
+}
+
+}  // namespace ref
+
+namespace {
+
+constexpr uint64_t kSeed = 0x5eed2026c0deULL;
+constexpr int kKernelCases = 1000000;
+constexpr int kPrimitiveCases = 200000;
+
+bool same_record(const real_value &a, const real_value &b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+std::string describe(const real_value &v) {
+  uint32_t header;
+  std::memcpy(&header, &v, sizeof(header));
+  char buf[128];
+  std::snprintf(buf, sizeof(buf),
+                "{header %08x exp %d | %08x %08x %08x %08x %08x}", header,
+                exponent_of(&v), v.sig[4], v.sig[3], v.sig[2], v.sig[1],
+                v.sig[0]);
+  return buf;
+}
+
+// Operands that reach every path of the kernels: specials of both signs
+// (NaNs with payloads, signalling or not), full, sparse and format-width
+// significands, runs of ones that carry, exponents near both limits, and
+// pairs that cancel.
+class operand_source {
+ public:
+  explicit operand_source(uint64_t seed) : rng_(seed) {}
+
+  uint64_t bits() { return rng_(); }
+  unsigned below(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+  // A significand of a normal value: bit 159 set.
+  void significand(uint32_t *sig) {
+    switch (below(8)) {
+      case 0:  // every bit random
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          sig[i] = static_cast<uint32_t>(bits());
+        break;
+      case 1: {  // the width of a target format
+        static const int widths[] = {11, 24, 53, 64, 106, 113};
+        random_words(sig);
+        clear_below(sig, SIG_TOTAL_BITS - widths[below(6)]);
+        break;
+      }
+      case 2:  // a few scattered bits
+        std::memset(sig, 0, SIG_WORD_COUNT * sizeof(uint32_t));
+        for (unsigned n = below(4); n > 0; n--) {
+          const unsigned b = below(SIG_TOTAL_BITS);
+          sig[b / 32] |= 1u << (b % 32);
+        }
+        break;
+      case 3:  // all ones, or ones with a short random tail
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          sig[i] = 0xffffffffu;
+        if (below(2))
+          sig[below(SIG_WORD_COUNT)] ^= static_cast<uint32_t>(bits()) & 0xff;
+        break;
+      case 4:  // a run of ones between random bounds
+        std::memset(sig, 0, SIG_WORD_COUNT * sizeof(uint32_t));
+        for (unsigned b = below(SIG_TOTAL_BITS); b < SIG_TOTAL_BITS; b++)
+          sig[b / 32] |= 1u << (b % 32);
+        break;
+      case 5:  // whole words zero or ones
+        for (int i = 0; i < SIG_WORD_COUNT; i++) {
+          const unsigned k = below(3);
+          sig[i] = k == 0   ? 0
+                   : k == 1 ? 0xffffffffu
+                            : static_cast<uint32_t>(bits());
+        }
+        break;
+      default:
+        random_words(sig);
+        clear_below(sig, below(SIG_TOTAL_BITS));
+        break;
+    }
+    sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+  }
+
+  int exponent() {
+    switch (below(8)) {
+      case 0:
+        return EXP_LIMIT - static_cast<int>(below(200));
+      case 1:
+        return -EXP_LIMIT + static_cast<int>(below(400));
+      case 2:
+        return static_cast<int>(below(2 * EXP_LIMIT + 1)) - EXP_LIMIT;
+      case 3:
+        return static_cast<int>(below(EXP_LIMIT / 2)) + EXP_LIMIT / 4;
+      default:
+        return static_cast<int>(below(401)) - 200;
+    }
+  }
+
+  real_value value() {
+    real_value r;
+    std::memset(&r, 0, sizeof(r));
+    r.sign = below(2);
+    const unsigned k = below(64);
+    if (k < 2) {
+      get_zero(&r, r.sign);
+    } else if (k < 4) {
+      get_inf(&r, r.sign);
+    } else if (k < 5) {
+      get_canonical_qnan(&r, r.sign);
+    } else if (k < 6) {
+      r.cl = rvc_nan;
+      r.signalling = below(2);
+      set_exponent(&r, static_cast<int>(below(7)) - 3);
+      for (int i = 0; i < SIG_WORD_COUNT; i++)
+        r.sig[i] = static_cast<uint32_t>(bits());
+    } else {
+      r.cl = rvc_normal;
+      set_exponent(&r, exponent());
+      significand(r.sig);
+    }
+    return r;
+  }
+
+  // A second operand related to A: near its exponent, or A itself slightly
+  // perturbed (the cancellations), or independent.
+  real_value partner(const real_value &a) {
+    if (a.cl != rvc_normal || below(3) == 0)
+      return value();
+    real_value b = a;
+    b.sign = below(2);
+    const int e = exponent_of(&a);
+    switch (below(4)) {
+      case 0: {  // the same significand, a few low bits changed
+        b.sig[below(2)] ^= static_cast<uint32_t>(bits()) >> below(32);
+        b.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+        break;
+      }
+      case 1:  // exponent within the window, own significand
+        significand(b.sig);
+        set_exponent(&b, clamp(e + static_cast<int>(below(41)) - 20));
+        break;
+      case 2:  // exponent difference around the window's width
+        significand(b.sig);
+        set_exponent(&b, clamp(e + static_cast<int>(below(11)) - 165 +
+                               (below(2) ? 330 : 0)));
+        break;
+      default:  // 1 below a power of two, and the like
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          b.sig[i] = 0xffffffffu;
+        set_exponent(&b, clamp(e - static_cast<int>(below(3))));
+        break;
+    }
+    return b;
+  }
+
+ private:
+  static int clamp(int e) {
+    return e > EXP_LIMIT ? EXP_LIMIT : e < -EXP_LIMIT ? -EXP_LIMIT : e;
+  }
+  void random_words(uint32_t *sig) {
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      sig[i] = static_cast<uint32_t>(bits());
+  }
+  static void clear_below(uint32_t *sig, unsigned n) {
+    for (unsigned b = 0; b < n; b++)
+      sig[b / 32] &= ~(1u << (b % 32));
+  }
+
+  std::mt19937_64 rng_;
+};
+
+using kernel_fn = bool (*)(real_value *, const real_value *,
+                           const real_value *);
+
+bool add_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 0);
+}
+bool sub_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 1);
+}
+bool add_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 0);
+}
+bool sub_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 1);
+}
+
+// Runs COUNT operand pairs through FAST and REFERENCE, into a fresh result,
+// into the first operand and into the second; counts the differences.
+void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
+                     uint64_t seed, int count) {
+  operand_source src(seed);
+  int failures = 0;
+  for (int n = 0; n < count && failures < 5; n++) {
+    const real_value a = src.value();
+    const real_value b = src.partner(a);
+    // Garbage in the result record must not show through.
+    real_value rf, rr;
+    std::memset(&rf, 0x5a, sizeof(rf));
+    std::memset(&rr, 0xa5, sizeof(rr));
+    const bool ff = fast(&rf, &a, &b);
+    const bool fr = reference(&rr, &a, &b);
+
+    real_value af = a, bf = b;
+    const bool fa = fast(&af, &af, &b);
+    const bool fb = fast(&bf, &a, &bf);
+
+    if (!same_record(rf, rr) || ff != fr || !same_record(af, rr) || fa != fr ||
+        !same_record(bf, rr) || fb != fr) {
+      failures++;
+      ADD_FAILURE() << name << " seed " << seed << " case " << n << "\n  a "
+                    << describe(a) << "\n  b " << describe(b)
+                    << "\n  reference " << describe(rr) << " inexact " << fr
+                    << "\n  fast      " << describe(rf) << " inexact " << ff
+                    << "\n  fast r=a  " << describe(af) << " inexact " << fa
+                    << "\n  fast r=b  " << describe(bf) << " inexact " << fb;
+    }
+  }
+}
+
+TEST(ReferenceKernels, AdditionMatches) {
+  compare_kernels("a + b", add_fast, add_ref, kSeed, kKernelCases);
+}
+
+TEST(ReferenceKernels, SubtractionMatches) {
+  compare_kernels("a - b", sub_fast, sub_ref, kSeed + 1, kKernelCases);
+}
+
+TEST(ReferenceKernels, MultiplicationMatches) {
+  compare_kernels("a * b", do_multiply, ref::do_multiply, kSeed + 2,
+                  kKernelCases);
+}
+
+TEST(ReferenceKernels, DivisionMatches) {
+  compare_kernels("a / b", do_divide, ref::do_divide, kSeed + 3, kKernelCases);
+}
+
+// The primitives one by one, on raw significands (any bit pattern) and the
+// full range of shift counts and bit numbers.
+TEST(ReferencePrimitives, Match) {
+  operand_source src(kSeed + 4);
+  int failures = 0;
+  auto check = [&](const char *what, int n, unsigned arg, const real_value &a,
+                   const real_value &b, const real_value &fast,
+                   const real_value &reference, long fast_result,
+                   long reference_result) {
+    if (same_record(fast, reference) && fast_result == reference_result)
+      return;
+    failures++;
+    ADD_FAILURE() << what << " seed " << kSeed + 4 << " case " << n
+                  << " argument " << arg << "\n  a " << describe(a) << "\n  b "
+                  << describe(b) << "\n  reference " << describe(reference)
+                  << " -> " << reference_result << "\n  fast      "
+                  << describe(fast) << " -> " << fast_result;
+  };
+
+  for (int n = 0; n < kPrimitiveCases && failures < 5; n++) {
+    real_value a = src.value(), b = src.partner(a);
+    if (src.below(4) == 0) {  // raw patterns, top bit free
+      for (int i = 0; i < SIG_WORD_COUNT; i++)
+        a.sig[i] = static_cast<uint32_t>(src.bits()) >> src.below(32);
+    }
+    real_value f = a, r = a;
+
+    const unsigned rs = src.below(SIG_TOTAL_BITS + 1);
+    check("sticky_rshift_significand", n, rs, a, b, f, r,
+          sticky_rshift_significand(&f, &a, rs),
+          ref::sticky_rshift_significand(&r, &a, rs));
+    f = r = a;
+    check("sticky_rshift_significand in place", n, rs, a, b, f, r,
+          sticky_rshift_significand(&f, &f, rs),
+          ref::sticky_rshift_significand(&r, &r, rs));
+    f = r = b;
+    rshift_significand(&f, &a, rs);
+    ref::rshift_significand(&r, &a, rs);
+    check("rshift_significand", n, rs, a, b, f, r, 0, 0);
+
+    const unsigned ls = src.below(200);
+    f = r = b;
+    lshift_significand(&f, &a, ls);
+    ref::lshift_significand(&r, &a, ls);
+    check("lshift_significand", n, ls, a, b, f, r, 0, 0);
+    f = r = a;
+    lshift_significand(&f, &f, ls);
+    ref::lshift_significand(&r, &r, ls);
+    check("lshift_significand in place", n, ls, a, b, f, r, 0, 0);
+    f = r = a;
+    lshift_significand_1(&f, &f);
+    ref::lshift_significand_1(&r, &r);
+    check("lshift_significand_1", n, 1, a, b, f, r, 0, 0);
+
+    f = r = a;
+    check("add_significands", n, 0, a, b, f, r, add_significands(&f, &f, &b),
+          ref::add_significands(&r, &r, &b));
+    const int carry = src.below(2);
+    f = r = b;
+    check("sub_significands", n, carry, a, b, f, r,
+          sub_significands(&f, &a, &f, carry),
+          ref::sub_significands(&r, &a, &r, carry));
+    f = r = a;
+    neg_significand(&f, &f);
+    ref::neg_significand(&r, &r);
+    check("neg_significand", n, 0, a, b, f, r, 0, 0);
+
+    f = r = a;
+    check("cmp_significands", n, 0, a, b, f, r, cmp_significands(&a, &b),
+          ref::cmp_significands(&a, &b));
+    check("cmp_significands equal", n, 0, a, a, f, r, cmp_significands(&a, &a),
+          ref::cmp_significands(&a, &a));
+    check("cmp_significand_0", n, 0, a, b, f, r, cmp_significand_0(&a),
+          ref::cmp_significand_0(&a));
+
+    const unsigned bit = src.below(SIG_TOTAL_BITS);
+    check("test_significand_bit", n, bit, a, b, f, r,
+          test_significand_bit(&a, bit), ref::test_significand_bit(&a, bit));
+    set_significand_bit(&f, bit);
+    ref::set_significand_bit(&r, bit);
+    check("set_significand_bit", n, bit, a, b, f, r, 0, 0);
+    f = r = a;
+    clear_significand_below(&f, bit);
+    ref::clear_significand_below(&r, bit);
+    check("clear_significand_below", n, bit, a, b, f, r, 0, 0);
+
+    // normalize sees any significand, exponents near the lower limit and
+    // the decimal flag.
+    f = a;
+    f.cl = rvc_normal;
+    if (src.below(2))
+      set_exponent(&f, -EXP_LIMIT + static_cast<int>(src.below(200)));
+    f.decimal = src.below(16) == 0;
+    if (src.below(4) == 0)
+      std::memset(f.sig, 0, src.below(SIG_WORD_COUNT + 1) * sizeof(uint32_t));
+    r = f;
+    const real_value before = f;
+    normalize(&f);
+    ref::normalize(&r);
+    check("normalize", n, 0, before, b, f, r, 0, 0);
+
+    // div_significands wants both significands normalized.
+    if ((a.sig[4] & b.sig[4]) >> 31) {
+      f = r = a;
+      check("div_significands", n, 0, a, b, f, r, div_significands(&f, &f, &b),
+            ref::div_significands(&r, &r, &b));
+    }
+  }
+}
+
+// Quotients whose remainder is zero only in the last word or whose divisor
+// has zero low words: the shapes that a word-level division treats apart.
+TEST(ReferencePrimitives, DivisionShapes) {
+  operand_source src(kSeed + 5);
+  int failures = 0;
+  for (int n = 0; n < kPrimitiveCases && failures < 5; n++) {
+    real_value q, b;
+    std::memset(&q, 0, sizeof(q));
+    std::memset(&b, 0, sizeof(b));
+    src.significand(b.sig);
+    const unsigned zero_words = src.below(SIG_WORD_COUNT);
+    std::memset(b.sig, 0, zero_words * sizeof(uint32_t));
+    b.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    // a = b times a small odd quotient, renormalized, so that some
+    // divisions are exact and others miss by a few ulps.
+    real_value a = b;
+    const uint32_t m = static_cast<uint32_t>(src.bits()) | 1u;
+    uint64_t carry = 0;
+    for (int i = 0; i < SIG_WORD_COUNT; i++) {
+      const uint64_t p = uint64_t{a.sig[i]} * (m & 0xffu) + carry;
+      a.sig[i] = static_cast<uint32_t>(p);
+      carry = p >> 32;
+    }
+    while (carry) {
+      ref::sticky_rshift_significand(&a, &a, 1);
+      a.sig[SIG_WORD_COUNT - 1] |= static_cast<uint32_t>(carry & 1) << 31;
+      carry >>= 1;
+    }
+    ref::normalize(&a);
+    if (src.below(2))
+      a.sig[src.below(2)] ^= 1u << src.below(32);
+    a.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+
+    real_value f = q, r = q;
+    const bool ff = div_significands(&f, &a, &b);
+    const bool fr = ref::div_significands(&r, &a, &b);
+    if (!same_record(f, r) || ff != fr) {
+      failures++;
+      ADD_FAILURE() << "div_significands seed " << kSeed + 5 << " case " << n
+                    << "\n  a " << describe(a) << "\n  b " << describe(b)
+                    << "\n  reference " << describe(r) << " -> " << fr
+                    << "\n  fast      " << describe(f) << " -> " << ff;
+    }
+  }
+}
+
+}  // namespace
