@@ -1,0 +1,276 @@
+// Special values and the cached constants.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <climits>
+#include <cstring>
+
+#include "host/realmpfr.h"
+#include "real/real-internal.h"
+
+namespace {
+
+struct sig_words {
+  uint32_t w[SIG_WORD_COUNT];  // w[0] least significant
+};
+
+void expect_sig(const real_value &r, const sig_words &want) {
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    EXPECT_EQ(r.sig[i], want.w[i]) << "word " << i;
+}
+
+// Binds one mode to a chosen descriptor for the length of a test.
+class bound_mode {
+ public:
+  bound_mode(machine_mode mode, const real_format *fmt)
+      : slot_(&real_format_for_mode[mode - MIN_MODE_FLOAT]), saved_(*slot_) {
+    *slot_ = fmt;
+  }
+  ~bound_mode() { *slot_ = saved_; }
+
+ private:
+  const real_format **slot_;
+  const real_format *saved_;
+};
+
+TEST(RealInf, IsPositiveInfinityWithEveryOtherBitClear) {
+  real_value r;
+  std::memset(&r, 0xff, sizeof(r));
+  real_inf(&r);
+  real_value want;
+  get_inf(&want, 0);
+  EXPECT_EQ(0, std::memcmp(&r, &want, sizeof(r)));
+}
+
+struct nan_case {
+  const char *text;
+  int quiet;
+  machine_mode mode;
+  bool ok;
+  bool canonical;
+  sig_words sig;  // checked only when ok
+};
+
+TEST(RealNan, PayloadTextsArePlacedByPnan) {
+  const nan_case cases[] = {
+      {"", 1, SFmode, true, true, {{0, 0, 0, 0, 0}}},
+      {"", 0, DFmode, true, true, {{0, 0, 0, 0, 0}}},
+      {" ", 1, SFmode, true, false, {{0, 0, 0, 0, 0}}},
+      {"+", 1, SFmode, true, false, {{0, 0, 0, 0, 0}}},
+      {"0", 1, SFmode, true, false, {{0, 0, 0, 0, 0}}},
+      {"0x", 1, SFmode, true, false, {{0, 0, 0, 0, 0}}},
+      {"0X", 1, SFmode, true, false, {{0, 0, 0, 0, 0}}},
+      {"0x1", 1, SFmode, true, false, {{0, 0, 0, 0, 0x100}}},
+      {"1", 1, SFmode, true, false, {{0, 0, 0, 0, 0x100}}},
+      {"  \t1", 1, SFmode, true, false, {{0, 0, 0, 0, 0x100}}},
+      {"0xffffff", 1, SFmode, true, false, {{0, 0, 0, 0, 0x7fffff00}}},
+      {"+0x7fffff", 1, SFmode, true, false, {{0, 0, 0, 0, 0x7fffff00}}},
+      {"5", 1, SFmode, true, false, {{0, 0, 0, 0, 0x500}}},
+      {"-5", 1, SFmode, true, false, {{0, 0, 0, 0, 0x500}}},
+      {"010", 1, SFmode, true, false, {{0, 0, 0, 0, 0x800}}},  // octal
+      {"123456", 1, SFmode, true, false, {{0, 0, 0, 0, 0x1e24000}}},
+      {"0x1", 1, DFmode, true, false, {{0, 0, 0, 0x800, 0}}},
+      {"0x1", 0, DFmode, true, false, {{0, 0, 0, 0x800, 0}}},
+      // Payload bits beyond pnan - 1 are dropped (bit 52 is the quiet bit).
+      {"0x1fffffffffffff",
+       1,
+       DFmode,
+       true,
+       false,
+       {{0, 0, 0, 0xfffff800, 0x7fffffff}}},
+      {"0x30000000000000", 1, DFmode, true, false, {{0, 0, 0, 0, 0}}},
+      // Decimal digits that run past 2^160 wrap modulo 2^160.
+      {"1461501637330902918203684832716283019655932542977",
+       1,
+       DFmode,
+       true,
+       false,
+       {{0, 0, 0, 0x800, 0}}},
+      {"08", 1, SFmode, false, false, {}},
+      {"12a", 1, SFmode, false, false, {}},
+      {"0x1g", 1, SFmode, false, false, {}},
+      {"1 ", 1, SFmode, false, false, {}},
+      {"--1", 1, SFmode, false, false, {}},
+  };
+  for (const nan_case &c : cases) {
+    SCOPED_TRACE(std::string("payload \"") + c.text + "\" quiet " +
+                 std::to_string(c.quiet) + " mode " + mode_name(c.mode));
+    real_value r;
+    std::memset(&r, 0xff, sizeof(r));
+    ASSERT_EQ(c.ok, real_nan(&r, c.text, c.quiet, c.mode));
+    if (!c.ok)
+      continue;
+    EXPECT_EQ(rvc_nan, r.cl);
+    EXPECT_EQ(0u, r.sign);
+    EXPECT_EQ(0u, r.decimal);
+    EXPECT_EQ(c.canonical, r.canonical != 0);
+    EXPECT_EQ(c.quiet == 0, r.signalling != 0);
+    EXPECT_EQ(0, exponent_of(&r));
+    expect_sig(r, c.sig);
+  }
+}
+
+TEST(RealNan, DecimalModeUsesItsPayloadWidth) {
+  // SDmode's pnan is 7: payload bit 0 lands on bit 153.
+  real_value r;
+  ASSERT_TRUE(real_nan(&r, "1", 1, SDmode));
+  EXPECT_EQ(0u, r.decimal);
+  expect_sig(r, {{0, 0, 0, 0, 1u << 25}});
+}
+
+TEST(RealNanDeathTest, ModeWithoutFormatAborts) {
+  real_value r;
+  EXPECT_DEATH(real_nan(&r, "", 1, VOIDmode), "internal error in real_nan");
+  bound_mode none(SFmode, nullptr);
+  // The lookup comes before the text is read, so a bad payload still aborts.
+  EXPECT_DEATH(real_nan(&r, "x", 1, SFmode), "internal error in real_nan");
+}
+
+TEST(RealMaxvalDeathTest, ModeWithoutFormatAborts) {
+  real_value r;
+  EXPECT_DEATH(real_maxval(&r, 0, SImode), "internal error in real_maxval");
+}
+
+// The largest finite value as MPFR computes it: (1 - 2^-p) * 2^emax, less
+// 2^(emax - pnan - 1) for a double-double.
+void expected_maxval(mpfr_ptr want, const real_format *fmt) {
+  mpfr_set_ui_2exp(want, 1, fmt->emax, MPFR_RNDN);
+  mpfr_t t;
+  mpfr_init2(t, SIG_TOTAL_BITS);
+  mpfr_set_ui_2exp(t, 1, fmt->emax - fmt->p, MPFR_RNDN);
+  mpfr_sub(want, want, t, MPFR_RNDN);
+  if (fmt->pnan < fmt->p) {
+    mpfr_set_ui_2exp(t, 1, fmt->emax - fmt->pnan - 1, MPFR_RNDN);
+    mpfr_sub(want, want, t, MPFR_RNDN);
+  }
+  mpfr_clear(t);
+}
+
+TEST(RealMaxval, EveryBinaryDescriptor) {
+  mpfr_t got, want;
+  mpfr_init2(got, SIG_TOTAL_BITS);
+  mpfr_init2(want, SIG_TOTAL_BITS);
+  int checked = 0;
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    if (fmt->b != 2)
+      continue;
+    SCOPED_TRACE(fmt->name);
+    bound_mode bind(DFmode, fmt);
+    for (int sign = 0; sign <= 1; sign++) {
+      real_value r;
+      std::memset(&r, 0xff, sizeof(r));
+      real_maxval(&r, sign, DFmode);
+      EXPECT_EQ(rvc_normal, r.cl);
+      EXPECT_EQ(static_cast<unsigned>(sign), r.sign);
+      EXPECT_EQ(0u, r.decimal | r.signalling | r.canonical);
+      EXPECT_EQ(fmt->emax, exponent_of(&r));
+      mpfr_from_real(got, &r, MPFR_RNDN);
+      expected_maxval(want, fmt);
+      if (sign)
+        mpfr_neg(want, want, MPFR_RNDN);
+      EXPECT_TRUE(mpfr_equal_p(got, want));
+    }
+    checked++;
+  }
+  EXPECT_EQ(21, checked);
+}
+
+TEST(RealMaxval, DoubleAndDoubleDoubleWords) {
+  real_value r;
+  real_maxval(&r, 0, DFmode);
+  EXPECT_EQ(1024, exponent_of(&r));
+  expect_sig(r, {{0, 0, 0, 0xfffff800, 0xffffffff}});
+
+  bound_mode bind(DFmode, &ibm_extended_format);
+  real_maxval(&r, 1, DFmode);
+  EXPECT_EQ(1u, r.sign);
+  EXPECT_EQ(1024, exponent_of(&r));
+  expect_sig(r, {{0, 0xffc00000, 0xffffffff, 0xfffffbff, 0xffffffff}});
+}
+
+TEST(Real2expN, ExponentLimits) {
+  struct {
+    int n;
+    real_value_class cl;
+    int exp;
+  } const cases[] = {
+      {0, rvc_normal, 1},
+      {-1, rvc_normal, 0},
+      {1000, rvc_normal, 1001},
+      {33554430, rvc_normal, 33554431},
+      {33554431, rvc_inf, 0},
+      {INT_MAX, rvc_inf, 0},
+      {-33554432, rvc_normal, -33554431},
+      {-33554433, rvc_zero, 0},
+      {INT_MIN, rvc_zero, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("n = " + std::to_string(c.n));
+    real_value r;
+    std::memset(&r, 0xff, sizeof(r));
+    // SFmode's own range plays no part.
+    real_2expN(&r, c.n, SFmode);
+    EXPECT_EQ(c.cl, r.cl);
+    EXPECT_EQ(0u, r.sign | r.decimal | r.signalling | r.canonical);
+    EXPECT_EQ(c.exp, exponent_of(&r));
+    const uint32_t top = c.cl == rvc_normal ? 0x80000000u : 0;
+    expect_sig(r, {{0, 0, 0, 0, top}});
+  }
+}
+
+// The MPFR number for R, at 160 bits.
+struct mpfr_value {
+  mpfr_t m;
+  explicit mpfr_value(const real_value *r) {
+    mpfr_init2(m, SIG_TOTAL_BITS);
+    mpfr_from_real(m, r, MPFR_RNDN);
+  }
+  ~mpfr_value() { mpfr_clear(m); }
+};
+
+TEST(Constants, EAndSqrt2AreCorrectlyRounded) {
+  mpfr_t want;
+  mpfr_init2(want, SIG_TOTAL_BITS);
+
+  const real_value *e = dconst_e_ptr();
+  EXPECT_EQ(rvc_normal, e->cl);
+  EXPECT_EQ(0u, e->sign | e->decimal);
+  EXPECT_EQ(2, exponent_of(e));
+  mpfr_set_ui(want, 1, MPFR_RNDN);
+  mpfr_exp(want, want, MPFR_RNDN);
+  EXPECT_TRUE(mpfr_equal_p(mpfr_value(e).m, want));
+
+  const real_value *s = dconst_sqrt2_ptr();
+  EXPECT_EQ(rvc_normal, s->cl);
+  EXPECT_EQ(0u, s->sign | s->decimal);
+  EXPECT_EQ(1, exponent_of(s));
+  mpfr_sqrt_ui(want, 2, MPFR_RNDN);
+  EXPECT_TRUE(mpfr_equal_p(mpfr_value(s).m, want));
+
+  mpfr_clear(want);
+}
+
+TEST(Constants, ThirdIsTheTruncatedQuotient) {
+  const real_value *t = dconst_third_ptr();
+  EXPECT_EQ(rvc_normal, t->cl);
+  EXPECT_EQ(0u, t->sign | t->decimal);
+  EXPECT_EQ(-1, exponent_of(t));
+  for (int i = 1; i < SIG_WORD_COUNT; i++)
+    EXPECT_EQ(0xaaaaaaaau, t->sig[i]) << "word " << i;
+  // Only the sticky bit may differ from the truncated 1/3.
+  EXPECT_EQ(0xaaaaaaaau, t->sig[0] & ~1u);
+}
+
+TEST(Constants, LaterCallsReturnTheSameUnchangedRecord) {
+  const real_value *(*const accessors[])(void) = {
+      dconst_e_ptr, dconst_third_ptr, dconst_sqrt2_ptr};
+  for (auto accessor : accessors) {
+    const real_value *first = accessor();
+    real_value copy = *first;
+    EXPECT_EQ(first, accessor());
+    EXPECT_EQ(0, std::memcmp(&copy, first, sizeof(copy)));
+  }
+}
+
+}  // namespace
