@@ -369,6 +369,55 @@ TEST(IntegralRounding, IsIntegerDependsOnTheMode) {
   EXPECT_FALSE(real_isinteger(&near_one, HFmode));
 }
 
+// Decimal operands reach the decimal module through every addition, so the
+// corrections and the half are applied in decimal.
+TEST(IntegralRounding, DecimalOperands) {
+  struct {
+    const char *in, *trunc, *floor, *ceil, *round;
+  } cases[] = {
+      {"-2.5", "-2", "-3", "-2", "-3"},  {"2.5", "2", "2", "3", "3"},
+      {"-0.5", "-0", "-1", "-0", "-1"},  {"0.5", "0", "0", "1", "1"},
+      {"-1.25", "-1", "-2", "-1", "-1"}, {"7", "7", "7", "7", "7"},
+      {"0.49999", "0", "0", "1", "0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.in);
+    real_value x;
+    real_from_string3(&x, c.in, DDmode);
+    struct {
+      void (*op)(real_value *, machine_mode, const real_value *);
+      const char *want;
+    } ops[] = {{real_trunc, c.trunc},
+               {real_floor, c.floor},
+               {real_ceil, c.ceil},
+               {real_round, c.round}};
+    for (const auto &o : ops) {
+      real_value r, want;
+      o.op(&r, DDmode, &x);
+      real_from_string3(&want, o.want, DDmode);
+      EXPECT_TRUE(r.decimal);
+      EXPECT_TRUE(real_compare(EQ_EXPR, &r, &want)) << o.want;
+      EXPECT_EQ(real_isneg(&want), real_isneg(&r)) << o.want;
+    }
+  }
+
+  // Powers multiply and divide in decimal too.
+  struct {
+    const char *x;
+    long long n;
+    const char *want;
+  } powers[] = {{"7", -2, "0.02040816326530612"}, {"-2.5", 3, "-15.625"}};
+  for (const auto &c : powers) {
+    SCOPED_TRACE(c.x);
+    real_value x, r, want;
+    real_from_string3(&x, c.x, DDmode);
+    real_from_string3(&want, c.want, DDmode);
+    real_powi(&r, DDmode, &x, c.n);
+    EXPECT_TRUE(r.decimal);
+    EXPECT_TRUE(real_compare(EQ_EXPR, &r, &want));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Exponents and scaling.
 
