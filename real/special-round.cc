@@ -54,8 +54,8 @@ bool exact_real_inverse(machine_mode mode, real_value *r) {
   if (r->cl != rvc_normal || !power_of_two_significand_p(r))
     return false;
 
-  // The reciprocal of a power of two is exact at 160 bits; only the rounding
-  // to MODE can overflow or underflow it.
+  // The reciprocal of a power of two is exact at 160 bits unless it leaves
+  // the exponent range; what decides is whether it survives MODE's range.
   real_value u;
   do_divide(&u, one, r);
   real_convert(&u, mode, &u);
