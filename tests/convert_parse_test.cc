@@ -238,6 +238,44 @@ TEST(RealFromString, ModesRoundTheValueRead) {
   EXPECT_EQ(0x80000100u, r.sig[4]);
 }
 
+TEST(RealFromMpfr, RoundsToTheSignificandWidth) {
+  mpfr_t m;
+  mpfr_init2(m, 200);
+  // 1 - 2^-200: truncation keeps 160 ones, nearest carries into 2^0.
+  mpfr_set_ui_2exp(m, 1, -200, MPFR_RNDN);
+  mpfr_ui_sub(m, 1, m, MPFR_RNDN);
+  real_value r;
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDZ);
+  EXPECT_EQ(rvc_normal, r.cl);
+  EXPECT_EQ(0, exponent_of(&r));
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    EXPECT_EQ(0xffffffffu, r.sig[i]);
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDN);
+  EXPECT_EQ(rvc_normal, r.cl);
+  EXPECT_EQ(1, exponent_of(&r));
+  EXPECT_EQ(0x80000000u, r.sig[4]);
+  EXPECT_EQ(0u, r.sig[0] | r.sig[1] | r.sig[2] | r.sig[3]);
+
+  // The sign, zeros and infinities carry over; mpfr_from_real is exact.
+  mpfr_set_si_2exp(m, -3, -1000, MPFR_RNDN);
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDN);
+  EXPECT_EQ(1u, r.sign);
+  EXPECT_EQ(-998, exponent_of(&r));
+  EXPECT_EQ(0xc0000000u, r.sig[4]);
+  mpfr_t back;
+  mpfr_init2(back, SIG_TOTAL_BITS);
+  mpfr_from_real(back, &r, MPFR_RNDN);
+  EXPECT_TRUE(mpfr_equal_p(back, m));
+  mpfr_set_zero(m, -1);
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDN);
+  EXPECT_TRUE(real_isnegzero(&r));
+  mpfr_set_inf(m, -1);
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDN);
+  EXPECT_TRUE(real_isinf(&r) && real_isneg(&r));
+  mpfr_clear(back);
+  mpfr_clear(m);
+}
+
 // ---------------------------------------------------------------------------
 // The conformance corpus.
 
@@ -643,25 +681,39 @@ TEST(RealFromStringDifferential, DoubleMidpoints) {
   mpfr_clear(m);
 }
 
-// Seventeen digits identify a double, so printing and reading back gives the
-// same image.
+// Seventeen digits identify a double, so printing (with glibc's printf and
+// with real_to_decimal) and reading back gives the same image.
 TEST(RealFromStringDifferential, SeventeenDigitRoundTrip) {
   const uint64_t seed = 1717;
   std::mt19937_64 rng(seed);
   set_word_order_option(false);
   int failures = 0;
-  for (int i = 0; i < 20000 && failures < 20; i++) {
+  for (int i = 0; i < 10000 && failures < 20; i++) {
     uint64_t bits = rng();
+    // Small exponents often, for the subnormals.
+    if (i % 4 == 0)
+      bits &= 0x800fffffffffffffu;
     if ((bits & 0x7ff0000000000000u) == 0x7ff0000000000000u)
       continue;  // no infinities or NaNs
     double d;
     std::memcpy(&d, &bits, 8);
-    char text[40];
-    std::snprintf(text, sizeof(text), "%.17g", d);
-    const image got = our_image(1, text);
-    if (!(got == image_of(d)) && failures++ < 20)
-      ADD_FAILURE() << "seed " << seed << " case " << i << " " << text
-                    << ": got " << show(got, 2);
+    char host_text[40];
+    std::snprintf(host_text, sizeof(host_text), "%.17g", d);
+
+    real_value r;
+    const long image_in[2] = {static_cast<long>(bits & 0xffffffffu),
+                              static_cast<long>(bits >> 32)};
+    real_from_target(&r, image_in, DFmode);
+    char our_text[64];
+    real_to_decimal(our_text, &r, sizeof(our_text), 17, 0);
+
+    for (const char *text : {host_text, our_text}) {
+      const image got = our_image(1, text);
+      if (!(got == image_of(d)) && failures++ < 20)
+        ADD_FAILURE() << "seed " << seed << " case " << i << " "
+                      << show(image_of(d), 2) << " printed as " << text
+                      << ": got " << show(got, 2);
+    }
   }
 }
 
