@@ -2,13 +2,30 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cfloat>
 #include <climits>
 #include <cstring>
 
+#include "host/options.h"
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
 
 namespace {
+
+const float host_float_max = FLT_MAX;
+const double host_double_max = DBL_MAX;
+const long double host_long_double_max = LDBL_MAX;
+// (2 - 2^-112) * 2^16383 in the host's quad arithmetic; every step is exact.
+__float128 quad_max() {
+  __float128 ulp = 1, q;
+  for (int i = 0; i < 112; i++)
+    ulp /= 2;
+  q = 2 - ulp;
+  for (int i = 0; i < 16383; i++)
+    q *= 2;
+  return q;
+}
+const __float128 host_quad_max = quad_max();
 
 struct sig_words {
   uint32_t w[SIG_WORD_COUNT];  // w[0] least significant
@@ -174,6 +191,48 @@ TEST(RealMaxval, EveryBinaryDescriptor) {
     checked++;
   }
   EXPECT_EQ(21, checked);
+}
+
+// The largest finite value is exact in its format: its image reads back
+// unchanged, and for the host's formats it is FLT_MAX, DBL_MAX and the like.
+TEST(RealMaxval, ImagesReadBackUnchanged) {
+  set_word_order_option(false);
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    if (fmt->b != 2 || fmt == &real_internal_format)
+      continue;
+    SCOPED_TRACE(fmt->name);
+    bound_mode bind(DFmode, fmt);
+    real_value r, back;
+    real_maxval(&r, 1, DFmode);
+    long buf[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(buf, &r, fmt);
+    real_from_target_fmt(&back, buf, fmt);
+    EXPECT_TRUE(real_identical(&r, &back));
+  }
+
+  struct {
+    const real_format *fmt;
+    const void *host;
+    size_t bytes;
+  } const hosts[] = {
+      {&ieee_single_format, &host_float_max, 4},
+      {&ieee_double_format, &host_double_max, 8},
+      {&ieee_extended_intel_96_format, &host_long_double_max, 10},
+      {&ieee_quad_format, &host_quad_max, 16},
+  };
+  for (const auto &h : hosts) {
+    SCOPED_TRACE(h.fmt->name);
+    bound_mode bind(DFmode, h.fmt);
+    real_value r;
+    real_maxval(&r, 0, DFmode);
+    long buf[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(buf, &r, h.fmt);
+    uint32_t words[4] = {};
+    for (size_t w = 0; w < (h.bytes + 3) / 4; w++)
+      words[w] = image_word(buf[w]);
+    EXPECT_EQ(0, std::memcmp(words, h.host, h.bytes));
+  }
 }
 
 TEST(RealMaxval, DoubleAndDoubleDoubleWords) {
