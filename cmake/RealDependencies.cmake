@@ -19,3 +19,16 @@ if(NOT TARGET real::mpfr)
     INTERFACE_INCLUDE_DIRECTORIES ${REAL_MPFR_INCLUDE_DIR}
     INTERFACE_LINK_LIBRARIES real::gmp)
 endif()
+
+# Intel's decimal floating-point library, in its variant that passes
+# arguments and results by value and keeps no global rounding mode or status
+# flags (libbidgcc000: call by value, rounding mode and flags as arguments).
+find_path(REAL_BID_INCLUDE_DIR bid_functions.h REQUIRED)
+find_library(REAL_BID_LIBRARY NAMES libbidgcc000.a bidgcc000 REQUIRED)
+
+if(NOT TARGET real::bid)
+  add_library(real::bid STATIC IMPORTED)
+  set_target_properties(real::bid PROPERTIES
+    IMPORTED_LOCATION ${REAL_BID_LIBRARY}
+    INTERFACE_INCLUDE_DIRECTORIES ${REAL_BID_INCLUDE_DIR})
+endif()

@@ -1,0 +1,38 @@
+// Private glue of the decimal module: Intel's decimal library in its variant
+// with arguments and results by value and the rounding mode and status flags
+// passed to every call, and the way a decimal real_value holds its value.
+#ifndef REAL_HOST_DFP_BID_H
+#define REAL_HOST_DFP_BID_H
+
+#define DECIMAL_CALL_BY_REFERENCE 0
+#define DECIMAL_GLOBAL_ROUNDING 0
+#define DECIMAL_GLOBAL_EXCEPTION_FLAGS 0
+#include <bid_conf.h>
+#include <bid_functions.h>
+
+#include <cstdint>
+
+#include "real/real.h"
+
+// A decimal real_value holds a decimal128 value in the BID encoding in
+// sig[0] (least significant 32 bits) to sig[3]; sig[4] and uexp stay zero.
+// Its cl, sign and signalling agree with that value.
+typedef BID_UINT128 dfp128;
+
+// The three interchange formats by their number of image bits.
+enum dfp_width { DFP_32, DFP_64, DFP_128 };
+
+// The decimal128 value of R.  A binary R is converted, correctly rounded to
+// decimal128; for a decimal R the header decides class and sign, since
+// callers such as real_copysign edit only the header.
+dfp128 dfp_value_of(const real_value *r);
+
+// Makes R the decimal value X.
+void dfp_set_value(real_value *r, dfp128 x);
+
+// Sign, coefficient (high and low 64 bits) and exponent of a finite X.  A
+// non-canonical coefficient reads as zero.
+void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,
+                      uint64_t *coeff_lo, int *exp);
+
+#endif
