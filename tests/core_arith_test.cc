@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "host/dfp.h"
 #include "host/tree.h"
 #include "real/real-internal.h"
 
@@ -489,19 +490,35 @@ TEST(RealArithmeticDeathTest, UnknownCodeIsAnInternalError) {
                "internal error in real_arithmetic");
 }
 
-TEST(RealArithmeticDeathTest, DecimalOperandGoesToTheDecimalModule) {
-  real_value dec = from_double(1);
-  dec.decimal = 1;
+// A decimal operand sends the call to the decimal module before the code is
+// looked at; the decimal module computes it (a binary operand is converted).
+TEST(RealArithmetic, DecimalOperandGoesToTheDecimalModule) {
+  real_value dec;
+  decimal_real_from_string(&dec, "1.5");
   const real_value one = from_double(1);
   real_value r;
-  // Before the code is looked at: even a code that would be rejected.
+  char buf[64];
+  EXPECT_FALSE(real_arithmetic(&r, PLUS_EXPR, &dec, &one));
+  ASSERT_TRUE(r.decimal);
+  decimal_real_to_decimal(buf, &r, sizeof buf, 0, 0);
+  EXPECT_STREQ(buf, "2.5e+0");
+  EXPECT_FALSE(real_arithmetic(&r, NEGATE_EXPR, &dec, nullptr));
+  decimal_real_to_decimal(buf, &r, sizeof buf, 0, 0);
+  EXPECT_STREQ(buf, "-1.5e+0");
+  do_fix_trunc(&r, &dec);
+  ASSERT_TRUE(r.decimal);
+  decimal_real_to_decimal(buf, &r, sizeof buf, 0, 0);
+  EXPECT_STREQ(buf, "1.e+0");
+}
+
+TEST(RealArithmeticDeathTest, DecimalOperandWithUnknownCode) {
+  real_value dec;
+  decimal_real_from_string(&dec, "1.5");
+  const real_value one = from_double(1);
+  real_value r;
+  // The decimal module, not real_arithmetic, rejects the code.
   EXPECT_DEATH(real_arithmetic(&r, TRUNC_DIV_EXPR, &one, &dec),
-               "decimal_real_arithmetic");
-  EXPECT_DEATH(real_arithmetic(&r, PLUS_EXPR, &dec, &one),
-               "decimal_real_arithmetic");
-  EXPECT_DEATH(real_arithmetic(&r, NEGATE_EXPR, &dec, nullptr),
-               "decimal_real_arithmetic");
-  EXPECT_DEATH(do_fix_trunc(&r, &dec), "decimal_do_fix_trunc");
+               "internal error in decimal_real_arithmetic");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "host/dfp.h"
 #include "host/tree.h"
 #include "real/real-internal.h"
 
@@ -127,14 +128,14 @@ TEST(RealCompareDeathTest, UnknownCodeIsInternalError) {
 // The decimal module is consulted for a zero against a decimal normal value,
 // a decimal normal value against a zero, and two normal values of one sign
 // of which one is decimal; never for specials or opposite signs.
-TEST(DoCompareDeathTest, DecimalHandOffPoints) {
-  real_value dec = one;
-  dec.decimal = 1;
+TEST(DoCompare, DecimalHandOffPoints) {
+  real_value dec;
+  decimal_real_from_string(&dec, "1.0");
   const real_value z = zero(0);
-  EXPECT_DEATH(do_compare(&z, &dec, 0), "decimal_do_compare");
-  EXPECT_DEATH(do_compare(&dec, &z, 0), "decimal_do_compare");
-  EXPECT_DEATH(do_compare(&dec, &one, 0), "decimal_do_compare");
-  EXPECT_DEATH(do_compare(&half, &dec, 0), "decimal_do_compare");
+  EXPECT_EQ(do_compare(&z, &dec, 0), -1);
+  EXPECT_EQ(do_compare(&dec, &z, 0), 1);
+  EXPECT_EQ(do_compare(&dec, &one, 0), 0);
+  EXPECT_EQ(do_compare(&half, &dec, 0), -1);
 }
 
 TEST(DoCompare, DecimalValuesOrderedHereByClassAndSign) {
