@@ -360,6 +360,43 @@ TEST(DecimalIntegerString, RandomIntegersMatchGmp) {
   }
 }
 
+// Above 128 bits the powers of ten are no longer exact, so only the leading
+// digits (more than the 34 of the widest decimal format) and the length are
+// right.
+TEST(DecimalIntegerString, LargeIntegersKeepTheirLeadingDigits) {
+  Gen g;
+  for (int it = 0; it < 5000; it++) {
+    SCOPED_TRACE(trace(it));
+    const unsigned prec = 129 + g.rng() % 448;
+    HOST_WIDE_INT b[WIDE_INT_MAX_ELTS];
+    const unsigned n = (prec + 63) / 64;
+    for (unsigned i = 0; i < n; i++)
+      b[i] = static_cast<HOST_WIDE_INT>(g.rng());
+    const wide_int x = wide_int::from_array(b, n, prec);
+    real_value r;
+    real_from_integer(&r, VOIDmode, x, SIGNED);
+    if (r.cl == rvc_zero)
+      continue;
+
+    Mpz held;
+    significand_of(held.v, r);
+    const int e = exponent_of(&r);
+    if (e >= SIG_TOTAL_BITS)
+      mpz_mul_2exp(held.v, held.v, e - SIG_TOTAL_BITS);
+    else
+      mpz_fdiv_q_2exp(held.v, held.v, SIG_TOTAL_BITS - e);
+    const int digits = static_cast<int>(e * 0.30102999566398120) + 1;
+    char want[300];
+    gmp_snprintf(want, sizeof want, "%s%0*Zd.", r.sign ? "-" : "", digits,
+                 held.v);
+
+    char buf[256];
+    decimal_integer_string(buf, &r, 255);
+    ASSERT_EQ(std::strlen(buf), std::strlen(want));
+    ASSERT_EQ(std::string(buf, 41), std::string(want, 41)) << want;
+  }
+}
+
 // The truncation toward zero that both forms define, from the value's exact
 // significand: the magnitude's integer part.
 void truncated(mpz_t out, const real_value &r) {
