@@ -3,9 +3,9 @@
 #include "host/tree.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static const tree_code codes[] = {PLUS_EXPR,   MINUS_EXPR,     MULT_EXPR,
-                                    RDIV_EXPR,   FIX_TRUNC_EXPR, NEGATE_EXPR,
-                                    MIN_EXPR,    MAX_EXPR,       ABS_EXPR};
+  static const tree_code codes[] = {PLUS_EXPR, MINUS_EXPR,     MULT_EXPR,
+                                    RDIV_EXPR, FIX_TRUNC_EXPR, NEGATE_EXPR,
+                                    MIN_EXPR,  MAX_EXPR,       ABS_EXPR};
   fuzz::bytes in(data, size);
   const tree_code code = codes[in.u8() % 9];
   const real_value a = fuzz::make_value(in);

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     long a[2], b[2];
     real_to_target(a, &d, DFmode);
     real_to_target(b, &parsed, DFmode);
-    fuzz::check(a[0] == b[0] && a[1] == b[1],
-                "17 digits identify a double");
+    fuzz::check(a[0] == b[0] && a[1] == b[1], "17 digits identify a double");
   }
   return 0;
 }

@@ -1,13 +1,12 @@
 // End-to-end tests of the `real` tool: the built binary is run and its
 // output, JSON and exit status checked.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tools/real-tool.h"
 
@@ -30,8 +29,14 @@ run_result run(const std::string &args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+// Runs COMMAND ARGS with --json placed right after the command's name.
 nlohmann::json run_json(const std::string &args) {
-  run_result r = run(args + " --json");
+  const size_t space = args.find(' ');
+  const std::string with_json =
+      space == std::string::npos
+          ? args + " --json"
+          : args.substr(0, space) + " --json" + args.substr(space);
+  run_result r = run(with_json);
   EXPECT_EQ(r.status, 0) << r.out;
   return nlohmann::json::parse(r.out);
 }
@@ -64,8 +69,8 @@ TEST(Show, ImagesInSeveralFormats) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
-    nlohmann::json out =
-        run_json(std::string("show --format ") + c.format + " -- " + c.value);
+    nlohmann::json out = run_json(std::string("show --format ") + c.format +
+                                  " -- '" + c.value + "'");
     const auto &row = out[0]["rows"][0];
     EXPECT_EQ(row["format"], c.format);
     EXPECT_EQ(image_of(row), c.image);
@@ -98,8 +103,7 @@ TEST(Decode, RoundTrip) {
   EXPECT_EQ(d["class"], "normal");
   EXPECT_EQ(d["sign"], "+");
   const std::string text = d["decimal"];
-  nlohmann::json back =
-      run_json("show --format ieee_double " + text);
+  nlohmann::json back = run_json("show --format ieee_double " + text);
   EXPECT_EQ(image_of(back[0]["rows"][0]), "3fb99999 9999999a");
   EXPECT_EQ(d["hexadecimal"], back[0]["rows"][0]["hexadecimal"]);
 }
@@ -128,12 +132,11 @@ TEST(Eval, FoldsLikeACompiler) {
       {"ieee_single", "1/3", "3eaaaaab", true},
       {"ieee_double", "0.1 + 0.2", "3fd33333 33333334", true},
       {"ieee_double", "(1 + 2) * -4", "c0280000 00000000", false},
-      {"ieee_double", "max(1, 2) - min(3, -4) + abs(-1)",
-       "401c0000 00000000", false},
+      {"ieee_double", "max(1, 2) - min(3, -4) + abs(-1)", "401c0000 00000000",
+       false},
       {"ieee_double", "floor(-2.5) + ceil(2.5) + trunc(-2.5) + round(2.5)",
        "3ff00000 00000000", false},
-      {"ieee_double", "powi(2, 10) + ldexp(1, -1)", "40900200 00000000",
-       false},
+      {"ieee_double", "powi(2, 10) + ldexp(1, -1)", "40900200 00000000", false},
       {"ieee_single", "powi(3, 15)", "4b5af26b", false},
       {"ieee_single", "powi(3, 16)", "4c2435d0", true},
       {"ieee_half", "1/0", "00007c00", false},
@@ -151,9 +154,12 @@ TEST(Eval, Comparisons) {
   struct {
     const char *expr;
     bool truth;
-  } cases[] = {{"0.1 + 0.2 == 0.3", false}, {"0.5 + 0.25 == 0.75", true},
-               {"1 < 2", true},             {"QNaN != QNaN", true},
-               {"QNaN >= 1", false},        {"-0 == 0", true}};
+  } cases[] = {{"0.1 + 0.2 == 0.3", false},
+               {"0.5 + 0.25 == 0.75", true},
+               {"1 < 2", true},
+               {"QNaN != QNaN", true},
+               {"QNaN >= 1", false},
+               {"-0 == 0", true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
     nlohmann::json out = run_json(std::string("eval '") + c.expr + "'");

@@ -1,6 +1,8 @@
 // real: show, decode and fold floating-point values in every target format.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -58,15 +60,25 @@ json row_json(const format_row &row) {
               {"hexadecimal", row.hexadecimal}};
 }
 
-void print_row(const format_row &row) {
-  std::printf("  %-32s %-36s %-9s %-30s %s\n", row.fmt->name,
-              image_text(row).c_str(), real_tool::conversion_name(row.status),
-              row.decimal.c_str(), row.hexadecimal.c_str());
-}
-
-void print_row_header() {
-  std::printf("  %-32s %-36s %-9s %-30s %s\n", "format", "image", "status",
-              "decimal", "hexadecimal");
+// Prints rows as a table whose columns fit their widest entry.
+void print_table(const std::vector<format_row> &rows) {
+  size_t name_w = 6, image_w = 5, status_w = 6, decimal_w = 7;
+  for (const format_row &row : rows) {
+    name_w = std::max(name_w, std::strlen(row.fmt->name));
+    image_w = std::max(image_w, image_text(row).size());
+    status_w =
+        std::max(status_w, std::strlen(real_tool::conversion_name(row.status)));
+    decimal_w = std::max(decimal_w, row.decimal.size());
+  }
+  const int nw = static_cast<int>(name_w), iw = static_cast<int>(image_w),
+            sw = static_cast<int>(status_w), dw = static_cast<int>(decimal_w);
+  std::printf("  %-*s  %-*s  %-*s  %-*s  %s\n", nw, "format", iw, "image", sw,
+              "status", dw, "decimal", "hexadecimal");
+  for (const format_row &row : rows)
+    std::printf("  %-*s  %-*s  %-*s  %-*s  %s\n", nw, row.fmt->name, iw,
+                image_text(row).c_str(), sw,
+                real_tool::conversion_name(row.status), dw, row.decimal.c_str(),
+                row.hexadecimal.c_str());
 }
 
 std::vector<const real_format *> selected_formats(
@@ -86,27 +98,35 @@ std::vector<const real_format *> selected_formats(
   return formats;
 }
 
-void run_show(const common_options &opts, const std::vector<std::string> &values,
+void run_show(const common_options &opts,
+              const std::vector<std::string> &values,
               const std::vector<std::string> &format_names) {
   const auto formats = selected_formats(format_names);
-  json out = json::array();
+  // Every value is read before anything is printed, so bad input leaves
+  // only its error message.
+  std::vector<std::vector<format_row>> tables;
   for (const std::string &value : values) {
-    json rows = json::array();
-    if (!opts.json) {
-      std::printf("%s\n", value.c_str());
-      print_row_header();
-    }
+    std::vector<format_row> rows;
     for (const real_format *fmt : formats) {
       auto row = real_tool::show_value(value, fmt, opts.digits);
       if (!row.ok)
         fail(row.error.message);
-      if (opts.json)
-        rows.push_back(row_json(row.value));
-      else
-        print_row(row.value);
+      rows.push_back(row.value);
     }
-    if (opts.json)
-      out.push_back(json{{"value", value}, {"rows", rows}});
+    tables.push_back(rows);
+  }
+
+  json out = json::array();
+  for (size_t i = 0; i < values.size(); i++) {
+    if (opts.json) {
+      json rows = json::array();
+      for (const format_row &row : tables[i])
+        rows.push_back(row_json(row));
+      out.push_back(json{{"value", values[i]}, {"rows", rows}});
+    } else {
+      std::printf("%s%s\n", i ? "\n" : "", values[i].c_str());
+      print_table(tables[i]);
+    }
   }
   if (opts.json)
     std::cout << out.dump(2) << "\n";
@@ -187,8 +207,7 @@ void run_eval(const common_options &opts, const std::string &format_name,
   if (f.is_comparison) {
     std::printf("%s\n", f.truth ? "true" : "false");
   } else {
-    print_row_header();
-    print_row(f.row);
+    print_table({f.row});
   }
   std::printf("inexact: %s\n", f.inexact ? "yes" : "no");
 }
@@ -203,15 +222,15 @@ void run_formats(const common_options &opts) {
     const struct {
       const char *name;
       bool on;
-    } flags[] = {{"round_towards_zero", f->round_towards_zero},
-                 {"has_sign_dependent_rounding",
-                  f->has_sign_dependent_rounding},
-                 {"has_nans", f->has_nans},
-                 {"has_inf", f->has_inf},
-                 {"has_denorm", f->has_denorm},
-                 {"has_signed_zero", f->has_signed_zero},
-                 {"qnan_msb_set", f->qnan_msb_set},
-                 {"canonical_nan_lsbs_set", f->canonical_nan_lsbs_set}};
+    } flags[] = {
+        {"round_towards_zero", f->round_towards_zero},
+        {"has_sign_dependent_rounding", f->has_sign_dependent_rounding},
+        {"has_nans", f->has_nans},
+        {"has_inf", f->has_inf},
+        {"has_denorm", f->has_denorm},
+        {"has_signed_zero", f->has_signed_zero},
+        {"qnan_msb_set", f->qnan_msb_set},
+        {"canonical_nan_lsbs_set", f->canonical_nan_lsbs_set}};
     std::string set;
     json flag_json = json::object();
     for (const auto &flag : flags) {
@@ -232,9 +251,9 @@ void run_formats(const common_options &opts) {
                          {"image_words", words},
                          {"flags", flag_json}});
     } else {
-      std::printf("%-32s %3d %4d %4d %10d %9d %4d %4d %5d  %s\n", f->name,
-                  f->b, f->p, f->pnan, f->emin, f->emax, f->signbit_ro,
-                  f->signbit_rw, words, set.c_str());
+      std::printf("%-32s %3d %4d %4d %10d %9d %4d %4d %5d  %s\n", f->name, f->b,
+                  f->p, f->pnan, f->emin, f->emax, f->signbit_ro, f->signbit_rw,
+                  words, set.c_str());
     }
   }
   if (opts.json)
@@ -280,9 +299,9 @@ int main(int argc, char **argv) {
                    "Decimal or hexadecimal numbers, Inf, QNaN, SNaN, "
                    "nan(PAYLOAD), snan(PAYLOAD)")
       ->required();
-  show->add_option("--format", format_names,
-                   "Formats to show (default: all 24)")
-      ->delimiter(',');
+  std::string format_list;
+  show->add_option("--format", format_list,
+                   "Formats to show, NAME[,NAME...] (default: all 24)");
   show->footer(
       "Examples:\n  real show 0.1\n  real show --format ieee_half -- -65520\n"
       "  real show --json 1e-310");
@@ -328,9 +347,12 @@ int main(int argc, char **argv) {
   }
 
   set_word_order_option(opts.word_order == "on");
-  if (show->parsed())
+  if (show->parsed()) {
+    std::stringstream list(format_list);
+    for (std::string name; std::getline(list, name, ',');)
+      format_names.push_back(name);
     run_show(opts, values, format_names);
-  else if (decode->parsed())
+  } else if (decode->parsed())
     run_decode(opts, format_name, words);
   else if (eval->parsed())
     run_eval(opts, format_name, expr);

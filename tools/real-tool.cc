@@ -14,7 +14,9 @@ namespace real_tool {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return std::isxdigit(static_cast<unsigned char>(c)); }
+bool is_hex_digit(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c));
+}
 
 // digits [. digits] or . digits, with DIGIT deciding the alphabet; advances I.
 bool scan_significand(const std::string &s, size_t &i, bool (*digit)(char)) {
@@ -54,9 +56,9 @@ struct special_word {
   const char *library_word;
 };
 constexpr special_word special_words[] = {
-    {"Inf", "Inf"},   {"inf", "Inf"},   {"Infinity", "Inf"},
-    {"infinity", "Inf"}, {"NaN", "QNaN"}, {"nan", "QNaN"},
-    {"QNaN", "QNaN"}, {"qnan", "QNaN"}, {"SNaN", "SNaN"},
+    {"Inf", "Inf"},      {"inf", "Inf"},   {"Infinity", "Inf"},
+    {"infinity", "Inf"}, {"NaN", "QNaN"},  {"nan", "QNaN"},
+    {"QNaN", "QNaN"},    {"qnan", "QNaN"}, {"SNaN", "SNaN"},
     {"snan", "SNaN"},
 };
 
@@ -80,6 +82,10 @@ bool same_value(const real_format *fmt, const real_value &a,
 
 conversion classify_rounding(const real_format *fmt, const real_value &exact,
                              const real_value &rounded) {
+  if (real_isinf(&exact) && !fmt->has_inf)
+    return conversion::overflow;
+  if (real_isnan(&exact) && !fmt->has_nans)
+    return conversion::inexact;
   if (same_value(fmt, exact, rounded))
     return conversion::exact;
   if (real_isinf(&rounded) && !real_isinf(&exact))
@@ -228,12 +234,18 @@ format_row describe(const real_format *fmt, const real_value &r,
   for (int i = 0; i < real_format_image_words(fmt); i++)
     row.image.push_back(static_cast<unsigned long>(buf[i]) & 0xffffffffUL);
 
+  // The texts show what the image holds: in a format without NaNs or
+  // infinities those are written as its largest magnitude.
+  real_value held;
+  real_from_target_fmt(&held, buf, fmt);
+  row.value = held;
+
   char text[128];
   const int wanted = digits > 0 ? digits : identifying_digits(fmt);
-  real_to_decimal_for_mode(text, &r, sizeof(text), wanted, 1,
+  real_to_decimal_for_mode(text, &held, sizeof(text), wanted, 1,
                            binding.mode());
   row.decimal = text;
-  real_to_hexadecimal(text, &r, sizeof(text), 0, 1);
+  real_to_hexadecimal(text, &held, sizeof(text), 0, 1);
   row.hexadecimal = text;
   return row;
 }
@@ -264,10 +276,10 @@ result<format_row> decode_words(const real_format *fmt,
                                 int digits) {
   const int count = real_format_image_words(fmt);
   if (static_cast<int>(words.size()) != count)
-    return result<format_row>::failure(
-        std::string(fmt->name) + " images have " + std::to_string(count) +
-        (count == 1 ? " word" : " words") + ", got " +
-        std::to_string(words.size()));
+    return result<format_row>::failure(std::string(fmt->name) +
+                                       " images have " + std::to_string(count) +
+                                       (count == 1 ? " word" : " words") +
+                                       ", got " + std::to_string(words.size()));
 
   long buf[REAL_MAX_IMAGE_WORDS] = {0};
   for (int i = 0; i < count; i++) {
@@ -278,8 +290,8 @@ result<format_row> decode_words(const real_format *fmt,
     for (char c : w)
       ok = ok && is_hex_digit(c);
     if (!ok)
-      return result<format_row>::failure(
-          "'" + words[i] + "' is not a 32-bit hexadecimal word");
+      return result<format_row>::failure("'" + words[i] +
+                                         "' is not a 32-bit hexadecimal word");
     buf[i] = static_cast<long>(std::stoul(w, nullptr, 16));
   }
 
@@ -292,8 +304,8 @@ result<format_row> decode_words(const real_format *fmt,
 result<const real_format *> find_format(const std::string &name) {
   if (const real_format *fmt = real_format_by_name(name.c_str()))
     return result<const real_format *>::success(fmt);
-  return result<const real_format *>::failure(
-      "unknown format '" + name + "'; 'real formats' lists them");
+  return result<const real_format *>::failure("unknown format '" + name +
+                                              "'; 'real formats' lists them");
 }
 
 // ---------------------------------------------------------------------------
@@ -453,8 +465,7 @@ class folder {
   bool integer_argument(const real_value &v, const std::string &name,
                         long long *n) {
     if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
-      return fail_at("the second argument of '" + name +
-                     "' is not an integer");
+      return fail_at("the second argument of '" + name + "' is not an integer");
     bool overflow = false;
     wide_int w = real_to_integer(&v, &overflow, 64);
     if (overflow)
@@ -502,8 +513,9 @@ class folder {
       if (!arguments(args, 2, name) || !integer_argument(args[1].v, name, &n))
         return false;
       if (name == "ldexp") {
-        const int clamped = n > 1 << 30 ? 1 << 30 : n < -(1 << 30) ? -(1 << 30)
-                                                                   : int(n);
+        const int clamped = n > 1 << 30      ? 1 << 30
+                            : n < -(1 << 30) ? -(1 << 30)
+                                             : int(n);
         real_ldexp(&e->v, &args[0].v, clamped);
         inexact_ |= round_in_place(fmt_, mode_, &e->v);
         return true;
@@ -601,8 +613,8 @@ class folder {
 
   bool number(evaluated *e) {
     const size_t start = pos_;
-    const bool hex = text_.compare(pos_, 2, "0x") == 0 ||
-                     text_.compare(pos_, 2, "0X") == 0;
+    const bool hex =
+        text_.compare(pos_, 2, "0x") == 0 || text_.compare(pos_, 2, "0X") == 0;
     const char *exponent_letters = hex ? "pP" : "eE";
     if (hex)
       pos_ += 2;
@@ -646,9 +658,9 @@ result<fold_result> fold_expression(const std::string &text,
   out.is_comparison = e.value.is_comparison;
   out.truth = e.value.truth;
   out.inexact = f.inexact();
-  out.row = describe(fmt, e.value.v,
-                     out.inexact ? conversion::inexact : conversion::exact,
-                     digits);
+  out.row =
+      describe(fmt, e.value.v,
+               out.inexact ? conversion::inexact : conversion::exact, digits);
   return result<fold_result>::success(out);
 }
 
