@@ -1,0 +1,390 @@
+// Decimal text of values: real_to_decimal and real_to_decimal_for_mode.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "real/real-internal.h"
+
+namespace {
+
+// D as a record, built with the host's frexp (its 0.1xxx convention is the
+// module's own): the 53 significand bits sit at the top.
+real_value from_double(double d) {
+  real_value r;
+  get_zero(&r, std::signbit(d) ? 1 : 0);
+  if (d == 0)
+    return r;
+  int e;
+  double m = std::frexp(std::fabs(d), &e);
+  uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 64));
+  r.cl = rvc_normal;
+  set_exponent(&r, e);
+  r.sig[4] = static_cast<uint32_t>(bits >> 32);
+  r.sig[3] = static_cast<uint32_t>(bits);
+  return r;
+}
+
+std::string decimal(const real_value &r, size_t digits, int crop,
+                    machine_mode mode = VOIDmode, size_t buf_size = 128) {
+  char buf[128];
+  real_to_decimal_for_mode(buf, &r, buf_size, digits, crop, mode);
+  return buf;
+}
+
+std::string decimal(double d, size_t digits, int crop) {
+  return decimal(from_double(d), digits, crop);
+}
+
+real_value one_third() {
+  real_value three = from_double(3.0), third;
+  do_divide(&third, real_digit(1), &three);
+  return third;
+}
+
+TEST(RealToDecimal, SpecialTexts) {
+  real_value r;
+  get_zero(&r, 0);
+  EXPECT_EQ(decimal(r, 0, 0), "0.0");
+  EXPECT_EQ(decimal(r, 7, 1), "0.0");
+  get_zero(&r, 1);
+  EXPECT_EQ(decimal(r, 3, 0), "-0.0");
+  get_inf(&r, 0);
+  EXPECT_EQ(decimal(r, 3, 0), "+Inf");
+  get_inf(&r, 1);
+  EXPECT_EQ(decimal(r, 0, 1), "-Inf");
+  get_canonical_qnan(&r, 0);
+  EXPECT_EQ(decimal(r, 0, 0), "+QNaN");
+  get_canonical_qnan(&r, 1);
+  EXPECT_EQ(decimal(r, 0, 0), "-QNaN");
+  get_canonical_snan(&r, 0);
+  EXPECT_EQ(decimal(r, 0, 0), "+SNaN");
+  get_canonical_snan(&r, 1);
+  EXPECT_EQ(decimal(r, 0, 0), "-SNaN");
+  // A buffer holding exactly the text and its terminator is enough.
+  EXPECT_EQ(decimal(r, 0, 0, VOIDmode, 6), "-SNaN");
+  get_zero(&r, 0);
+  EXPECT_EQ(decimal(r, 0, 0, VOIDmode, 4), "0.0");
+}
+
+TEST(RealToDecimal, Examples) {
+  struct Case {
+    double d;
+    size_t digits;
+    int crop;
+    std::string want;
+  } cases[] = {
+      {1.0, 0, 1, "1.0e+0"},
+      {1.0, 0, 0, "1." + std::string(47, '0') + "e+0"},
+      {1.0, 1, 0, "1.e+0"},
+      {0.5, 1, 0, "5.e-1"},
+      {0.5, 3, 1, "5.0e-1"},
+      {-0.5, 3, 0, "-5.00e-1"},
+      {100.0, 5, 1, "1.0e+2"},
+      {1e22, 0, 1, "1.0e+22"},  // stripping of decimal zeros
+      {123456789012345678.0, 0, 1, "1.2345678901234568e+17"},
+      // The carry through all nines raises the exponent.
+      {9.99, 2, 0, "1.0e+1"},
+      {-9.9999, 3, 0, "-1.00e+1"},
+      {0.0999999, 3, 1, "1.0e-1"},
+      // Exact decimal halves round to even.
+      {0.125, 2, 0, "1.2e-1"},
+      {0.375, 2, 0, "3.8e-1"},
+      {2.5, 1, 0, "2.e+0"},
+      {3.5, 1, 0, "4.e+0"},
+      {99999.5, 5, 0, "1.0000e+5"},
+      {1.0000000000000002, 17, 0, "1.0000000000000002e+0"},
+      // Far ends of the double range.
+      {1.7976931348623157e308, 17, 0, "1.7976931348623157e+308"},
+      {2.2250738585072014e-308, 17, 0, "2.2250738585072014e-308"},
+      {4.9406564584124654e-324, 5, 0, "4.9407e-324"},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(decimal(c.d, c.digits, c.crop), c.want)
+        << c.d << " digits " << c.digits << " crop " << c.crop;
+}
+
+// Gives SFmode the round-toward-zero format for the life of one test.
+class RoundTowardsZeroMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = real_format_for_mode[SFmode - MIN_MODE_FLOAT];
+    real_format_for_mode[SFmode - MIN_MODE_FLOAT] = &spu_single_format;
+  }
+  void TearDown() override {
+    real_format_for_mode[SFmode - MIN_MODE_FLOAT] = saved_;
+  }
+  const real_format *saved_ = nullptr;
+};
+
+TEST_F(RoundTowardsZeroMode, AnyTailRoundsTheMagnitudeUp) {
+  const real_value third = one_third();
+  EXPECT_EQ(decimal(third, 3, 0, SFmode), "3.34e-1");
+  EXPECT_EQ(decimal(third, 3, 0, VOIDmode), "3.33e-1");
+  real_value neg = third;
+  neg.sign = 1;
+  EXPECT_EQ(decimal(neg, 3, 0, SFmode), "-3.34e-1");
+  // An expansion that ends within the digits is not rounded.
+  EXPECT_EQ(decimal(from_double(0.5), 3, 0, SFmode), "5.00e-1");
+  EXPECT_EQ(decimal(from_double(0.125), 3, 0, SFmode), "1.25e-1");
+  // A decimal half rounds up too, and so does a tail below it.
+  EXPECT_EQ(decimal(from_double(0.125), 2, 0, SFmode), "1.3e-1");
+  EXPECT_EQ(decimal(from_double(0.1015625), 2, 0, SFmode), "1.1e-1");
+  EXPECT_EQ(decimal(from_double(0.1015625), 2, 0, VOIDmode), "1.0e-1");
+  EXPECT_EQ(decimal(from_double(9.99), 2, 0, SFmode), "1.0e+1");
+}
+
+TEST(RealToDecimalDeathTest, ModeWithoutFormat) {
+  const real_value one = from_double(1.0);
+  char buf[64];
+  EXPECT_DEATH(real_to_decimal_for_mode(buf, &one, sizeof buf, 0, 0, SImode),
+               "internal error in real_to_decimal_for_mode");
+}
+
+// Writes into the first BUF_SIZE bytes of a marked buffer and returns the
+// text; fails when a byte behind BUF_SIZE changed.
+std::string decimal_within(const real_value &r, size_t buf_size,
+                           size_t digits) {
+  char buf[128];
+  std::memset(buf, '#', sizeof buf);
+  real_to_decimal(buf, &r, buf_size, digits, 0);
+  for (size_t i = buf_size; i < sizeof buf; i++)
+    if (buf[i] != '#') {
+      ADD_FAILURE() << "byte " << i << " written, buf_size " << buf_size;
+      break;
+    }
+  size_t len = strnlen(buf, buf_size);
+  EXPECT_LT(len, buf_size) << "no terminator";
+  return std::string(buf, len);
+}
+
+TEST(RealToDecimal, SmallestBuffersHoldOneDigit) {
+  // Room for the sign, one digit, ".", "e", the exponent's sign, 1 + the
+  // estimate's digits and the terminator.
+  EXPECT_EQ(decimal_within(from_double(0.5), 7, 0), "5.e-1");
+  EXPECT_EQ(decimal_within(from_double(-0.5), 7, 0), "-5.e-1");
+  EXPECT_EQ(decimal_within(from_double(1.0), 7, 0), "1.e+0");
+  EXPECT_EQ(decimal_within(from_double(9.6), 8, 0), "1.e+1");
+  EXPECT_EQ(decimal_within(from_double(-1e300), 10, 0), "-1.e+300");
+  EXPECT_EQ(decimal_within(from_double(1e300), 12, 0), "1.00e+300");
+  EXPECT_EQ(decimal_within(from_double(-9.5e-300), 10, 0), "-1.e-299");
+}
+
+// Every buffer size from the smallest up, for values whose exponent text is
+// longest after a carry: the text is the value rounded to as many digits as
+// fit, and never longer than the buffer.  Beyond 10^64 and below 10^-44 the
+// powers of ten carry the rounding of their 160 bits, which can move the
+// 48th digit; there the digits are compared up to 30.
+TEST(RealToDecimal, EveryBufferSizeStaysWithinIt) {
+  const double values[] = {
+      0.5,       -0.5,  9.999999,  -99999.99, 1e-5,
+      -9.95e-10, 1e300, -9.99e307, 4.9e-324,  2.2250738585072014e-308,
+      1.0,       -1e100};
+  for (double d : values) {
+    for (size_t buf_size = 1; buf_size < 70; buf_size++) {
+      real_value r = from_double(d);
+      int est = static_cast<int>(exponent_of(&r) * 0.30102999566398120);
+      size_t ndig = 1 + (est == 0 ? 0 : std::to_string(std::abs(est)).size());
+      if (buf_size < 6 + ndig)
+        continue;
+      std::string got = decimal_within(r, buf_size, 0);
+      size_t fit = std::min<size_t>(48, buf_size - 5 - ndig);
+      bool exact_powers = std::fabs(d) > 1e-40 && std::fabs(d) < 1e60;
+      if (fit > 30 && !exact_powers)
+        continue;
+      char want[128];
+      std::snprintf(want, sizeof want, "%.*e", static_cast<int>(fit - 1), d);
+      std::string w = want;
+      // The same digits; only the exponent's layout differs.
+      std::string got_digits = got.substr(0, got.find('e'));
+      std::string want_digits = w.substr(0, w.find('e'));
+      if (fit == 1)
+        want_digits += '.';
+      EXPECT_EQ(got_digits, want_digits) << d << " buf_size " << buf_size;
+      EXPECT_EQ(std::atoi(got.c_str() + got.find('e') + 1),
+                std::atoi(w.c_str() + w.find('e') + 1))
+          << d << " buf_size " << buf_size;
+    }
+  }
+}
+
+TEST(RealToDecimalDeathTest, BufferWithoutRoomForADigit) {
+  char buf[64];
+  // 5 + ndig bytes: no digit fits, whether the value is above, at or below
+  // one.
+  const double values[] = {2.0, 1.0, 0.5, -0.25, 1e300, 1e-300};
+  for (double d : values) {
+    real_value r = from_double(d);
+    int est = static_cast<int>(exponent_of(&r) * 0.30102999566398120);
+    size_t ndig = 1 + (est == 0 ? 0 : std::to_string(std::abs(est)).size());
+    EXPECT_DEATH(real_to_decimal(buf, &r, 5 + ndig, 0, 0),
+                 "internal error in real_to_decimal_for_mode")
+        << d;
+    EXPECT_DEATH(real_to_decimal(buf, &r, 3, 0, 0),
+                 "internal error in real_to_decimal_for_mode")
+        << d;
+  }
+  // The fixed texts need their own room and their terminator.
+  real_value r;
+  get_zero(&r, 1);
+  EXPECT_DEATH(real_to_decimal(buf, &r, 4, 0, 0),
+               "internal error in real_to_decimal_for_mode");
+  get_inf(&r, 0);
+  EXPECT_DEATH(real_to_decimal(buf, &r, 4, 0, 0),
+               "internal error in real_to_decimal_for_mode");
+  get_canonical_qnan(&r, 1);
+  EXPECT_DEATH(real_to_decimal(buf, &r, 5, 0, 0),
+               "internal error in real_to_decimal_for_mode");
+}
+
+// Buffers of 2^24 characters and more: the search for decimal zeros must not
+// reach the cached powers that are infinite or out of range.
+TEST(RealToDecimal, HugeBuffers) {
+  std::vector<char> buf((size_t{1} << 24) + 64);
+  const real_value r = from_double(1234500.0);
+  real_to_decimal(buf.data(), &r, buf.size(), 0, 1);
+  EXPECT_STREQ(buf.data(), "1.2345e+6");
+  real_to_decimal(buf.data(), &r, buf.size(), 3, 0);
+  EXPECT_STREQ(buf.data(), "1.23e+6");
+  // Only the text's bytes are written, however large the size given.
+  real_to_decimal(buf.data(), &r, size_t{1} << 40, 0, 1);
+  EXPECT_STREQ(buf.data(), "1.2345e+6");
+}
+
+// A normal record whose significand is all zero must still end.
+TEST(RealToDecimal, AllZeroSignificandEnds) {
+  for (int exp : {-5, 0, 3}) {
+    real_value r;
+    get_zero(&r, 0);
+    r.cl = rvc_normal;
+    set_exponent(&r, exp);
+    char buf[64];
+    real_to_decimal(buf, &r, sizeof buf, 4, 0);
+    EXPECT_LT(std::strlen(buf), sizeof buf) << exp;
+  }
+}
+
+// Splits "d.ddde+x" (or glibc's "de+xx") into its digits and exponent.
+void split(const std::string &s, std::string *digits, int *exp) {
+  size_t e = s.find('e');
+  digits->clear();
+  for (size_t i = 0; i < e; i++)
+    if (s[i] != '.')
+      *digits += s[i];
+  *exp = std::atoi(s.c_str() + e + 1);
+}
+
+// Random doubles of every binade, subnormals included, against glibc's
+// correctly rounded %e.
+TEST(RealToDecimal, MatchesGlibcOnRandomDoubles) {
+  const unsigned seed = 4242;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  const int n = 120000;
+  int compared = 0;
+  for (int i = 0; i < n; i++) {
+    uint64_t bits = gen();
+    if (i % 16 == 0)
+      bits &= 0x800fffffffffffffull;  // subnormals
+    else if (i % 16 == 1)
+      bits &= 0xfff0000fffffffffull;  // short significands, exact halves
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d) || d == 0)
+      continue;
+    int digits = 1 + static_cast<int>(gen() % 30);
+    char want[128];
+    std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
+    std::string got = decimal(d, digits, 0);
+    std::string gd, wd;
+    int ge, we;
+    split(got, &gd, &ge);
+    split(want, &wd, &we);
+    ASSERT_TRUE(gd == wd && ge == we)
+        << "case " << i << " bits 0x" << std::hex << bits << std::dec
+        << " digits " << digits << ": got " << got << ", glibc " << want;
+    compared++;
+  }
+  EXPECT_GT(compared, n * 9 / 10);
+}
+
+// Where every power of ten involved is exact (10^-40 to 10^60) the digits
+// stay exact up to the full 48.
+TEST(RealToDecimal, MatchesGlibcAtFullLengthWherePowersAreExact) {
+  const unsigned seed = 4243;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  for (int i = 0; i < 20000; i++) {
+    uint64_t biased = 1023 - 132 + gen() % (132 + 199);
+    uint64_t bits = (gen() & 0x800fffffffffffffull) | (biased << 52);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    int digits = 31 + static_cast<int>(gen() % 18);
+    char want[128];
+    std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
+    std::string got = decimal(d, digits, 0);
+    std::string gd, wd;
+    int ge, we;
+    split(got, &gd, &ge);
+    split(want, &wd, &we);
+    ASSERT_TRUE(gd == wd && ge == we)
+        << "case " << i << " bits 0x" << std::hex << bits << std::dec
+        << " digits " << digits << ": got " << got << ", glibc " << want;
+  }
+}
+
+// The exact value of a binary record, from its words.
+void to_mpfr(mpfr_t x, const real_value &r) {
+  mpfr_set_ui(x, 0, MPFR_RNDN);
+  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
+    mpfr_mul_2ui(x, x, SIG_WORD_BITS, MPFR_RNDN);
+    mpfr_add_ui(x, x, r.sig[i], MPFR_RNDN);
+  }
+  mpfr_mul_2si(x, x, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
+  if (r.sign)
+    mpfr_neg(x, x, MPFR_RNDN);
+}
+
+// Full 160-bit significands, whose low bits stop the exact walk at once,
+// against MPFR's correctly rounded output.  The powers of ten are rounded
+// beyond 10^64, so only up to 30 digits are compared.
+TEST(RealToDecimal, MatchesMpfrOnRandomFullSignificands) {
+  const unsigned seed = 4244;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  mpfr_t x;
+  mpfr_init2(x, 2 * SIG_TOTAL_BITS);
+  for (int i = 0; i < 30000; i++) {
+    real_value r;
+    get_zero(&r, static_cast<int>(gen() & 1));
+    r.cl = rvc_normal;
+    for (uint32_t &w : r.sig)
+      w = static_cast<uint32_t>(gen());
+    r.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    // Mostly the range of the wide formats; every tenth anywhere, where the
+    // largest powers carry the rounding of many squarings.
+    int range = i % 10 == 0 ? EXP_LIMIT : 4000;
+    set_exponent(&r, static_cast<int>(gen() % (2 * range + 1)) - range);
+    int digits = 1 + static_cast<int>(gen() % 30);
+    to_mpfr(x, r);
+    char want[128];
+    mpfr_snprintf(want, sizeof want, "%.*Re", digits - 1, x);
+    std::string got = decimal(r, digits, 0);
+    std::string gd, wd;
+    int ge, we;
+    split(got, &gd, &ge);
+    split(want, &wd, &we);
+    ASSERT_TRUE(gd == wd && ge == we)
+        << "case " << i << " exponent " << exponent_of(&r) << " digits "
+        << digits << ": got " << got << ", MPFR " << want;
+  }
+  mpfr_clear(x);
+}
+
+}  // namespace
