@@ -1,11 +1,56 @@
-// IBM double-double codec.
-// Placeholders until the codecs are built.
+// IBM double-double codec: a value is the unevaluated sum of two IEEE
+// doubles, the high double being the value rounded to double and the low
+// double the remainder, also rounded to double.  The halves use the double
+// descriptor whose NaN convention matches.
 #include "real/real-internal.h"
 
-void encode_ibm_extended(const real_format *, long *, const real_value *) {
-  gcc_unreachable();
+namespace {
+
+const real_format *double_half_format(const real_format *fmt) {
+  return fmt->qnan_msb_set ? &ieee_double_format : &mips_double_format;
 }
 
-void decode_ibm_extended(const real_format *, real_value *, const long *) {
-  gcc_unreachable();
+}  // namespace
+
+void encode_ibm_extended(const real_format *fmt, long *buf,
+                         const real_value *r) {
+  const real_format *base_fmt = double_half_format(fmt);
+
+  // A value rounded below emin arrives in the shifted subnormal form; the
+  // high double must see it normalized again.
+  real_value normr = *r;
+  if (normr.cl == rvc_normal && !normr.decimal)
+    normalize(&normr);
+
+  real_value u = normr;
+  round_for_format(base_fmt, &u);
+  encode_ieee_double(base_fmt, buf, &u);
+
+  if (u.cl == rvc_normal) {
+    real_value v;
+    do_add(&v, &normr, &u, 1);
+    round_for_format(base_fmt, &v);
+    encode_ieee_double(base_fmt, buf + 2, &v);
+  } else {
+    // A zero, infinity or NaN lives in the high double alone; the low double
+    // is +0 whatever the sign.
+    buf[2] = 0;
+    buf[3] = 0;
+  }
+}
+
+void decode_ibm_extended(const real_format *fmt, real_value *r,
+                         const long *buf) {
+  const real_format *base_fmt = double_half_format(fmt);
+
+  real_value u;
+  decode_ieee_double(base_fmt, &u, buf);
+  if (u.cl != rvc_normal) {
+    *r = u;
+    return;
+  }
+
+  real_value v;
+  decode_ieee_double(base_fmt, &v, buf + 2);
+  do_add(r, &u, &v, 0);
 }

@@ -12,6 +12,17 @@
 
 namespace {
 
+class WordOrder {
+ public:
+  explicit WordOrder(bool on) : saved_(word_order_option()) {
+    set_word_order_option(on);
+  }
+  ~WordOrder() { set_word_order_option(saved_); }
+
+ private:
+  bool saved_;
+};
+
 using encode_fn = void (*)(const real_format *, long *, const real_value *);
 using decode_fn = void (*)(const real_format *, real_value *, const long *);
 
@@ -116,6 +127,106 @@ TEST(Catalogue, EveryDescriptorHasItsNumbersAndFlags) {
   }
   EXPECT_EQ(real_format_by_name("ieee"), nullptr);
   EXPECT_EQ(real_format_by_name("ieee_single_format"), nullptr);
+}
+
+// The image as one hexadecimal number, most significant bit first: the words
+// with the word order option set, cut to the width of the image.
+std::string image_hex(const real_format *fmt, const real_value &v) {
+  long buf[REAL_MAX_IMAGE_WORDS];
+  real_to_target_fmt(buf, &v, fmt);
+  std::string s;
+  char w[12];
+  for (int i = 0; i < real_format_image_words(fmt); i++) {
+    std::snprintf(w, sizeof(w), "%08x", image_word(buf[i]));
+    s += w;
+  }
+  if (fmt->encode == encode_ieee_half)
+    return s.substr(4);
+  if (fmt->encode == encode_ieee_extended_intel_96)
+    return s.substr(0, 20) + (s.substr(20) == "0000" ? "" : "+" + s.substr(20));
+  return s;
+}
+
+TEST(Catalogue, CanonicalNansAndInfinityImages) {
+  const std::string z27(27, '0'), f27(27, 'f');
+  struct {
+    const real_format *fmt;
+    std::string qnan, snan, inf;
+  } cases[] = {
+      {&ieee_single_format, "7fc00000", "7fa00000", "7f800000"},
+      {&mips_single_format, "7fbfffff", "7fffffff", "7f800000"},
+      {&motorola_single_format, "7fffffff", "7fbfffff", "7f800000"},
+      {&spu_single_format, "7fffffff", "7fffffff", "7fffffff"},
+      {&ieee_double_format, "7ff8000000000000", "7ff4000000000000",
+       "7ff0000000000000"},
+      {&mips_double_format, "7ff7ffffffffffff", "7fffffffffffffff",
+       "7ff0000000000000"},
+      {&motorola_double_format, "7fffffffffffffff", "7ff7ffffffffffff",
+       "7ff0000000000000"},
+      {&ieee_extended_intel_96_format, "7fffc000000000000000",
+       "7fffa000000000000000", "7fff8000000000000000"},
+      {&ieee_extended_motorola_format, "7fff0000ffffffffffffffff",
+       "7fff0000bfffffffffffffff", "7fff00000000000000000000"},
+      {&ieee_quad_format, "7fff8" + z27, "7fff4" + z27, "7fff0" + z27},
+      {&mips_quad_format, "7fff7" + f27, "7" + std::string(31, 'f'),
+       "7fff0" + z27},
+      {&ieee_half_format, "7e00", "7d00", "7c00"},
+      {&arm_half_format, "7fff", "7fff", "7fff"},
+      {&ibm_extended_format, "7ff8000000000000" + std::string(16, '0'),
+       "7ff4000000000000" + std::string(16, '0'),
+       "7ff0000000000000" + std::string(16, '0')},
+      {&mips_extended_format, "7ff7ffffffffffff" + std::string(16, '0'),
+       "7fffffffffffffff" + std::string(16, '0'),
+       "7ff0000000000000" + std::string(16, '0')},
+      {&vax_f_format, "ffff7fff", "ffff7fff", "ffff7fff"},
+  };
+  WordOrder wo(true);
+  real_value qnan, snan, inf;
+  get_canonical_qnan(&qnan, 0);
+  get_canonical_snan(&snan, 0);
+  get_inf(&inf, 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.fmt->name);
+    EXPECT_EQ(image_hex(c.fmt, qnan), c.qnan);
+    EXPECT_EQ(image_hex(c.fmt, snan), c.snan);
+    EXPECT_EQ(image_hex(c.fmt, inf), c.inf);
+  }
+}
+
+// Binds DFmode to every binary descriptor in turn: a value converted to the
+// mode encodes and decodes back to itself.
+TEST(Catalogue, EveryBinaryDescriptorConvertsAndEncodesThroughAMode) {
+  const real_format *saved = real_format_for_mode[DFmode - MIN_MODE_FLOAT];
+  real_value three, third, neg_2_5;
+  real_from_integer(&three, VOIDmode, wi::shwi(3, 64), SIGNED);
+  real_arithmetic(&third, RDIV_EXPR, &dconst1, &three);
+  real_from_integer(&neg_2_5, VOIDmode, wi::shwi(-5, 64), SIGNED);
+  real_arithmetic(&neg_2_5, MULT_EXPR, &neg_2_5, &dconsthalf);
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    if (fmt->b != 2)
+      continue;
+    SCOPED_TRACE(fmt->name);
+    real_format_for_mode[DFmode - MIN_MODE_FLOAT] = fmt;
+    real_value tiny = dconst1, big = dconst1, inf;
+    set_exponent(&tiny, fmt->emin - 2);
+    set_exponent(&big, fmt->emax);
+    big.sig[4] = 0xc0000000u;
+    get_inf(&inf, 1);
+    for (const real_value *v : {&third, &neg_2_5, &tiny, &big, &inf}) {
+      if (v == &inf && !fmt->has_inf)
+        continue;
+      real_value c;
+      real_convert(&c, DFmode, v);
+      long buf[REAL_MAX_IMAGE_WORDS];
+      real_to_target(buf, &c, DFmode);
+      real_value back;
+      real_from_target(&back, buf, DFmode);
+      EXPECT_TRUE(real_identical(&back, &c))
+          << "exp " << exponent_of(&c) << " sig " << std::hex << c.sig[4];
+    }
+  }
+  real_format_for_mode[DFmode - MIN_MODE_FLOAT] = saved;
 }
 
 // Every class, flag and exponent sign, with significands that are not

@@ -1,9 +1,14 @@
 // The IEEE extended codecs: Intel 96-bit and 128-bit and Motorola images,
 // their word orders, special values and the reading of images that no
 // encoder writes (pseudo-denormals, unnormals, pseudo-zeros, pseudo-NaNs).
+#include <gmp.h>
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "host/options.h"
@@ -376,5 +381,439 @@ TEST(ExtendedImagesDeathTest, UnroundedExponentIsAnInternalError) {
   EXPECT_DEATH(encode_ieee_extended(&ieee_extended_intel_96_format, buf, &tiny),
                "internal error in encode_ieee_extended");
 }
+
+TEST(ExtendedRounding, Round53KeepsTheExtendedImage) {
+  // 1 + 2^-60 survives 64 bits but not 53; both formats write 1 alike.
+  WordOrder wo(false);
+  const real_value one_plus = normal_value(0, 1, 0x80000000u, 0x8u);
+  long buf[3];
+  real_to_target_fmt(buf, &one_plus, &ieee_extended_intel_96_format);
+  EXPECT_EQ(hex_words(buf, 3), "00000008 80000000 00003fff");
+  real_to_target_fmt(buf, &one_plus, &ieee_extended_intel_96_round_53_format);
+  EXPECT_EQ(hex_words(buf, 3), "00000000 80000000 00003fff");
+  real_to_target_fmt(buf, &kOne, &ieee_extended_intel_96_round_53_format);
+  EXPECT_EQ(hex_words(buf, 3), "00000000 80000000 00003fff");
+  real_value third = kThird;
+  third.sig[2] = 0xaaaaaaaau;
+  real_to_target_fmt(buf, &third, &ieee_extended_intel_96_round_53_format);
+  EXPECT_EQ(hex_words(buf, 3), "aaaaa800 aaaaaaaa 00003ffd");
+}
+
+TEST(ExtendedRounding, SubnormalsThroughTheRoundingStep) {
+  WordOrder wo(false);
+  struct {
+    const real_format *fmt;
+    real_value v;
+    const char *image;
+  } cases[] = {
+      // Half the smallest Motorola subnormal is a tie and goes to zero.
+      {&ieee_extended_motorola_format, normal_value(0, -16446, 0x80000000u),
+       "00000000 00000000 00000000"},
+      {&ieee_extended_motorola_format, normal_value(1, -16445, 0x80000000u),
+       "80000000 00000000 00000001"},
+      {&ieee_extended_intel_96_format, normal_value(1, -16444, 0x80000000u),
+       "00000001 00000000 00008000"},
+      // The unnormal below emin read earlier: 2^-16441.
+      {&ieee_extended_intel_96_format, normal_value(0, -16440, 0x80000000u),
+       "00000010 00000000 00000000"},
+      // A carry out of the subnormal range gives the smallest normal.
+      {&ieee_extended_intel_96_format,
+       normal_value(0, -16382, 0xffffffffu, 0xffffffffu),
+       "00000000 80000000 00000001"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.fmt->name) + " " + describe(c.v));
+    long buf[3];
+    real_to_target_fmt(buf, &c.v, c.fmt);
+    EXPECT_EQ(hex_words(buf, 3), c.image);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Differential checks against the host's x87 long double.
+
+#if defined(__i386__) || defined(__x86_64__)
+static_assert(LDBL_MANT_DIG == 64, "x87 extended long double");
+
+// The 80 bits of X in the host's memory layout, as the Intel image with the
+// word order option clear.
+void host_image(long double x, long *buf) {
+  unsigned char bytes[sizeof(long double)];
+  std::memcpy(bytes, &x, sizeof(x));
+  uint32_t w[3] = {0, 0, 0};
+  std::memcpy(&w[0], bytes, 4);
+  std::memcpy(&w[1], bytes + 4, 4);
+  std::memcpy(&w[2], bytes + 8, 2);
+  for (int i = 0; i < 3; i++)
+    buf[i] = w[i];
+}
+
+long double host_value(const long *buf) {
+  unsigned char bytes[sizeof(long double)] = {};
+  const uint32_t w[3] = {image_word(buf[0]), image_word(buf[1]),
+                         image_word(buf[2])};
+  std::memcpy(bytes, &w[0], 4);
+  std::memcpy(bytes + 4, &w[1], 4);
+  std::memcpy(bytes + 8, &w[2], 2);
+  long double x;
+  std::memcpy(&x, bytes, sizeof(x));
+  return x;
+}
+
+// Random 80-bit images of every kind the hardware reads: normals (often at
+// the ends of the exponent range or with sparse significands), denormals,
+// pseudo-denormals, zeros, infinities and NaNs.
+struct ImageGenerator {
+  std::mt19937_64 gen;
+  explicit ImageGenerator(uint64_t seed) : gen(seed) {}
+
+  uint64_t significand() {
+    switch (gen() % 4) {
+      case 0: {  // a few bits only: ties and boundaries
+        uint64_t s = 0;
+        for (int n = gen() % 4; n >= 0; n--)
+          s |= uint64_t{1} << (gen() % 64);
+        return s;
+      }
+      case 1:
+        return ~uint64_t{0} << (gen() % 64);
+      default:
+        return gen();
+    }
+  }
+
+  void image(long *buf, int *kind) {
+    const uint32_t sign = gen() & 1;
+    uint32_t e;
+    uint64_t sig = significand();
+    *kind = gen() % 16;
+    switch (*kind) {
+      case 0:  // denormal or zero
+        e = 0;
+        sig &= ~(uint64_t{1} << 63);
+        break;
+      case 1:  // pseudo-denormal
+        e = 0;
+        sig |= uint64_t{1} << 63;
+        break;
+      case 2:  // infinity
+        e = 0x7fff;
+        sig = uint64_t{1} << 63;
+        break;
+      case 3:  // NaN, quiet or signalling
+        e = 0x7fff;
+        sig |= uint64_t{1} << 63;
+        if (sig == uint64_t{1} << 63)
+          sig |= 1;
+        break;
+      case 4:  // ends of the exponent range
+        e = gen() % 2 ? 1 + gen() % 3 : 0x7ffe - gen() % 3;
+        sig |= uint64_t{1} << 63;
+        break;
+      case 5:  // zero
+        e = 0;
+        sig = 0;
+        break;
+      default:
+        e = 1 + gen() % 0x7ffe;
+        sig |= uint64_t{1} << 63;
+        break;
+    }
+    buf[0] = static_cast<uint32_t>(sig);
+    buf[1] = static_cast<uint32_t>(sig >> 32);
+    buf[2] = (sign << 15) | e;
+  }
+
+  // A random finite or special long double.
+  long double value() {
+    long buf[3];
+    int kind;
+    image(buf, &kind);
+    return host_value(buf);
+  }
+};
+
+std::string host_hex(long double x) {
+  long buf[3];
+  host_image(x, buf);
+  return hex_words(buf, 3);
+}
+
+// The record that the host value X denotes, through frexp alone.
+bool matches_host_value(const real_value &r, long double x) {
+  if (x == 0)
+    return r.cl == rvc_zero && r.sign == std::signbit(x);
+  int e;
+  const long double m = std::frexp(std::fabs(x), &e);
+  const uint64_t sig = static_cast<uint64_t>(std::ldexp(m, 64));
+  return r.cl == rvc_normal && r.sign == std::signbit(x) &&
+         exponent_of(&r) == e && r.sig[4] == static_cast<uint32_t>(sig >> 32) &&
+         r.sig[3] == static_cast<uint32_t>(sig) &&
+         (r.sig[0] | r.sig[1] | r.sig[2]) == 0;
+}
+
+// The Intel image with the option set, built from the host layout: the 80
+// bits moved to the top of the 96.
+void to_word_order_set(const long *host, long *buf) {
+  const unsigned __int128 bits =
+      (static_cast<unsigned __int128>(image_word(host[2]) & 0xffffu) << 64 |
+       static_cast<unsigned __int128>(image_word(host[1])) << 32 |
+       image_word(host[0]))
+      << 16;
+  buf[0] = static_cast<uint32_t>(bits >> 64);
+  buf[1] = static_cast<uint32_t>(bits >> 32);
+  buf[2] = static_cast<uint32_t>(bits);
+}
+
+TEST(ExtendedHost, RandomImagesDecodeAndReencodeLikeTheHost) {
+  const uint64_t seed = 80801;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ImageGenerator g(seed);
+  const real_format *fmts[] = {&ieee_extended_intel_96_format,
+                               &ieee_extended_intel_128_format};
+  int compared = 0;
+  for (int i = 0; i < 100000; i++) {
+    long img[3];
+    int kind;
+    g.image(img, &kind);
+    const long double x = host_value(img);
+    volatile long double one = 1.0L;
+    // The hardware's own reading of the image, in canonical form.
+    const long double canonical = x * one;
+    long expect[4];
+    host_image(canonical, expect);
+    if (std::isnan(x) || std::isinf(x)) {
+      // NaNs keep payload and kind; the integer bit is always written.
+      for (int k = 0; k < 3; k++)
+        expect[k] = img[k];
+      expect[1] = image_word(expect[1]) | 0x80000000u;
+    }
+    expect[3] = 0;
+
+    for (const real_format *fmt : fmts) {
+      WordOrder wo(false);
+      const int n = real_format_image_words(fmt);
+      long buf[4] = {img[0], img[1], img[2], 0x5a5a5a5a};
+      real_value r;
+      real_from_target_fmt(&r, buf, fmt);
+      auto trace = [&] {
+        return std::string(fmt->name) + " case " + std::to_string(i) +
+               " image " + hex_words(img, 3) + " read as " + describe(r);
+      };
+      if (std::isnan(x)) {
+        ASSERT_EQ(r.cl, rvc_nan) << trace();
+        ASSERT_EQ(r.signalling, !(image_word(img[1]) & 0x40000000u)) << trace();
+      } else if (std::isinf(x)) {
+        ASSERT_EQ(r.cl, rvc_inf) << trace();
+        ASSERT_EQ(r.sign, std::signbit(x)) << trace();
+      } else {
+        ASSERT_TRUE(matches_host_value(r, canonical)) << trace();
+      }
+      long again[4] = {-1, -1, -1, -1};
+      real_to_target_fmt(again, &r, fmt);
+      ASSERT_EQ(hex_words(again, n), hex_words(expect, n)) << trace();
+
+      // The other word order carries the same 80 bits.
+      WordOrder set(true);
+      long packed[4] = {0, 0, 0, 0};
+      to_word_order_set(img, packed);
+      real_value r2;
+      real_from_target_fmt(&r2, packed, fmt);
+      ASSERT_TRUE(same_record(r, r2)) << trace();
+      long packed_again[4];
+      real_to_target_fmt(packed_again, &r2, fmt);
+      long packed_expect[4] = {0, 0, 0, 0};
+      to_word_order_set(expect, packed_expect);
+      ASSERT_EQ(hex_words(packed_again, n), hex_words(packed_expect, n))
+          << trace();
+      compared++;
+    }
+  }
+  EXPECT_EQ(compared, 200000);
+}
+
+TEST(ExtendedHost, ConversionsFromAndToDoubleMatchTheHost) {
+  const uint64_t seed = 1234567;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  ImageGenerator g(seed + 1);
+  WordOrder wo(false);
+  for (int i = 0; i < 100000; i++) {
+    // Double to extended: exact for every double.
+    uint64_t bits = gen();
+    if (i % 4 == 0)
+      bits &= 0x800fffffffffffffull;  // subnormals and zeros
+    if (i % 16 == 1)
+      bits |= 0x7ff0000000000000ull;  // infinities and NaNs
+    double d;
+    std::memcpy(&d, &bits, sizeof(d));
+    const long dbuf[2] = {static_cast<uint32_t>(bits),
+                          static_cast<uint32_t>(bits >> 32)};
+    real_value r;
+    real_from_target_fmt(&r, dbuf, &ieee_double_format);
+    long buf[3];
+    real_to_target_fmt(buf, &r, &ieee_extended_intel_96_format);
+    const volatile double vd = d;
+    const long double host = vd;
+    SCOPED_TRACE("case " + std::to_string(i) + " double " + std::to_string(d));
+    if (std::isnan(host)) {
+      real_value back;
+      real_from_target_fmt(&back, buf, &ieee_extended_intel_96_format);
+      ASSERT_EQ(back.cl, rvc_nan);
+    } else {
+      ASSERT_EQ(hex_words(buf, 3), host_hex(host));
+    }
+
+    // Extended to double: one rounding, subnormal doubles included.
+    const long double x = g.value();
+    long xbuf[3];
+    host_image(x, xbuf);
+    real_value rx;
+    real_from_target_fmt(&rx, xbuf, &ieee_extended_intel_96_format);
+    long out[2];
+    real_to_target_fmt(out, &rx, &ieee_double_format);
+    const volatile long double vx = x;
+    const double hd = static_cast<double>(vx);
+    uint64_t hbits;
+    std::memcpy(&hbits, &hd, sizeof(hd));
+    const uint64_t ours =
+        (uint64_t{image_word(out[1])} << 32) | image_word(out[0]);
+    if (std::isnan(hd))
+      ASSERT_EQ(ours & 0x7ff0000000000000ull, 0x7ff0000000000000ull)
+          << host_hex(x);
+    else
+      ASSERT_EQ(ours, hbits) << host_hex(x);
+  }
+}
+
+long double host_op(int code, long double a, long double b) {
+  volatile long double va = a, vb = b;
+  switch (code) {
+    case PLUS_EXPR:
+      return va + vb;
+    case MINUS_EXPR:
+      return va - vb;
+    case MULT_EXPR:
+      return va * vb;
+    default:
+      return va / vb;
+  }
+}
+
+TEST(ExtendedHost, ArithmeticMatchesTheHost) {
+  const uint64_t seed = 987654321;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  ImageGenerator g(seed);
+  WordOrder wo(false);
+  const int codes[] = {PLUS_EXPR, MINUS_EXPR, MULT_EXPR, RDIV_EXPR};
+  const char *names[] = {"+", "-", "*", "/"};
+  int compared = 0;
+  for (int i = 0; i < 100000; i++) {
+    long double a = g.value();
+    long double b = g.value();
+    // Operands of close magnitude: cancellation and carries.
+    if (i % 4 == 0 && std::isfinite(a) && a != 0)
+      b = std::ldexp(a, static_cast<int>(g.gen() % 130) - 65) *
+          (g.gen() % 2 ? -1 : 1);
+    long abuf[3], bbuf[3];
+    host_image(a, abuf);
+    host_image(b, bbuf);
+    real_value ra, rb;
+    real_from_target_fmt(&ra, abuf, &ieee_extended_intel_96_format);
+    real_from_target_fmt(&rb, bbuf, &ieee_extended_intel_96_format);
+    for (int k = 0; k < 4; k++) {
+      const long double host = host_op(codes[k], a, b);
+      real_value res;
+      real_arithmetic(&res, codes[k], &ra, &rb);
+      long buf[3];
+      real_to_target_fmt(buf, &res, &ieee_extended_intel_96_format);
+      const std::string what = "case " + std::to_string(i) + ": " +
+                               host_hex(a) + " " + names[k] + " " + host_hex(b);
+      if (std::isnan(host)) {
+        // The host's default NaN and NaN selection differ by design.
+        ASSERT_EQ(res.cl, rvc_nan) << what;
+      } else {
+        ASSERT_EQ(hex_words(buf, 3), host_hex(host)) << what;
+      }
+      compared++;
+    }
+  }
+  EXPECT_EQ(compared, 400000);
+}
+
+// The value of a record in MPFR, exactly.
+void mpfr_exact(mpfr_t m, const real_value &r) {
+  mpz_t z;
+  mpz_init(z);
+  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
+  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
+  if (r.sign)
+    mpfr_neg(m, m, MPFR_RNDN);
+  mpz_clear(z);
+}
+
+TEST(ExtendedHost, Round53MatchesMpfrWithTheExtendedRange) {
+  const uint64_t seed = 53;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  const real_format *fmt = &ieee_extended_intel_96_round_53_format;
+  WordOrder wo(false);
+  mpfr_t exact, rounded;
+  mpfr_init2(exact, SIG_TOTAL_BITS);
+  mpfr_init2(rounded, 53);
+  const mpfr_exp_t saved_emin = mpfr_get_emin(), saved_emax = mpfr_get_emax();
+  for (int i = 0; i < 100000; i++) {
+    real_value r;
+    get_zero(&r, gen() & 1);
+    r.cl = rvc_normal;
+    for (uint32_t &w : r.sig)
+      w = static_cast<uint32_t>(gen());
+    r.sig[4] |= 0x80000000u;
+    switch (i % 4) {
+      case 0:  // a tie or near-tie at the 53rd bit
+        clear_significand_below(&r, 160 - 55);
+        set_significand_bit(&r, 160 - 54);
+        if (gen() % 2)
+          set_significand_bit(&r, gen() % 100);
+        break;
+      case 1:  // all ones: carries
+        for (uint32_t &w : r.sig)
+          w = 0xffffffffu;
+        clear_significand_below(&r, gen() % 120);
+        break;
+    }
+    int e;
+    switch (gen() % 3) {
+      case 0:  // subnormal and underflow range
+        e = fmt->emin - static_cast<int>(gen() % 58);
+        break;
+      case 1:  // overflow boundary
+        e = fmt->emax - static_cast<int>(gen() % 3) + 1;
+        break;
+      default:
+        e = static_cast<int>(gen() % 32768) - 16384;
+        break;
+    }
+    set_exponent(&r, e);
+
+    mpfr_exact(exact, r);
+    mpfr_set_emin(fmt->emin - fmt->p + 1);
+    mpfr_set_emax(fmt->emax);
+    int t = mpfr_set(rounded, exact, MPFR_RNDN);
+    t = mpfr_check_range(rounded, t, MPFR_RNDN);
+    mpfr_subnormalize(rounded, t, MPFR_RNDN);
+    mpfr_set_emin(saved_emin);
+    mpfr_set_emax(saved_emax);
+    const long double host = mpfr_get_ld(rounded, MPFR_RNDN);
+
+    long buf[3];
+    real_to_target_fmt(buf, &r, fmt);
+    ASSERT_EQ(hex_words(buf, 3), host_hex(host))
+        << "case " << i << " " << describe(r);
+  }
+  mpfr_clear(exact);
+  mpfr_clear(rounded);
+}
+#endif
 
 }  // namespace

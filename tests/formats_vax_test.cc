@@ -165,6 +165,58 @@ TEST(VaxImages, SpecialValuesEncodeAsZeroOrLargestMagnitude) {
   }
 }
 
+TEST(VaxImages, RoundingUnderflowsToPlusZeroAndOverflowsToLargest) {
+  WordOrder wo(false);
+  real_value just_below = normal_value(0, -128, 0xffffff80u);
+  real_value below_other = normal_value(0, -128, 0xffffff7fu, 0xffffffffu);
+  struct {
+    const char *what;
+    const real_format *fmt;
+    real_value v;
+    long words[2];
+  } cases[] = {
+      {"2^-129", &vax_f_format, normal_value(0, -128, 0x80000000u), {0}},
+      {"-2^-129", &vax_f_format, normal_value(1, -128, 0x80000000u), {0}},
+      {"-0", &vax_f_format, special_value(rvc_zero, 1), {0}},
+      {"rounds up to 2^-128", &vax_f_format, just_below, {0x00000080}},
+      {"just short of the carry", &vax_f_format, below_other, {0}},
+      {"2^127", &vax_f_format, normal_value(0, 128, 0x80000000u), {0xffff7fff}},
+      {"-2^127",
+       &vax_f_format,
+       normal_value(1, 128, 0x80000000u),
+       {0xffffffff}},
+      {"largest + half ulp",
+       &vax_f_format,
+       normal_value(0, 127, 0xffffff80u),
+       {0xffff7fff}},
+      {"-inf", &vax_f_format, special_value(rvc_inf, 1), {0xffffffff}},
+      {"-2^127",
+       &vax_d_format,
+       normal_value(1, 128, 0x80000000u),
+       {0xffffffff, 0xffffffff}},
+      {"1 + half an ulp + sticky rounds up",
+       &vax_d_format,
+       normal_value(0, 1, 0x80000000u, 0x81u),
+       {0x00004080, 0x00010000}},
+      {"1 + half an ulp ties to even",
+       &vax_d_format,
+       normal_value(0, 1, 0x80000000u, 0x80u),
+       {0x00004080, 0}},
+      {"2^1023",
+       &vax_g_format,
+       normal_value(0, 1024, 0x80000000u),
+       {0xffff7fff, 0xffffffff}},
+      {"2^-1025", &vax_g_format, normal_value(1, -1024, 0x80000000u), {0, 0}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.fmt->name) + " " + c.what);
+    const int n = real_format_image_words(c.fmt);
+    long buf[2] = {-1, -1};
+    real_to_target_fmt(buf, &c.v, c.fmt);
+    EXPECT_EQ(hex_words(buf, n), hex_words(c.words, n));
+  }
+}
+
 // The value of a VAX image computed on the host: (2^P-1 + F) * 2^(E - bias -
 // P), exact in a long double for all three formats.
 struct VaxLayout {
