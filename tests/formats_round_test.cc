@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/dfp.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -238,6 +239,48 @@ TEST(RealConvert, ByValueFormMatches) {
   const real_value got = real_value_truncate(HFmode, v);
   EXPECT_TRUE(same_record(got, want));
   EXPECT_TRUE(same_record(want, value_of(0, 1, 0)));
+}
+
+// Decimal values and decimal modes are handed to the decimal module before
+// the binary rounding.
+TEST(RealConvert, DecimalValuesAndModes) {
+  real_value tenth;
+  decimal_real_from_string(&tenth, "0.1");
+  ASSERT_TRUE(tenth.decimal);
+
+  real_value r;
+  long buf[2];
+  real_convert(&r, SFmode, &tenth);
+  EXPECT_FALSE(r.decimal);
+  EXPECT_EQ(image_word(real_to_target(buf, &r, SFmode)), 0x3dcccccdu);
+  // A decimal value given to a binary format goes through double first.
+  EXPECT_EQ(image_word(real_to_target_fmt(buf, &tenth, &ieee_single_format)),
+            0x3dcccccdu);
+  EXPECT_EQ(image_word(real_to_target_fmt(buf, &tenth, &ieee_half_format)),
+            0x2e66u);
+
+  // Binary to decimal and back is exact for 0.5.
+  const real_value half = value_of(1, 1, -1);
+  real_value d;
+  real_convert(&d, SDmode, &half);
+  EXPECT_TRUE(d.decimal);
+  real_convert(&r, DFmode, &d);
+  EXPECT_TRUE(same_record(r, half)) << describe(r);
+
+  // A decimal value rounded to a decimal format stays in the decimal module:
+  // 1/3 to sixteen digits, then written as a seven-digit image.
+  real_value third_dd, third_sd, seven;
+  decimal_real_from_string(&third_dd, "0.3333333333333333");
+  real_convert(&third_dd, DDmode, &third_dd);
+  real_convert(&third_sd, SDmode, &third_dd);
+  decimal_real_from_string(&seven, "0.3333333");
+  real_convert(&seven, SDmode, &seven);
+  long want[1], got[1];
+  real_to_target(want, &seven, SDmode);
+  real_to_target_fmt(got, &third_dd, &decimal_single_format);
+  EXPECT_EQ(image_word(got[0]), image_word(want[0]));
+  real_to_target(got, &third_sd, SDmode);
+  EXPECT_EQ(image_word(got[0]), image_word(want[0]));
 }
 
 TEST(ExactRealTruncate, SingleCases) {
