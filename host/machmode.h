@@ -5,7 +5,9 @@
 
 struct real_format;
 
-enum machine_mode {
+// A fixed underlying type: every mode number a host table or an rtx field
+// holds is a valid value, also those beyond the named modes.
+enum machine_mode : int {
   VOIDmode = 0,
   BLKmode = 1,
   BImode = 2,
