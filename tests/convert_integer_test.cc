@@ -2,10 +2,8 @@
 // host's own integer-to-float conversions, and the decimal integer text.
 #include <gmp.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -284,36 +282,21 @@ TEST(RealFromInteger, BoundaryIntegers) {
   }
 }
 
-// A decimal mode hands the integer's text to the decimal module.  Until that
-// module exists its placeholder aborts in decimal_real_from_string; once it
-// does, integers that the quad format holds come back unchanged through both
-// forms of real_to_integer.
-bool decimal_round_trips() {
+// A decimal mode hands the integer's text to the decimal module: integers
+// that the quad format holds come back unchanged through both forms of
+// real_to_integer, zero included.
+TEST(RealFromInteger, DecimalModeGoesThroughTheDecimalModule) {
   const int64_t values[] = {0, 8, -99, 100, 123456789, INT64_MAX, INT64_MIN};
   for (int64_t v : values) {
+    SCOPED_TRACE(v);
     real_value r;
     real_from_integer(&r, TDmode, wi::shwi(v, 64), SIGNED);
+    EXPECT_TRUE(r.decimal);
+    EXPECT_EQ(real_to_integer(&r), v);
     bool fail = false;
-    if (!r.decimal || real_to_integer(&r) != v ||
-        !(real_to_integer(&r, &fail, 64) == wi::shwi(v, 64)) || fail)
-      return false;
+    EXPECT_TRUE(real_to_integer(&r, &fail, 64) == wi::shwi(v, 64));
+    EXPECT_FALSE(fail);
   }
-  return true;
-}
-
-TEST(RealFromInteger, DecimalModeGoesThroughTheDecimalModule) {
-  EXPECT_EXIT(
-      {
-        if (!decimal_round_trips())
-          std::exit(1);
-        std::fputs("decimal round trip", stderr);
-        std::exit(0);
-      },
-      [](int status) {
-        return (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
-               (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
-      },
-      "decimal round trip|internal error in decimal_real_from_string");
 }
 
 TEST(DecimalIntegerString, Texts) {
