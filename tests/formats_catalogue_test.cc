@@ -229,6 +229,23 @@ TEST(Catalogue, EveryBinaryDescriptorConvertsAndEncodesThroughAMode) {
   real_format_for_mode[DFmode - MIN_MODE_FLOAT] = saved;
 }
 
+TEST(Catalogue, DecimalDescriptorsForwardToTheDecimalModule) {
+  const machine_mode modes[] = {SDmode, DDmode, TDmode};
+  for (machine_mode mode : modes) {
+    SCOPED_TRACE(real_mode_format(mode)->name);
+    real_value tenth;
+    real_from_string3(&tenth, "0.1", mode);
+    long buf[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target(buf, &tenth, mode);
+    if (mode == SDmode)
+      EXPECT_EQ(image_word(buf[0]), 0x32000001u);  // 1 * 10^-1
+    real_value back;
+    real_from_target(&back, buf, mode);
+    EXPECT_TRUE(back.decimal);
+    EXPECT_TRUE(real_identical(&back, &tenth));
+  }
+}
+
 // Every class, flag and exponent sign, with significands that are not
 // normalized: the internal image copies whatever the record holds.
 TEST(InternalCodec, EncodeThenDecodeGivesTheRecordBitForBit) {
