@@ -84,6 +84,215 @@ bool normalize_lost_value(real_value *r) {
   return nonzero && r->cl == rvc_zero;
 }
 
+// A significand as three 64-bit limbs, least significant first; l2 holds
+// bits 128 to 159, so a carry out of bit 159 shows as bit 32 of l2.
+struct sig160 {
+  uint64_t l0, l1, l2;
+};
+
+constexpr uint64_t LOW32 = 0xffffffffu;
+
+inline sig160 load_sig(const real_value *a) {
+  return {uint64_t{a->sig[1]} << 32 | a->sig[0],
+          uint64_t{a->sig[3]} << 32 | a->sig[2], a->sig[4]};
+}
+
+inline void store_sig(real_value *r, const sig160 &x) {
+  r->sig[0] = static_cast<uint32_t>(x.l0);
+  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
+  r->sig[2] = static_cast<uint32_t>(x.l1);
+  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
+  r->sig[4] = static_cast<uint32_t>(x.l2);
+}
+
+inline bool is_zero(const sig160 &x) { return (x.l0 | x.l1 | x.l2) == 0; }
+
+// Leading zero bits of a nonzero significand.
+inline int leading_zeros(const sig160 &x) {
+  if (x.l2)
+    return __builtin_clzll(x.l2) - 32;
+  if (x.l1)
+    return 32 + __builtin_clzll(x.l1);
+  return 96 + __builtin_clzll(x.l0);
+}
+
+// Trailing zero bits of a nonzero significand.
+inline int trailing_zeros(const sig160 &x) {
+  if (x.l0)
+    return __builtin_ctzll(x.l0);
+  if (x.l1)
+    return 64 + __builtin_ctzll(x.l1);
+  return 128 + __builtin_ctzll(x.l2);
+}
+
+// X >> N for 0 <= N < 160; returns whether a 1 bit was shifted out.
+inline bool shift_right_sticky(sig160 &x, unsigned n) {
+  if (n == 0)
+    return false;
+  uint64_t lost;
+  if (n < 64) {
+    lost = x.l0 & ((uint64_t{1} << n) - 1);
+    x.l0 = x.l0 >> n | x.l1 << (64 - n);
+    x.l1 = x.l1 >> n | x.l2 << (64 - n);
+    x.l2 >>= n;
+  } else if (n < 128) {
+    const unsigned s = n - 64;
+    lost = x.l0 | (x.l1 & ((uint64_t{1} << s) - 1));
+    x.l0 = s ? (x.l1 >> s | x.l2 << (64 - s)) : x.l1;
+    x.l1 = x.l2 >> s;
+    x.l2 = 0;
+  } else {
+    const unsigned s = n - 128;
+    lost = x.l0 | x.l1 | (x.l2 & ((uint64_t{1} << s) - 1));
+    x.l0 = x.l2 >> s;
+    x.l1 = 0;
+    x.l2 = 0;
+  }
+  return lost != 0;
+}
+
+// X << N for 0 < N < 160, bits past bit 159 dropped.
+inline void shift_left(sig160 &x, unsigned n) {
+  if (n < 64) {
+    x.l2 = (x.l2 << n | x.l1 >> (64 - n)) & LOW32;
+    x.l1 = x.l1 << n | x.l0 >> (64 - n);
+    x.l0 <<= n;
+  } else if (n < 128) {
+    const unsigned s = n - 64;
+    x.l2 = (x.l1 << s | (s ? x.l0 >> (64 - s) : 0)) & LOW32;
+    x.l1 = x.l0 << s;
+    x.l0 = 0;
+  } else {
+    x.l2 = (x.l0 << (n - 128)) & LOW32;
+    x.l1 = 0;
+    x.l0 = 0;
+  }
+}
+
+// X + Y with the carry out of bit 159 in bit 32 of l2.
+inline sig160 add_sig(const sig160 &x, const sig160 &y) {
+  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
+  const uint64_t l0 = static_cast<uint64_t>(t);
+  t = (t >> 64) + x.l1 + y.l1;
+  return {l0, static_cast<uint64_t>(t),
+          static_cast<uint64_t>(t >> 64) + x.l2 + y.l2};
+}
+
+// X - Y - BORROW modulo 2^160; returns the borrow out of bit 159.
+inline bool sub_sig(sig160 &d, const sig160 &x, const sig160 &y,
+                    unsigned borrow) {
+  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) - y.l0 - borrow;
+  d.l0 = static_cast<uint64_t>(t);
+  t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
+  d.l1 = static_cast<uint64_t>(t);
+  const uint64_t top = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
+  d.l2 = top & LOW32;
+  return (top >> 32) != 0;
+}
+
+inline void negate_sig(sig160 &x) {
+  const sig160 zero = {0, 0, 0};
+  sub_sig(x, zero, x, 0);
+}
+
+// Writes a normal result: every header field is set, the flags cleared.
+inline void store_normal(real_value *r, int sign, int exp, const sig160 &x) {
+  std::memset(r, 0, sizeof(*r));
+  r->cl = rvc_normal;
+  r->sign = sign;
+  set_exponent(r, exp);
+  store_sig(r, x);
+}
+
+// The half-words of B of parity J, each moved to the bottom of its word: a
+// half-word of a times this gives the partial product's significand with
+// one exact 32-bit product per word and no carries between words.
+inline sig160 spread_half_words(const real_value *b, int j) {
+  const uint64_t m = 0x0000ffff0000ffffu;
+  const sig160 x = load_sig(b);
+  const unsigned s = 16 * j;
+  return {(x.l0 >> s) & m, (x.l1 >> s) & m, (x.l2 >> s) & 0xffffu};
+}
+
+// The running sum of the multiplication's partial products.
+struct product_sum {
+  bool empty = true;
+  int exp = 0;
+  sig160 sig = {0, 0, 0};
+};
+
+// Adds the positive normal value U x 2^(EXP - 160) to ACC as the addition
+// kernel does: align to the larger exponent with a sticky shift, carry into
+// a new top bit, OR the lost bits into bit 0.  Returns inexact; *OVERFLOW
+// is set when the carry passes EXP_LIMIT.
+inline bool accumulate(product_sum &acc, const sig160 &u, int exp,
+                       bool *overflow) {
+  if (acc.empty) {
+    acc.empty = false;
+    acc.exp = exp;
+    acc.sig = u;
+    return false;
+  }
+  sig160 big = acc.sig, small = u;
+  int big_exp = acc.exp;
+  unsigned dexp = acc.exp - exp;
+  if (acc.exp < exp) {
+    big = u;
+    small = acc.sig;
+    big_exp = exp;
+    dexp = exp - acc.exp;
+  }
+  if (dexp >= static_cast<unsigned>(SIG_TOTAL_BITS)) {
+    // The smaller term lies wholly below the window: lost, unmarked.
+    acc.sig = big;
+    acc.exp = big_exp;
+    return true;
+  }
+  bool inexact = shift_right_sticky(small, dexp);
+  sig160 sum = add_sig(big, small);
+  if (sum.l2 >> 32) {
+    inexact |= sum.l0 & 1;
+    sum.l0 = sum.l0 >> 1 | sum.l1 << 63;
+    sum.l1 = sum.l1 >> 1 | sum.l2 << 63;
+    sum.l2 >>= 1;
+    if (big_exp == EXP_LIMIT) {
+      *overflow = true;
+      return true;
+    }
+    big_exp++;
+  }
+  sum.l0 |= inexact;
+  acc.sig = sum;
+  acc.exp = big_exp;
+  return inexact;
+}
+
+// The product of two significands whose trailing zeros total at least 160
+// bits: every partial sum of the half-word accumulation fits in the window,
+// so the accumulated result is the exact product.  Sets *EXP to the product's
+// exponent offset, to be added to exponent(a) + exponent(b).
+inline sig160 exact_product(sig160 x, sig160 y, int tzx, int tzy, int *exp) {
+  shift_right_sticky(x, tzx);
+  shift_right_sticky(y, tzy);
+  // x * y < 2^160: only the low three limbs of the product are nonzero.
+  using u128 = unsigned __int128;
+  const u128 p00 = static_cast<u128>(x.l0) * y.l0;
+  const u128 p01 = static_cast<u128>(x.l0) * y.l1;
+  const u128 p10 = static_cast<u128>(x.l1) * y.l0;
+  u128 mid =
+      (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  const uint64_t top = static_cast<uint64_t>(mid >> 64) +
+                       static_cast<uint64_t>(p01 >> 64) +
+                       static_cast<uint64_t>(p10 >> 64) + x.l0 * y.l2 +
+                       x.l1 * y.l1 + x.l2 * y.l0;
+  sig160 p = {static_cast<uint64_t>(p00), static_cast<uint64_t>(mid), top};
+  const int shift = leading_zeros(p);
+  if (shift)
+    shift_left(p, shift);
+  *exp = tzx + tzy - shift - SIG_TOTAL_BITS;
+  return p;
+}
+
 }  // namespace
 
 bool do_add(real_value *r, const real_value *a, const real_value *b,
@@ -137,43 +346,49 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
     return true;
   }
 
-  bool inexact = false;
-  real_value aligned;
-  if (dexp > 0) {
-    inexact = sticky_rshift_significand(&aligned, b, dexp);
-    b = &aligned;
-  }
-
+  const sig160 x = load_sig(a);
+  sig160 y = load_sig(b);
+  bool inexact = shift_right_sticky(y, dexp);
+  sig160 d;
   if (subtract_p) {
     // Borrowing the lost bits keeps the truncated difference below the exact
     // one, so the sticky bit marks it correctly.
-    if (sub_significands(r, a, b, inexact)) {
-      neg_significand(r, r);
+    if (sub_sig(d, x, y, inexact)) {
+      negate_sig(d);
       sign ^= 1;
     }
-  } else if (add_significands(r, a, b)) {
-    inexact |= sticky_rshift_significand(r, r, 1);
-    if (exp == EXP_LIMIT) {
-      get_inf(r, sign);
-      return true;
+    if (is_zero(d)) {
+      get_zero(r, 0);
+      return inexact;
     }
-    set_significand_bit(r, SIG_TOTAL_BITS - 1);
-    exp++;
+    const int shift = leading_zeros(d);
+    if (shift) {
+      if (exp - shift < -EXP_LIMIT) {
+        // The cancellation fell below the exponent range: lost, not exact.
+        get_zero(r, 0);
+        return true;
+      }
+      exp -= shift;
+      shift_left(d, shift);
+    }
+  } else {
+    d = add_sig(x, y);
+    if (d.l2 >> 32) {
+      inexact |= d.l0 & 1;
+      d.l0 = d.l0 >> 1 | d.l1 << 63;
+      d.l1 = d.l1 >> 1 | d.l2 << 63;
+      d.l2 >>= 1;
+      if (exp == EXP_LIMIT) {
+        get_inf(r, sign);
+        return true;
+      }
+      exp++;
+    }
   }
 
-  r->cl = rvc_normal;
-  r->sign = sign;
-  set_exponent(r, exp);
-  r->signalling = 0;
-  r->canonical = 0;
-  r->decimal = 0;
-
-  const bool lost = normalize_lost_value(r);
-  if (r->cl == rvc_zero)
-    r->sign = 0;
-  else
-    r->sig[0] |= inexact;
-  return inexact || lost;
+  d.l0 |= inexact;
+  store_normal(r, sign, exp, d);
+  return inexact;
 }
 
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
@@ -184,45 +399,70 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
     return false;
   }
 
-  real_value local;
-  real_value *rr = (r == a || r == b) ? &local : r;
-  std::memset(rr, 0, sizeof(*rr));
-  bool inexact = false;
+  // The top partial product, half-word 9 of a times the odd half-words of
+  // b, has exponent exponent(a) + exponent(b) before normalization; when it
+  // overflows the accumulation stops there with an infinity.
+  const int ea = exponent_of(a), eb = exponent_of(b);
+  if (ea + eb > EXP_LIMIT) {
+    get_inf(r, sign);
+    return true;
+  }
 
-  // Partial products are accumulated from the least significant upward; each
-  // addition truncates and sets its own sticky bit.
+  const sig160 x = load_sig(a), y = load_sig(b);
+
+  // Without a partial product near the lower exponent limit and without a
+  // truncation, the accumulation gives the exact product.
+  const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
+  if (tzx + tzy >= SIG_TOTAL_BITS &&
+      ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
+    int offset;
+    const sig160 p = exact_product(x, y, tzx, tzy, &offset);
+    store_normal(r, sign, ea + eb + offset, p);
+    return false;
+  }
+
+  // Otherwise the twenty partial products are accumulated from the least
+  // significant upward, each addition truncating and setting its own sticky
+  // bit, exactly as the half-word definition has it.
+  const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
+  product_sum acc;
+  bool inexact = false;
+  bool overflow = false;
   for (int i = 0; i < 2 * SIG_WORD_COUNT; i++) {
-    const uint32_t ai = sig_half_word(a, i);
+    const uint64_t ai = sig_half_word(a, i);
     if (ai == 0)
       continue;
     for (int j = 0; j < 2; j++) {
-      // Overflow and underflow are judged before normalization.
-      const int exp =
-          exponent_of(a) + exponent_of(b) - SIG_TOTAL_BITS + 16 * (i + j);
-      if (exp > EXP_LIMIT) {
-        get_inf(r, sign);
-        return true;
-      }
+      const int exp = ea + eb - SIG_TOTAL_BITS + 16 * (i + j);
       if (exp < -EXP_LIMIT) {
         inexact = true;
         continue;
       }
-
-      real_value u;
-      std::memset(&u, 0, sizeof(u));
-      u.cl = rvc_normal;
-      set_exponent(&u, exp);
-      for (int k = j; k < 2 * SIG_WORD_COUNT; k += 2)
-        u.sig[k / 2] = ai * sig_half_word(b, k);
-
-      inexact |= normalize_lost_value(&u);
-      inexact |= do_add(rr, rr, &u, 0);
+      const sig160 u = {ai * spread[j].l0, ai * spread[j].l1,
+                        ai * spread[j].l2};
+      if (is_zero(u))
+        continue;
+      const int shift = leading_zeros(u);
+      if (exp - shift < -EXP_LIMIT) {
+        // normalize would flush this partial product: lost.
+        inexact = true;
+        continue;
+      }
+      sig160 v = u;
+      if (shift)
+        shift_left(v, shift);
+      inexact |= accumulate(acc, v, exp - shift, &overflow);
+      if (overflow) {
+        get_inf(r, sign);
+        return true;
+      }
     }
   }
 
-  rr->sign = sign;
-  if (rr != r)
-    *r = *rr;
+  if (acc.empty)
+    get_zero(r, sign);
+  else
+    store_normal(r, sign, acc.exp, acc.sig);
   return inexact;
 }
 

@@ -1,4 +1,7 @@
 // The value record's special-value constructors and significand primitives.
+//
+// The record keeps five 32-bit words; the primitives work on them two at a
+// time as 64-bit numbers, with unsigned __int128 where a carry crosses them.
 #include <cstring>
 
 #include "real/real-internal.h"
@@ -7,12 +10,39 @@ namespace {
 
 constexpr int W = SIG_WORD_COUNT;
 
-// Word I of A's significand, or 0 outside the five words.
-inline uint32_t sig_word(const real_value *a, int i) {
-  return (i >= 0 && i < W) ? a->sig[i] : 0;
+// Words I and I + 1 of a word array as one 64-bit number.
+inline uint64_t word_pair(const uint32_t *w, int i) {
+  return uint64_t{w[i + 1]} << 32 | w[i];
 }
 
-inline int count_leading_zeros(uint32_t x) { return __builtin_clz(x); }
+// The significand as three 64-bit limbs, least significant first; the top
+// limb holds word 4 only.
+struct limbs {
+  uint64_t l0, l1, l2;
+};
+
+inline limbs load_limbs(const real_value *a) {
+  return {word_pair(a->sig, 0), word_pair(a->sig, 2), a->sig[4]};
+}
+
+inline void store_limbs(real_value *r, const limbs &x) {
+  r->sig[0] = static_cast<uint32_t>(x.l0);
+  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
+  r->sig[2] = static_cast<uint32_t>(x.l1);
+  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
+  r->sig[4] = static_cast<uint32_t>(x.l2);
+}
+
+// Leading zero bits of a nonzero significand.
+inline int significand_clz(const uint32_t *sig) {
+  const uint64_t hi = word_pair(sig, 3);
+  if (hi)
+    return __builtin_clzll(hi);
+  const uint64_t mid = word_pair(sig, 1);
+  if (mid)
+    return 64 + __builtin_clzll(mid);
+  return 128 + __builtin_clz(sig[0]);
+}
 
 }  // namespace
 
@@ -44,14 +74,14 @@ void get_canonical_snan(real_value *r, int sign) {
 
 bool sticky_rshift_significand(real_value *r, const real_value *a,
                                unsigned int n) {
-  const int ofs = n / SIG_WORD_BITS;
+  const unsigned ofs = n / SIG_WORD_BITS;
   const unsigned s = n % SIG_WORD_BITS;
 
   // Every lost bit is read before any word of r is written, so r may be a.
   uint32_t sticky = 0;
-  for (int i = 0; i < ofs; i++)
+  for (unsigned i = 0; i < ofs; i++)
     sticky |= a->sig[i];
-  if (s != 0)
+  if (ofs < static_cast<unsigned>(W))
     sticky |= a->sig[ofs] & ((1u << s) - 1);
 
   rshift_significand(r, a, n);
@@ -59,17 +89,14 @@ bool sticky_rshift_significand(real_value *r, const real_value *a,
 }
 
 void rshift_significand(real_value *r, const real_value *a, unsigned int n) {
-  const int ofs = n / SIG_WORD_BITS;
+  // Zeros above the top word, so that every shifted word is the low half of
+  // one 64-bit window.
+  uint32_t pad[2 * W + 1] = {};
+  std::memcpy(pad, a->sig, sizeof(a->sig));
+  const unsigned ofs = n / SIG_WORD_BITS;
   const unsigned s = n % SIG_WORD_BITS;
-  // Words are written upward and each reads only words at its index or
-  // above, so r may be a.
-  for (int i = 0; i < W; i++) {
-    if (s == 0)
-      r->sig[i] = sig_word(a, ofs + i);
-    else
-      r->sig[i] = (sig_word(a, ofs + i) >> s) |
-                  (sig_word(a, ofs + i + 1) << (SIG_WORD_BITS - s));
-  }
+  for (int i = 0; i < W; i++)
+    r->sig[i] = static_cast<uint32_t>(word_pair(pad, ofs + i) >> s);
 }
 
 void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
@@ -77,70 +104,67 @@ void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
     std::memset(r->sig, 0, sizeof(r->sig));
     return;
   }
-  const int ofs = n / SIG_WORD_BITS;
+  // Zeros below the bottom word; word i of the result is the high half of
+  // the 64-bit window that ends at word i - ofs.
+  uint32_t pad[2 * W + 1] = {};
+  std::memcpy(pad + W + 1, a->sig, sizeof(a->sig));
+  const unsigned ofs = n / SIG_WORD_BITS;
   const unsigned s = n % SIG_WORD_BITS;
-  // Written from the top down, so r may be a.
-  for (int i = W - 1; i >= 0; i--) {
-    if (s == 0)
-      r->sig[i] = sig_word(a, i - ofs);
-    else
-      r->sig[i] = (sig_word(a, i - ofs) << s) |
-                  (sig_word(a, i - ofs - 1) >> (SIG_WORD_BITS - s));
-  }
+  for (int i = 0; i < W; i++)
+    r->sig[i] = static_cast<uint32_t>((word_pair(pad, W + i - ofs) << s) >> 32);
 }
 
 void lshift_significand_1(real_value *r, const real_value *a) {
-  for (int i = W - 1; i > 0; i--)
-    r->sig[i] = (a->sig[i] << 1) | (a->sig[i - 1] >> (SIG_WORD_BITS - 1));
-  r->sig[0] = a->sig[0] << 1;
+  const limbs x = load_limbs(a);
+  store_limbs(r, {x.l0 << 1, x.l1 << 1 | x.l0 >> 63, x.l2 << 1 | x.l1 >> 63});
 }
 
 bool add_significands(real_value *r, const real_value *a, const real_value *b) {
-  uint64_t carry = 0;
-  for (int i = 0; i < W; i++) {
-    const uint64_t sum = uint64_t{a->sig[i]} + b->sig[i] + carry;
-    r->sig[i] = static_cast<uint32_t>(sum);
-    carry = sum >> SIG_WORD_BITS;
-  }
-  return carry != 0;
+  const limbs x = load_limbs(a), y = load_limbs(b);
+  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
+  const uint64_t l0 = static_cast<uint64_t>(t);
+  t = (t >> 64) + x.l1 + y.l1;
+  const uint64_t l1 = static_cast<uint64_t>(t);
+  const uint64_t l2 = static_cast<uint64_t>(t >> 64) + x.l2 + y.l2;
+  store_limbs(r, {l0, l1, l2});
+  return (l2 >> 32) != 0;
 }
 
 bool sub_significands(real_value *r, const real_value *a, const real_value *b,
                       int carry) {
-  uint64_t borrow = carry ? 1 : 0;
-  for (int i = 0; i < W; i++) {
-    const uint64_t diff = uint64_t{a->sig[i]} - b->sig[i] - borrow;
-    r->sig[i] = static_cast<uint32_t>(diff);
-    borrow = (diff >> SIG_WORD_BITS) ? 1 : 0;
-  }
-  return borrow != 0;
+  const limbs x = load_limbs(a), y = load_limbs(b);
+  // A borrow shows as the top 64 bits of the 128-bit difference being all
+  // ones; adding them propagates it.
+  unsigned __int128 t =
+      static_cast<unsigned __int128>(x.l0) - y.l0 - (carry ? 1 : 0);
+  const uint64_t l0 = static_cast<uint64_t>(t);
+  t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
+  const uint64_t l1 = static_cast<uint64_t>(t);
+  const uint64_t l2 = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
+  store_limbs(r, {l0, l1, l2});
+  return (l2 >> 32) != 0;
 }
 
 void neg_significand(real_value *r, const real_value *a) {
-  bool seen_nonzero = false;
-  for (int i = 0; i < W; i++) {
-    if (seen_nonzero) {
-      r->sig[i] = ~a->sig[i];
-    } else {
-      r->sig[i] = 0u - a->sig[i];
-      seen_nonzero = a->sig[i] != 0;
-    }
-  }
+  real_value zero;
+  std::memset(zero.sig, 0, sizeof(zero.sig));
+  sub_significands(r, &zero, a, 0);
 }
 
 int cmp_significands(const real_value *a, const real_value *b) {
-  for (int i = W - 1; i >= 0; i--) {
-    if (a->sig[i] != b->sig[i])
-      return a->sig[i] > b->sig[i] ? 1 : -1;
-  }
+  if (a->sig[4] != b->sig[4])
+    return a->sig[4] > b->sig[4] ? 1 : -1;
+  const uint64_t a1 = word_pair(a->sig, 2), b1 = word_pair(b->sig, 2);
+  if (a1 != b1)
+    return a1 > b1 ? 1 : -1;
+  const uint64_t a0 = word_pair(a->sig, 0), b0 = word_pair(b->sig, 0);
+  if (a0 != b0)
+    return a0 > b0 ? 1 : -1;
   return 0;
 }
 
 int cmp_significand_0(const real_value *a) {
-  for (int i = W - 1; i >= 0; i--)
-    if (a->sig[i])
-      return 1;
-  return 0;
+  return (a->sig[0] | a->sig[1] | a->sig[2] | a->sig[3] | a->sig[4]) != 0;
 }
 
 void set_significand_bit(real_value *r, unsigned int n) {
@@ -162,43 +186,83 @@ void clear_significand_below(real_value *r, unsigned int n) {
   r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
 }
 
+// The quotient floor(a * 2^159 / b) and whether the remainder is nonzero,
+// by long division in base 2^32 (Knuth's algorithm D).  The divisor's zero
+// low words are dropped: they only shift the dividend.  Dividing a * 2^160
+// instead gives one quotient bit more, whose lowest bit joins the remainder
+// test.
 bool div_significands(real_value *r, const real_value *a, const real_value *b) {
-  real_value u;
-  std::memcpy(u.sig, a->sig, sizeof(u.sig));
-  std::memset(r->sig, 0, sizeof(r->sig));
+  int z = 0;
+  while (b->sig[z] == 0)
+    z++;
+  const int n = W - z;
+  const uint32_t *v = b->sig + z;  // v[n - 1] has its top bit set
 
-  // msb keeps the bit that the shift pushes out of the 160-bit window: while
-  // it is set the partial remainder exceeds b and the subtraction is exact
-  // modulo 2^160.
-  bool msb = false;
-  for (int i = SIG_TOTAL_BITS - 1;; i--) {
-    if (msb || cmp_significands(&u, b) >= 0) {
-      sub_significands(&u, &u, b, 0);
-      set_significand_bit(r, i);
+  // u = a * 2^(32 (W - z)), with one zero digit above.
+  uint32_t u[2 * W + 1] = {};
+  std::memcpy(u + n, a->sig, sizeof(a->sig));
+  uint32_t q[W + 1];
+
+  const uint64_t vtop = v[n - 1];
+  const uint64_t vnext = n >= 2 ? v[n - 2] : 0;
+  for (int j = W; j >= 0; j--) {
+    // The estimate from the top two digits is at most two too large.
+    const uint64_t num = word_pair(u, j + n - 1);
+    uint64_t qhat = num / vtop;
+    uint64_t rhat = num % vtop;
+    const uint64_t below = n >= 2 ? u[j + n - 2] : 0;
+    while (qhat > 0xffffffffu || qhat * vnext > (rhat << 32 | below)) {
+      qhat--;
+      rhat += vtop;
+      if (rhat > 0xffffffffu)
+        break;
     }
-    if (i == 0)
-      break;
-    msb = test_significand_bit(&u, SIG_TOTAL_BITS - 1);
-    lshift_significand_1(&u, &u);
+
+    // u[j .. j + n] -= qhat * v.
+    uint64_t borrow = 0;
+    for (int i = 0; i < n; i++) {
+      const uint64_t p = qhat * v[i] + borrow;
+      const uint32_t plo = static_cast<uint32_t>(p);
+      borrow = p >> 32;
+      const uint32_t ui = u[i + j];
+      u[i + j] = ui - plo;
+      borrow += ui < plo;
+    }
+    const uint32_t top = u[j + n];
+    u[j + n] = top - static_cast<uint32_t>(borrow);
+    if (borrow > top) {
+      // One too large: add the divisor back.
+      qhat--;
+      uint64_t carry = 0;
+      for (int i = 0; i < n; i++) {
+        const uint64_t s = uint64_t{u[i + j]} + v[i] + carry;
+        u[i + j] = static_cast<uint32_t>(s);
+        carry = s >> 32;
+      }
+      u[j + n] += static_cast<uint32_t>(carry);
+    }
+    q[j] = static_cast<uint32_t>(qhat);
   }
-  return cmp_significand_0(&u) != 0;
+
+  uint32_t rest = q[0] & 1u;
+  for (int i = 0; i < n; i++)
+    rest |= u[i];
+  for (int i = 0; i < W; i++)
+    r->sig[i] = q[i] >> 1 | q[i + 1] << 31;
+  return rest != 0;
 }
 
 void normalize(real_value *r) {
   if (r->decimal)
     return;
 
-  int top = W - 1;
-  while (top >= 0 && r->sig[top] == 0)
-    top--;
-  if (top < 0) {
+  if (!cmp_significand_0(r)) {
     r->cl = rvc_zero;
     set_exponent(r, 0);
     return;
   }
 
-  const int shift =
-      SIG_WORD_BITS * (W - 1 - top) + count_leading_zeros(r->sig[top]);
+  const int shift = significand_clz(r->sig);
   if (shift == 0)
     return;
 
