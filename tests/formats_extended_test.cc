@@ -82,8 +82,6 @@ class WordOrder {
   bool saved_;
 };
 
-int image_words(const real_format *fmt) { return real_format_image_words(fmt); }
-
 struct ImageCase {
   const char *what;
   const real_format *fmt;
@@ -216,7 +214,7 @@ TEST(ExtendedImages, EncodeExamplesAndReadThemBack) {
       SCOPED_TRACE(std::string(c.fmt->name) + " " + c.what +
                    (order ? " word order set" : " word order clear"));
       WordOrder wo(order);
-      const int n = image_words(c.fmt);
+      const int n = real_format_image_words(c.fmt);
       long buf[4] = {-1, -1, -1, -1};
       c.fmt->encode(c.fmt, buf, &c.value);
       EXPECT_EQ(hex_words(buf, n), hex_words(c.words, n));
