@@ -93,7 +93,8 @@ void real_from_integer(real_value *r, machine_mode mode,
     normalize(r);
   }
 
-  if (mode_class[mode] == MODE_DECIMAL_FLOAT)
+  // The class lookup is bounded: any mode number may arrive here.
+  if (decimal_float_mode_p(mode))
     decimal_from_integer(r);
   else if (mode != VOIDmode)
     real_convert(r, mode, r);

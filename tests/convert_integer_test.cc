@@ -299,6 +299,16 @@ TEST(RealFromInteger, DecimalModeGoesThroughTheDecimalModule) {
   }
 }
 
+// A mode number beyond the mode tables is no decimal mode; it has no format,
+// which real_convert reports.
+TEST(RealFromInteger, ModeWithoutAFormatIsAnInternalError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  real_value r;
+  EXPECT_DEATH(real_from_integer(&r, static_cast<machine_mode>(200),
+                                 wi::shwi(1, 32), SIGNED),
+               "internal error in real_convert");
+}
+
 TEST(DecimalIntegerString, Texts) {
   struct Case {
     long value;
