@@ -216,7 +216,7 @@ real_value real_from_string2(const char *s, machine_mode mode) {
 }
 
 void real_from_string3(real_value *r, const char *s, machine_mode mode) {
-  if (mode_class[mode] == MODE_DECIMAL_FLOAT)
+  if (decimal_float_mode_p(mode))
     decimal_real_from_string(r, s);
   else
     real_from_string(r, s);

@@ -111,6 +111,6 @@ void real_2expN(real_value *r, int n, machine_mode fmode) {
     r->sig[SIG_WORD_COUNT - 1] = 0x80000000u;
   }
 
-  if (mode_class[fmode] == MODE_DECIMAL_FLOAT)
+  if (decimal_float_mode_p(fmode))
     decimal_real_convert(r, fmode, r);
 }
