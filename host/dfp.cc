@@ -434,6 +434,18 @@ bool propagate_nan(dfp128 a, dfp128 b, dfp128 *res) {
   return true;
 }
 
+// X truncated toward zero.  A NaN, and an X that is already an integer, come
+// back as they are (an integer in its own cohort: 7.0 stays 7.0, not 7),
+// since the integral-rounding helpers ask real_identical whether truncation
+// changed the value.
+dfp128 truncate_keeping_integers(dfp128 x) {
+  _IDEC_flags flags = 0;
+  dfp128 t = bid128_round_integral_zero(x, &flags);
+  if (dfp_is_nan(x) || bid128_quiet_equal(t, x, &flags))
+    return x;
+  return t;
+}
+
 }  // namespace
 
 bool decimal_real_arithmetic(real_value *r, enum tree_code code,
@@ -461,8 +473,7 @@ bool decimal_real_arithmetic(real_value *r, enum tree_code code,
       res = bid128_div(a, dfp_value_of(op1), BID_ROUNDING_TO_NEAREST, &flags);
       break;
     case FIX_TRUNC_EXPR:
-      res = bid128_round_integral_zero(a, &flags);
-      flags = 0;
+      res = truncate_keeping_integers(a);
       break;
     case NEGATE_EXPR:
       res = bid128_negate(a);
@@ -496,8 +507,7 @@ int decimal_do_compare(const real_value *a, const real_value *b,
 }
 
 void decimal_do_fix_trunc(real_value *r, const real_value *a) {
-  _IDEC_flags flags = 0;
-  dfp_set_value(r, bid128_round_integral_zero(dfp_value_of(a), &flags));
+  dfp_set_value(r, truncate_keeping_integers(dfp_value_of(a)));
 }
 
 void decimal_real_convert(real_value *r, machine_mode mode,
