@@ -238,6 +238,23 @@ TEST(RealFromString, ModesRoundTheValueRead) {
   EXPECT_EQ(0x80000100u, r.sig[4]);
 }
 
+// A decimal mode reads the text in decimal; real_from_string2 reads it in
+// binary and converts.  A decimal tie at 34 digits tells them apart: read
+// in decimal it goes to even, but 160 binary bits truncate it to just below
+// the tie first.
+TEST(RealFromString, DecimalModesReadInDecimal) {
+  const char *tie = "1.0000000000000000000000000000000015";
+  real_value direct, via_binary, up, down;
+  real_from_string3(&direct, tie, TDmode);
+  via_binary = real_from_string2(tie, TDmode);
+  real_from_string3(&up, "1.000000000000000000000000000000002", TDmode);
+  real_from_string3(&down, "1.000000000000000000000000000000001", TDmode);
+  EXPECT_EQ(1u, direct.decimal);
+  EXPECT_EQ(1u, via_binary.decimal);
+  EXPECT_TRUE(real_compare(EQ_EXPR, &direct, &up));
+  EXPECT_TRUE(real_compare(EQ_EXPR, &via_binary, &down));
+}
+
 TEST(RealFromMpfr, RoundsToTheSignificandWidth) {
   mpfr_t m;
   mpfr_init2(m, 200);

@@ -278,6 +278,18 @@ TEST(Real2expN, ExponentLimits) {
   }
 }
 
+TEST(SpecialValues, DecimalModesGoToTheDecimalModule) {
+  real_value r, want;
+  real_2expN(&r, 10, DDmode);
+  EXPECT_EQ(1u, r.decimal);
+  EXPECT_EQ(1024, real_to_integer(&r));
+
+  real_maxval(&r, 1, SDmode);
+  EXPECT_EQ(1u, r.decimal);
+  real_from_string3(&want, "-9.999999e96", SDmode);
+  EXPECT_TRUE(real_compare(EQ_EXPR, &r, &want));
+}
+
 // The MPFR number for R, at 160 bits.
 struct mpfr_value {
   mpfr_t m;
