@@ -33,6 +33,11 @@ set(REAL_PC_LIBS "-lreal")
 foreach(lib ${REAL_BID_LIBRARY} ${REAL_MPFR_LIBRARY} ${REAL_GMP_LIBRARY})
   string(APPEND REAL_PC_LIBS " ${lib}")
 endforeach()
+# The file finds its prefix from where it is installed, so an install with
+# --prefix (or a moved tree) stays usable.
+file(RELATIVE_PATH REAL_PC_TO_PREFIX
+     /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" REAL_PC_TO_PREFIX "${REAL_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/real.pc.in
                ${PROJECT_BINARY_DIR}/real.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/real.pc
