@@ -192,8 +192,18 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
     do_multiply(&r, &r, ten);
     digit = rtd_divmod(&r, &pten);
     dec_exp--;
-    if (digit == 0)
-      gcc_unreachable();
+    if (digit == 0) {
+      // A value within the powers' rounding error below a power of ten
+      // (1e-123 read exactly, say): the search for the power stopped one
+      // short, so ten times the value is still just below it.  One more
+      // step gives the leading nine, and the rounding of the last digit
+      // carries the text back up to the power.
+      do_multiply(&r, &r, ten);
+      digit = rtd_divmod(&r, &pten);
+      dec_exp--;
+      if (digit == 0)
+        gcc_unreachable();
+    }
   }
   if (digit == 10) {
     // The power of ten was one too small.

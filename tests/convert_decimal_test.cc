@@ -284,6 +284,21 @@ void split(const std::string &s, std::string *digits, int *exp) {
 
 // Random doubles of every binade, subnormals included, against glibc's
 // correctly rounded %e.
+// Values within the powers' rounding error just below a power of ten made
+// the first digit come out 0 twice; they print as the power they are.
+TEST(RealToDecimal, ValuesJustBelowAPowerOfTen) {
+  char text[64], want[64];
+  for (int k = 1; k <= 4000; k++) {
+    const std::string power = "1e-" + std::to_string(k);
+    real_value r;
+    ASSERT_EQ(real_from_string(&r, power.c_str()), 0);
+    real_to_decimal(text, &r, sizeof text, 20, 0);
+    std::snprintf(want, sizeof want, "1.0000000000000000000e-%d", k);
+    ASSERT_STREQ(text, want) << power;
+    real_to_decimal(text, &r, sizeof text, 0, 1);  // all 48 digits
+  }
+}
+
 TEST(RealToDecimal, MatchesGlibcOnRandomDoubles) {
   const unsigned seed = 4242;
   SCOPED_TRACE("seed " + std::to_string(seed));
