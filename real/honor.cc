@@ -9,22 +9,6 @@
 
 namespace {
 
-// The four classes whose modes carry floating-point values.
-bool floating_mode_p(machine_mode m) {
-  // Mode numbers past the per-mode tables name no mode.
-  if (static_cast<unsigned>(m) >= NUM_MACHINE_MODES)
-    return false;
-  switch (mode_class[m]) {
-    case MODE_FLOAT:
-    case MODE_DECIMAL_FLOAT:
-    case MODE_COMPLEX_FLOAT:
-    case MODE_VECTOR_FLOAT:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The format of floating mode M: its own entry for a scalar mode, its
 // element's entry for a complex or vector mode.  Null when the target has no
 // format there.
@@ -41,7 +25,7 @@ const real_format *floating_mode_format(machine_mode m) {
 // Composite formats (double-double) keep fewer payload bits than significand
 // bits; a wider mode built that way cannot stand in for a narrow one.
 bool composite_mode_p(machine_mode m) {
-  if (!floating_mode_p(m))
+  if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
   return fmt && fmt->pnan < fmt->p;
@@ -53,7 +37,7 @@ bool composite_mode_p(machine_mode m) {
 // format is a caller's mistake, not a question with an answer.
 
 bool HONOR_NANS(machine_mode m) {
-  if (!floating_mode_p(m))
+  if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
   gcc_assert(fmt);
@@ -79,7 +63,7 @@ bool HONOR_SNANS(const_rtx x) {
 }
 
 bool HONOR_INFINITIES(machine_mode m) {
-  if (!floating_mode_p(m))
+  if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
   gcc_assert(fmt);
@@ -93,7 +77,7 @@ bool HONOR_INFINITIES(const_tree t) {
 bool HONOR_INFINITIES(const_rtx x) { return HONOR_INFINITIES(GET_MODE(x)); }
 
 bool HONOR_SIGNED_ZEROS(machine_mode m) {
-  if (!floating_mode_p(m))
+  if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
   gcc_assert(fmt);
@@ -107,7 +91,7 @@ bool HONOR_SIGNED_ZEROS(const_tree t) {
 bool HONOR_SIGNED_ZEROS(const_rtx x) { return HONOR_SIGNED_ZEROS(GET_MODE(x)); }
 
 bool HONOR_SIGN_DEPENDENT_ROUNDING(machine_mode m) {
-  if (!floating_mode_p(m))
+  if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
   gcc_assert(fmt);
