@@ -66,6 +66,10 @@ TEST(Show, ImagesInSeveralFormats) {
       {"Inf", "ieee_quad", "7fff0000 00000000 00000000 00000000", "exact"},
       {"-QNaN", "ieee_single", "ffc00000", "exact"},
       {"nan(0x12)", "ieee_single", "7fc00012", "exact"},
+      {"0.1", "decimal_double", "31a00000 00000001", "exact"},
+      {"1e6145", "decimal_quad", "78000000 00000000 00000000 00000000",
+       "overflow"},
+      {"1e-400", "decimal_single", "00000000", "underflow"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);

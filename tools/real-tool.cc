@@ -258,13 +258,15 @@ result<format_row> show_value(const std::string &text, const real_format *fmt,
   if (!value.ok)
     return result<format_row>::failure(value.error.message);
   conversion status = classify_rounding(fmt, exact, value.value);
-  if (!real_isnan(&exact) && !real_isinf(&exact) && fmt->b == 2) {
-    // The reader reports exponents beyond its own range.
-    real_value probe;
-    const int rc = real_from_string(&probe, text.c_str());
-    if (rc > 0)
+  if (!real_isnan(&exact) && is_number_text(text)) {
+    // The binary reading at full precision sees the range of the text
+    // itself: its own overflow and underflow, and for decimal formats the
+    // limits that the widest decimal reading already hit.
+    real_value binary;
+    const int rc = real_from_string(&binary, text.c_str());
+    if (rc > 0 || (real_isinf(&value.value) && !real_isinf(&binary)))
       status = conversion::overflow;
-    else if (rc < 0)
+    else if (rc < 0 || (value.value.cl == rvc_zero && binary.cl != rvc_zero))
       status = conversion::underflow;
   }
   return result<format_row>::success(
