@@ -64,43 +64,65 @@ dfp128 dfp_from_text(const char *text) {
   return bid128_from_string(buf, BID_ROUNDING_TO_NEAREST, &flags);
 }
 
-// Narrowing and widening between decimal128 and the other widths.  The
-// library quiets signalling NaNs on conversion; the signalling state is part
-// of the value here, so it is carried across by hand.
+// Narrowing and widening between decimal128 and the other widths.  NaNs are
+// carried by hand: the library quiets signalling NaNs on conversion and
+// rescales payloads by the difference in digits, while here a NaN keeps its
+// signalling state and its payload as an integer (zero when it does not fit
+// the narrower format).
+uint64_t nan_payload_128(dfp128 x) {
+  // Payloads of more than 64 bits are far beyond every canonical payload of
+  // the narrower formats.
+  return (x.w[1] & 0x00003fffffffffffull) != 0 ? ~0ull : x.w[0];
+}
+
 uint32_t narrow_to_32(dfp128 x) {
-  bool snan = dfp_is_snan(x);
-  if (snan)
-    x.w[1] &= ~SNAN_BIT_64;
+  if (dfp_is_nan(x)) {
+    uint64_t payload = nan_payload_128(x);
+    uint32_t y = (x.w[1] & SIGN_BIT_64 ? 0x80000000u : 0) | 0x7c000000u |
+                 (dfp_is_snan(x) ? SNAN_BIT_32 : 0);
+    return payload < 1000000u ? y | static_cast<uint32_t>(payload) : y;
+  }
   _IDEC_flags flags = 0;
-  uint32_t y = bid128_to_bid32(x, BID_ROUNDING_TO_NEAREST, &flags);
-  return snan ? (y | SNAN_BIT_32) : y;
+  return bid128_to_bid32(x, BID_ROUNDING_TO_NEAREST, &flags);
 }
 
 uint64_t narrow_to_64(dfp128 x) {
-  bool snan = dfp_is_snan(x);
-  if (snan)
-    x.w[1] &= ~SNAN_BIT_64;
+  if (dfp_is_nan(x)) {
+    uint64_t payload = nan_payload_128(x);
+    uint64_t y = (x.w[1] & SIGN_BIT_64) | 0x7c00000000000000ull |
+                 (dfp_is_snan(x) ? SNAN_BIT_64 : 0);
+    return payload < 1000000000000000ull ? y | payload : y;
+  }
   _IDEC_flags flags = 0;
-  uint64_t y = bid128_to_bid64(x, BID_ROUNDING_TO_NEAREST, &flags);
-  return snan ? (y | SNAN_BIT_64) : y;
+  return bid128_to_bid64(x, BID_ROUNDING_TO_NEAREST, &flags);
+}
+
+dfp128 nan_128(bool sign, bool snan, uint64_t payload) {
+  dfp128 x;
+  x.w[0] = payload;
+  x.w[1] = (sign ? SIGN_BIT_64 : 0) | 0x7c00000000000000ull |
+           (snan ? SNAN_BIT_64 : 0);
+  return x;
 }
 
 dfp128 widen_32(uint32_t y) {
-  bool snan = (y & 0x7e000000u) == 0x7e000000u;
+  if ((y & 0x7c000000u) == 0x7c000000u) {
+    uint32_t payload = y & 0x000fffffu;
+    return nan_128(y >> 31, (y & SNAN_BIT_32) != 0,
+                   payload < 1000000u ? payload : 0);
+  }
   _IDEC_flags flags = 0;
-  dfp128 x = bid32_to_bid128(snan ? (y & ~SNAN_BIT_32) : y, &flags);
-  if (snan)
-    x.w[1] |= SNAN_BIT_64;
-  return x;
+  return bid32_to_bid128(y, &flags);
 }
 
 dfp128 widen_64(uint64_t y) {
-  bool snan = (y & 0x7e00000000000000ull) == 0x7e00000000000000ull;
+  if ((y & 0x7c00000000000000ull) == 0x7c00000000000000ull) {
+    uint64_t payload = y & 0x0003ffffffffffffull;
+    return nan_128(y >> 63, (y & SNAN_BIT_64) != 0,
+                   payload < 1000000000000000ull ? payload : 0);
+  }
   _IDEC_flags flags = 0;
-  dfp128 x = bid64_to_bid128(snan ? (y & ~SNAN_BIT_64) : y, &flags);
-  if (snan)
-    x.w[1] |= SNAN_BIT_64;
-  return x;
+  return bid64_to_bid128(y, &flags);
 }
 
 // X rounded to the precision and range of W, still held in decimal128.

@@ -298,9 +298,11 @@ TEST_P(DfpOracle, AgreesWithPythonDecimal) {
     if (!err.empty() && failed[op]++ < 5)
       ADD_FAILURE() << line << " -> " << err;
   }
-  for (const auto &c : checked) {
-    EXPECT_EQ(c.second, COUNT) << c.first;
-    EXPECT_EQ(failed[c.first], 0) << c.first << " of " << c.second;
+  const char *ops[] = {"add",   "sub",   "mul", "div", "cmp", "tod",
+                       "fromd", "fromb", "tob", "tin", "tout"};
+  for (const char *op : ops) {
+    EXPECT_EQ(checked[op], COUNT) << op;
+    EXPECT_EQ(failed[op], 0) << op << " of " << checked[op];
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/options.h"
 #include "real/real-internal.h"
@@ -383,6 +384,37 @@ TEST_F(Dfp, HandOffPointsOfTheBinaryModule) {
   const real_value tenth = read("0.1", DDmode);
   EXPECT_TRUE(real_compare(LT_EXPR, &tenth, &one00));
   EXPECT_FALSE(real_compare(LT_EXPR, &one00, &one));
+}
+
+// Binary specials reach the decimal encoders as they are: real_nan and
+// real_inf keep the decimal flag clear.
+TEST_F(Dfp, BinarySpecialsInDecimalImages) {
+  real_value r;
+  ASSERT_TRUE(real_nan(&r, "5", 1, DDmode));
+  EXPECT_EQ(image(r, DDmode), "7c00000000000005");
+  ASSERT_TRUE(real_nan(&r, "0x2a", 0, TDmode));
+  EXPECT_EQ(image(r, TDmode), "7e00000000000000000000000000002a");
+  ASSERT_TRUE(real_nan(&r, "", 1, SDmode));
+  EXPECT_EQ(image(r, SDmode), "7c000000");
+  real_inf(&r);
+  EXPECT_EQ(image(r, SDmode), "78000000");
+  real_value n;
+  decode_decimal64(&decimal_double_format, &n,
+                   std::vector<long>{5, 0x7e000000}.data());
+  EXPECT_TRUE(n.decimal);
+  EXPECT_EQ(n.cl, rvc_nan);
+  EXPECT_TRUE(n.signalling);
+  EXPECT_EQ(image(n, DDmode), "7e00000000000005");
+}
+
+TEST_F(Dfp, DecimalZerosAgainstDecimalNormals) {
+  const real_value z = read("0", DDmode), nz = read("-0E5", DDmode);
+  const real_value one = read("1", DDmode), m1 = read("-1", DDmode);
+  EXPECT_EQ(do_compare(&z, &one, 2), -1);
+  EXPECT_EQ(do_compare(&one, &z, 2), 1);
+  EXPECT_EQ(do_compare(&nz, &m1, 2), 1);
+  EXPECT_EQ(do_compare(&m1, &nz, 2), -1);
+  EXPECT_EQ(do_compare(&z, &nz, 2), 0);
 }
 
 // Integral rounding of decimal values: an integer in any cohort is its own

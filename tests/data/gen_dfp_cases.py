@@ -241,7 +241,7 @@ def fmt_text(d, n, crop):
         n = k
     c = decimal.Context(prec=n, rounding=decimal.ROUND_HALF_EVEN,
                         Emax=10 ** 6, Emin=-10 ** 6, traps=[])
-    v = c.plus(abs(d))
+    v = c.plus(d.copy_abs())
     t = v.as_tuple()
     digits = ''.join(map(str, t.digits))
     dec_exp = t.exponent + len(digits) - 1
@@ -254,6 +254,8 @@ def fmt_text(d, n, crop):
 
 
 def main():
+    if hasattr(sys, 'set_int_max_str_digits'):
+        sys.set_int_max_str_digits(0)  # exact values run to 15000 digits
     seed, count = int(sys.argv[1]), int(sys.argv[2])
     widths = (int(sys.argv[3]),) if len(sys.argv) > 3 else (32, 64, 128)
     random.seed(seed * 1000 + sum(widths))
@@ -299,13 +301,16 @@ def main():
             while k < 0 and sig % 2 == 0:
                 sig //= 2
                 k += 1
+            big = decimal.Context(prec=decimal.MAX_PREC, Emax=decimal.MAX_EMAX,
+                                  Emin=decimal.MIN_EMIN, traps=[])
             if k >= 0:
-                exact = Decimal(sig << k)
+                exact = big.multiply(Decimal(sig), big.power(Decimal(2), k))
             else:
-                exact = Decimal((0, tuple(map(int, str(sig * 5 ** -k))), k))
+                exact = big.multiply(Decimal(sig), big.power(Decimal(5), -k))
+                exact = exact.scaleb(k, big)
             sig <<= k - (e - 160)
             if random.random() < 0.5:
-                exact = -exact
+                exact = exact.copy_negate()
             r = ctx.create_decimal(exact)
             out.write('fromb %d %s%040x %d %s\n' % (w, '-' if exact < 0 else '', sig, e,
                                                  hexw(encode_bid(r, w), w)))
