@@ -180,75 +180,151 @@ bool test_significand_bit(const real_value *r, unsigned int n) {
 }
 
 void clear_significand_below(real_value *r, unsigned int n) {
-  const unsigned w = n / SIG_WORD_BITS;
-  for (unsigned i = 0; i < w; i++)
-    r->sig[i] = 0;
-  r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
+  // Word i keeps the bits at n and above: all of them when n is at or below
+  // its first bit, none when n is past its last.
+  for (unsigned i = 0; i < static_cast<unsigned>(W); i++) {
+    const unsigned first = SIG_WORD_BITS * i;
+    const uint32_t keep = n <= first                   ? ~0u
+                          : n >= first + SIG_WORD_BITS ? 0u
+                                                       : ~0u << (n - first);
+    r->sig[i] &= keep;
+  }
 }
 
+namespace {
+
+// HI:LO / D for HI < D, the quotient fitting 64 bits; *REM gets the
+// remainder.
+inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, uint64_t d,
+                            uint64_t *rem) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d) : "cc");
+  *rem = r;
+  return q;
+#else
+  const unsigned __int128 n = static_cast<unsigned __int128>(hi) << 64 | lo;
+  *rem = static_cast<uint64_t>(n % d);
+  return static_cast<uint64_t>(n / d);
+#endif
+}
+
+// Division by a fixed normalized 64-bit divisor through its reciprocal
+// floor((2^128 - 1) / d) - 2^64 (Moller and Granlund, "Improved division by
+// invariant integers"): one hardware division for the reciprocal, then two
+// multiplications per quotient limb.
+struct reciprocal {
+  uint64_t d, v;
+};
+
+inline reciprocal make_reciprocal(uint64_t d) {
+  uint64_t rem;
+  return {d, divide_2by1(~d, ~uint64_t{0}, d, &rem)};
+}
+
+// HI:LO / D for HI < D, exactly as divide_2by1.
+inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, const reciprocal &rd,
+                            uint64_t *rem) {
+  using u128 = unsigned __int128;
+  const u128 p =
+      static_cast<u128>(rd.v) * hi + (static_cast<u128>(hi) << 64 | lo);
+  uint64_t q = static_cast<uint64_t>(p >> 64) + 1;
+  const uint64_t q0 = static_cast<uint64_t>(p);
+  uint64_t r = lo - q * rd.d;
+  if (r > q0) {
+    q--;
+    r += rd.d;
+  }
+  if (r >= rd.d) {
+    q++;
+    r -= rd.d;
+  }
+  *rem = r;
+  return q;
+}
+
+}  // namespace
+
 // The quotient floor(a * 2^159 / b) and whether the remainder is nonzero,
-// by long division in base 2^32 (Knuth's algorithm D).  The divisor's zero
-// low words are dropped: they only shift the dividend.  Dividing a * 2^160
-// instead gives one quotient bit more, whose lowest bit joins the remainder
-// test.
+// by long division in base 2^64 (Knuth's algorithm D).  Dividing a * 2^160
+// by b gives one quotient bit more, whose lowest bit joins the remainder
+// test; as a * 2^192 over b * 2^32 the divisor's top limb has its top bit
+// set, which the quotient estimates need.  The divisor's zero low limbs are
+// dropped: they only shift the dividend.
 bool div_significands(real_value *r, const real_value *a, const real_value *b) {
+  const limbs bl = load_limbs(b);
+  uint64_t d[3] = {bl.l0 << 32, bl.l1 << 32 | bl.l0 >> 32,
+                   bl.l2 << 32 | bl.l1 >> 32};
   int z = 0;
-  while (b->sig[z] == 0)
+  while (d[z] == 0)
     z++;
-  const int n = W - z;
-  const uint32_t *v = b->sig + z;  // v[n - 1] has its top bit set
+  const int n = 3 - z;
+  const uint64_t *v = d + z;
 
-  // u = a * 2^(32 (W - z)), with one zero digit above.
-  uint32_t u[2 * W + 1] = {};
-  std::memcpy(u + n, a->sig, sizeof(a->sig));
-  uint32_t q[W + 1];
+  // u = a * 2^(192 - 64 z): n zero limbs, then a's three.
+  const limbs al = load_limbs(a);
+  uint64_t u[6] = {};
+  u[n] = al.l0;
+  u[n + 1] = al.l1;
+  u[n + 2] = al.l2;
+  uint64_t q[3];
 
+  using u128 = unsigned __int128;
   const uint64_t vtop = v[n - 1];
+  const reciprocal vinv = make_reciprocal(vtop);
   const uint64_t vnext = n >= 2 ? v[n - 2] : 0;
-  for (int j = W; j >= 0; j--) {
-    // The estimate from the top two digits is at most two too large.
-    const uint64_t num = word_pair(u, j + n - 1);
-    uint64_t qhat = num / vtop;
-    uint64_t rhat = num % vtop;
-    const uint64_t below = n >= 2 ? u[j + n - 2] : 0;
-    while (qhat > 0xffffffffu || qhat * vnext > (rhat << 32 | below)) {
-      qhat--;
-      rhat += vtop;
-      if (rhat > 0xffffffffu)
-        break;
+  // a's top limb holds 32 bits, below vtop: the quotient has three limbs.
+  for (int j = 2; j >= 0; j--) {
+    // The estimate from the top two limbs is at most two too large.
+    uint64_t qhat, rhat;
+    bool rhat_overflow = false;
+    if (u[j + n] >= vtop) {
+      qhat = ~uint64_t{0};
+      rhat = u[j + n - 1] + vtop;
+      rhat_overflow = rhat < vtop;
+    } else {
+      qhat = divide_2by1(u[j + n], u[j + n - 1], vinv, &rhat);
+    }
+    if (n >= 2) {
+      const uint64_t below = u[j + n - 2];
+      while (!rhat_overflow && static_cast<u128>(qhat) * vnext >
+                                   (static_cast<u128>(rhat) << 64 | below)) {
+        qhat--;
+        rhat += vtop;
+        rhat_overflow = rhat < vtop;
+      }
     }
 
     // u[j .. j + n] -= qhat * v.
     uint64_t borrow = 0;
     for (int i = 0; i < n; i++) {
-      const uint64_t p = qhat * v[i] + borrow;
-      const uint32_t plo = static_cast<uint32_t>(p);
-      borrow = p >> 32;
-      const uint32_t ui = u[i + j];
+      const u128 p = static_cast<u128>(qhat) * v[i] + borrow;
+      const uint64_t plo = static_cast<uint64_t>(p);
+      borrow = static_cast<uint64_t>(p >> 64);
+      const uint64_t ui = u[i + j];
       u[i + j] = ui - plo;
       borrow += ui < plo;
     }
-    const uint32_t top = u[j + n];
-    u[j + n] = top - static_cast<uint32_t>(borrow);
+    const uint64_t top = u[j + n];
+    u[j + n] = top - borrow;
     if (borrow > top) {
       // One too large: add the divisor back.
       qhat--;
       uint64_t carry = 0;
       for (int i = 0; i < n; i++) {
-        const uint64_t s = uint64_t{u[i + j]} + v[i] + carry;
-        u[i + j] = static_cast<uint32_t>(s);
-        carry = s >> 32;
+        const u128 s = static_cast<u128>(u[i + j]) + v[i] + carry;
+        u[i + j] = static_cast<uint64_t>(s);
+        carry = static_cast<uint64_t>(s >> 64);
       }
-      u[j + n] += static_cast<uint32_t>(carry);
+      u[j + n] += carry;
     }
-    q[j] = static_cast<uint32_t>(qhat);
+    q[j] = qhat;
   }
 
-  uint32_t rest = q[0] & 1u;
+  uint64_t rest = q[0] & 1;
   for (int i = 0; i < n; i++)
     rest |= u[i];
-  for (int i = 0; i < W; i++)
-    r->sig[i] = q[i] >> 1 | q[i + 1] << 31;
+  store_limbs(r, {q[0] >> 1 | q[1] << 63, q[1] >> 1 | q[2] << 63, q[2] >> 1});
   return rest != 0;
 }
 
