@@ -407,9 +407,10 @@ void dfp_set_value(real_value *r, dfp128 x) {
   r->sig[3] = static_cast<uint32_t>(x.w[1] >> 32);
 }
 
-dfp128 dfp_value_of(const real_value *r) {
-  if (!r->decimal)
-    return binary_to_decimal(r, DFP_128);
+namespace {
+
+// The bits of a decimal R with its header's class and sign applied.
+dfp128 header_value(const real_value *r) {
   dfp128 x;
   x.w[0] = r->sig[0] | static_cast<uint64_t>(r->sig[1]) << 32;
   x.w[1] = r->sig[2] | static_cast<uint64_t>(r->sig[3]) << 32;
@@ -432,6 +433,52 @@ dfp128 dfp_value_of(const real_value *r) {
   }
   x.w[1] = (x.w[1] & ~SIGN_BIT_64) | (r->sign ? SIGN_BIT_64 : 0);
   return x;
+}
+
+// A normal value read from text of more than 34 digits is held truncated
+// to 34 digits, with the class of the dropped tail in sig[4], so that it can
+// be rounded once to any width: to decimal128 to nearest, and for the
+// narrower widths first to 34 digits with "round away when the last digit is
+// 0 or 5", which 34 >= p + 2 digits makes exact for the rounding that
+// follows.
+enum text_tail { TAIL_NONE, TAIL_BELOW_HALF, TAIL_HALF, TAIL_ABOVE_HALF };
+
+dfp128 step_away_from_zero(dfp128 x) {
+  _IDEC_flags flags = 0;
+  return (x.w[1] & SIGN_BIT_64) ? bid128_nextdown(x, &flags)
+                                : bid128_nextup(x, &flags);
+}
+
+unsigned last_digit(dfp128 x) {
+  bool sign;
+  uint64_t hi, lo;
+  int q;
+  dfp_finite_parts(x, &sign, &hi, &lo, &q);
+  // 2^64 = 6 (mod 10).
+  return static_cast<unsigned>((hi % 10 * 6 + lo % 10) % 10);
+}
+
+// R's value rounded to W, its tail (if any) taken into account.
+dfp128 decimal_value_in_width(const real_value *r, dfp_width w) {
+  dfp128 x = header_value(r);
+  unsigned tail = r->cl == rvc_normal ? r->sig[4] : TAIL_NONE;
+  if (tail != TAIL_NONE) {
+    unsigned d = last_digit(x);
+    bool away = w == DFP_128
+                    ? tail == TAIL_ABOVE_HALF || (tail == TAIL_HALF && d % 2)
+                    : d == 0 || d == 5;
+    if (away)
+      x = step_away_from_zero(x);
+  }
+  return round_to_width(x, w);
+}
+
+}  // namespace
+
+dfp128 dfp_value_of(const real_value *r) {
+  if (!r->decimal)
+    return binary_to_decimal(r, DFP_128);
+  return decimal_value_in_width(r, DFP_128);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,8 +586,8 @@ void decimal_real_convert(real_value *r, machine_mode mode,
   real_value t;
   if (fmt->b == 10) {
     dfp_width w = width_of_format(fmt);
-    dfp128 x = a->decimal ? round_to_width(dfp_value_of(a), w)
-                          : binary_to_decimal(a, w);
+    dfp128 x =
+        a->decimal ? decimal_value_in_width(a, w) : binary_to_decimal(a, w);
     dfp_set_value(&t, x);
   } else if (a->decimal) {
     decimal_to_binary(&t, dfp_value_of(a));
@@ -551,7 +598,7 @@ void decimal_real_convert(real_value *r, machine_mode mode,
 }
 
 void decimal_round_for_format(const real_format *fmt, real_value *r) {
-  dfp_set_value(r, round_to_width(dfp_value_of(r), width_of_format(fmt)));
+  dfp_set_value(r, decimal_value_in_width(r, width_of_format(fmt)));
 }
 
 int64_t decimal_real_to_integer(const real_value *r) {
@@ -654,6 +701,24 @@ void decimal_real_from_string(real_value *r, const char *s) {
     exp--;
   }
   digits[n] = '\0';
+  // Truncate to 34 digits and note the tail, while the truncated value is
+  // a normal decimal128 number; otherwise round once to nearest.
+  const size_t p = 34;
+  long adjusted = exp + static_cast<long>(n) - 1;
+  if (n > p && adjusted >= -6143 && adjusted <= 6144) {
+    bool rest = false;
+    for (size_t i = p + 1; i < n; i++)
+      rest |= digits[i] != '0';
+    unsigned tail = digits[p] > '5' || (digits[p] == '5' && rest)
+                        ? TAIL_ABOVE_HALF
+                    : digits[p] == '5'        ? TAIL_HALF
+                    : digits[p] > '0' || rest ? TAIL_BELOW_HALF
+                                              : TAIL_NONE;
+    dfp_set_value(r, round_digits(sign, digits, p,
+                                  exp + static_cast<long>(n - p), DFP_128));
+    r->sig[4] = tail;
+    return;
+  }
   dfp_set_value(r, round_digits(sign, digits, n, exp, DFP_128));
 }
 
@@ -723,8 +788,7 @@ void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
 namespace {
 
 dfp128 value_for_image(const real_value *r, dfp_width w) {
-  return r->decimal ? round_to_width(dfp_value_of(r), w)
-                    : binary_to_decimal(r, w);
+  return r->decimal ? decimal_value_in_width(r, w) : binary_to_decimal(r, w);
 }
 
 bool dpd_images() { return global_options.x_flag_decimal_dpd != 0; }

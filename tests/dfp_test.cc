@@ -286,6 +286,16 @@ TEST_F(Dfp, TextInUsesTheWordsOfTheBinaryParser) {
     EXPECT_EQ(text_of(r), c.out);
   }
   // Long texts are rounded once: the digit past the 34th decides.
+  // For DDmode too: no second rounding at 34 digits makes a false tie.
+  EXPECT_EQ(
+      image(read("1.0000000000000005000000000000000000001", DDmode), DDmode),
+      "2fe38d7ea4c68001");
+  EXPECT_EQ(
+      image(read("1.0000000000000004999999999999999999999", DDmode), DDmode),
+      "2fe38d7ea4c68000");
+  EXPECT_EQ(
+      image(read("1.00000050000000000000000000000000001", SDmode), SDmode),
+      "2f8f4241");
   const std::string zeros32(32, '0');
   EXPECT_EQ(text_of(read(("1.0" + zeros32 + "5000000001").c_str(), TDmode)),
             "1." + zeros32 + "1e+0");

@@ -206,12 +206,18 @@ def dbits(x):
 
 def rand_text(w):
     p = PARAMS[w][0]
-    maxd = 34 if w != 128 else 45  # 34 digits are exact before rounding to w
+    maxd = 45
     s = random.choice(['', '', '-', '+'])
     lead = '0' * random.choice([0, 0, 0, 1, 3])
     nd = random.randint(1, maxd)
     digits = ''.join(random.choice('0123456789') for _ in range(nd))
-    if random.random() < 0.3:
+    if random.random() < 0.2:
+        # Just off a tie of width w, decided by a digit past the 34th.
+        tail = random.choice(['5' + '0' * 30 + random.choice('0123456789'),
+                              '4' + '9' * 30 + random.choice('56789'),
+                              '5' * random.randint(1, 3) + '0' * 25])
+        digits = str(random.randint(10 ** (p - 1), 10 ** p - 1)) + tail
+    elif random.random() < 0.3:
         digits = digits[:random.randint(1, nd)] + '0' * random.randint(0, 5)
         digits = digits[:maxd]
     point = random.randint(0, len(digits))
