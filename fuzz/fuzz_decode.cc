@@ -5,10 +5,12 @@
 // values they can write back, the first decode already gives that value.
 // Excluded from the second property, because the codecs change such images
 // by design: double-double pairs whose sum needs more than 106 bits (the
-// decoder adds the halves exactly, the encoder rounds to 106 bits), and the
-// decimal formats, whose non-canonical encodings read as zero or as another
-// member of the value's cohort.
+// decoder adds the halves exactly, the encoder rounds to 106 bits),
+// ieee_extended_intel_96_round_53 (its image holds 64 significand bits, its
+// rounding keeps 53), and the decimal formats, whose non-canonical encodings
+// read as zero or as another member of the value's cohort.
 #include "fuzz/fuzz-util.h"
+#include "host/options.h"
 
 namespace {
 
@@ -62,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check(image3[i] == image2[i], "canonical images are stable");
   fuzz::check(same(fmt, v2, v3), "canonical values are stable");
 
-  const bool double_double =
-      fmt == &ibm_extended_format || fmt == &mips_extended_format;
-  if (!double_double && fmt->b == 2)
+  const bool rounds_below_image =
+      fmt == &ibm_extended_format || fmt == &mips_extended_format ||
+      fmt == &ieee_extended_intel_96_round_53_format;
+  if (!rounds_below_image && fmt->b == 2)
     fuzz::check(same(fmt, v1, v2), "decoded values encode exactly");
   return 0;
 }
