@@ -169,6 +169,18 @@ inline void shift_left(sig160 &x, unsigned n) {
   }
 }
 
+// Clears the bits of X from bit N up, 0 <= N < 160.
+inline void clear_bits_from(sig160 &x, unsigned n) {
+  const auto below = [n](unsigned first) -> uint64_t {
+    return n <= first        ? 0
+           : n >= first + 64 ? ~uint64_t{0}
+                             : (uint64_t{1} << (n - first)) - 1;
+  };
+  x.l0 &= below(0);
+  x.l1 &= below(64);
+  x.l2 &= below(128);
+}
+
 // X + Y with the carry out of bit 159 in bit 32 of l2.
 inline sig160 add_sig(const sig160 &x, const sig160 &y) {
   unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
@@ -410,25 +422,39 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
 
   const sig160 x = load_sig(a), y = load_sig(b);
 
-  // Without a partial product near the lower exponent limit and without a
-  // truncation, the accumulation gives the exact product.
+  // Far from the lower exponent limit no partial product is dropped.  Then
+  // every partial sum is a multiple of 2^(tzx + tzy), and the sums of the
+  // first tz / 16 half-words of a stay below 2^(16 (tz / 16) + 160): those
+  // sums fit the window, so the accumulation over them is exact and equals
+  // one product.  When tzx + tzy reaches 160 that covers the whole product.
   const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
-  if (tzx + tzy >= SIG_TOTAL_BITS &&
-      ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
-    int offset;
-    const sig160 p = exact_product(x, y, tzx, tzy, &offset);
-    store_normal(r, sign, ea + eb + offset, p);
-    return false;
+  product_sum acc;
+  int first = 0;
+  if (ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
+    if (tzx + tzy >= SIG_TOTAL_BITS) {
+      int offset;
+      const sig160 p = exact_product(x, y, tzx, tzy, &offset);
+      store_normal(r, sign, ea + eb + offset, p);
+      return false;
+    }
+    first = (tzx + tzy) / 16;
+    sig160 low = x;
+    clear_bits_from(low, 16 * first);
+    if (!is_zero(low)) {
+      int offset;
+      acc.sig = exact_product(low, y, trailing_zeros(low), tzy, &offset);
+      acc.exp = ea + eb + offset;
+      acc.empty = false;
+    }
   }
 
-  // Otherwise the twenty partial products are accumulated from the least
+  // The remaining partial products are accumulated from the least
   // significant upward, each addition truncating and setting its own sticky
   // bit, exactly as the half-word definition has it.
   const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
-  product_sum acc;
   bool inexact = false;
   bool overflow = false;
-  for (int i = 0; i < 2 * SIG_WORD_COUNT; i++) {
+  for (int i = first; i < 2 * SIG_WORD_COUNT; i++) {
     const uint64_t ai = sig_half_word(a, i);
     if (ai == 0)
       continue;
