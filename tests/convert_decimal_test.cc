@@ -11,25 +11,12 @@
 #include <vector>
 
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-// D as a record, built with the host's frexp (its 0.1xxx convention is the
-// module's own): the 53 significand bits sit at the top.
-real_value from_double(double d) {
-  real_value r;
-  get_zero(&r, std::signbit(d) ? 1 : 0);
-  if (d == 0)
-    return r;
-  int e;
-  double m = std::frexp(std::fabs(d), &e);
-  uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 64));
-  r.cl = rvc_normal;
-  set_exponent(&r, e);
-  r.sig[4] = static_cast<uint32_t>(bits >> 32);
-  r.sig[3] = static_cast<uint32_t>(bits);
-  return r;
-}
+using test_util::from_double;
+using test_util::to_mpfr;
 
 std::string decimal(const real_value &r, size_t digits, int crop,
                     machine_mode mode = VOIDmode, size_t buf_size = 128) {
@@ -115,14 +102,7 @@ TEST(RealToDecimal, Examples) {
 // Gives SFmode the round-toward-zero format for the life of one test.
 class RoundTowardsZeroMode : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = real_format_for_mode[SFmode - MIN_MODE_FLOAT];
-    real_format_for_mode[SFmode - MIN_MODE_FLOAT] = &spu_single_format;
-  }
-  void TearDown() override {
-    real_format_for_mode[SFmode - MIN_MODE_FLOAT] = saved_;
-  }
-  const real_format *saved_ = nullptr;
+  test_util::ModeBinding binding_{SFmode, &spu_single_format};
 };
 
 TEST_F(RoundTowardsZeroMode, AnyTailRoundsTheMagnitudeUp) {
@@ -354,18 +334,6 @@ TEST(RealToDecimal, MatchesGlibcAtFullLengthWherePowersAreExact) {
         << "case " << i << " bits 0x" << std::hex << bits << std::dec
         << " digits " << digits << ": got " << got << ", glibc " << want;
   }
-}
-
-// The exact value of a binary record, from its words.
-void to_mpfr(mpfr_t x, const real_value &r) {
-  mpfr_set_ui(x, 0, MPFR_RNDN);
-  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
-    mpfr_mul_2ui(x, x, SIG_WORD_BITS, MPFR_RNDN);
-    mpfr_add_ui(x, x, r.sig[i], MPFR_RNDN);
-  }
-  mpfr_mul_2si(x, x, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
-  if (r.sign)
-    mpfr_neg(x, x, MPFR_RNDN);
 }
 
 // Full 160-bit significands, whose low bits stop the exact walk at once,

@@ -11,34 +11,12 @@
 #include <string>
 
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-// D as a record, built with the host's frexp (its 0.1xxx convention is the
-// module's own): the 53 significand bits sit at the top.
-real_value from_double(double d) {
-  real_value r;
-  get_zero(&r, std::signbit(d) ? 1 : 0);
-  if (d == 0)
-    return r;
-  int e;
-  double m = std::frexp(std::fabs(d), &e);
-  uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 64));
-  r.cl = rvc_normal;
-  set_exponent(&r, e);
-  r.sig[4] = static_cast<uint32_t>(bits >> 32);
-  r.sig[3] = static_cast<uint32_t>(bits);
-  return r;
-}
-
-real_value with_top_word(uint32_t top, int exp, int sign = 0) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, exp);
-  r.sig[4] = top;
-  return r;
-}
+using test_util::from_double;
+using test_util::normal_value;
 
 std::string hex(const real_value &r, size_t digits, int crop,
                 size_t buf_size = 128) {
@@ -63,12 +41,13 @@ TEST(RealToHexadecimal, LayoutExamples) {
       {"1 four digits", one, 4, 0, "0x0.8000p+1"},
       {"-0 keeps first digit", neg_zero, 0, 1, "-0x0.0p+0"},
       {"+0 uncropped", from_double(0.0), 3, 0, "0x0.000p+0"},
-      {"cccccccc", with_top_word(0xccccccccu, -3), 8, 0, "0x0.ccccccccp-3"},
-      {"truncates, never rounds", with_top_word(0xfffffff0u, 7), 2, 0,
+      {"cccccccc", normal_value(0, -3, 0xccccccccu), 8, 0, "0x0.ccccccccp-3"},
+      {"truncates, never rounds", normal_value(0, 7, 0xfffffff0u), 2, 0,
        "0x0.ffp+7"},
       {"negative", from_double(-0.375), 0, 1, "-0x0.cp-1"},
       {"double max", dbl_max, 0, 1, "0x0.fffffffffffff8p+1024"},
-      {"every nibble", with_top_word(0x0123abcdu, 0), 8, 0, "0x0.0123abcdp+0"},
+      {"every nibble", normal_value(0, 0, 0x0123abcdu), 8, 0,
+       "0x0.0123abcdp+0"},
   };
   for (const Case &c : cases)
     EXPECT_EQ(hex(c.r, c.digits, c.crop), c.want) << c.name;

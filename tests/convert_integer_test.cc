@@ -12,23 +12,15 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-constexpr uint64_t kSeed = 0x1a7e6e55u;
+using test_util::from_double;
+using test_util::Mpz;
+using test_util::significand_of;
 
-struct Mpz {
-  mpz_t v;
-  Mpz() { mpz_init(v); }
-  ~Mpz() { mpz_clear(v); }
-  Mpz(const Mpz &) = delete;
-  Mpz &operator=(const Mpz &) = delete;
-  std::string hex() const {
-    char buf[400];
-    gmp_snprintf(buf, sizeof buf, "%Zx", v);
-    return buf;
-  }
-};
+constexpr uint64_t kSeed = 0x1a7e6e55u;
 
 std::string trace(int it) {
   return "seed " + std::to_string(kSeed) + " iteration " + std::to_string(it);
@@ -59,14 +51,6 @@ void from_wide(mpz_t out, const wide_int &x, signop sgn) {
     Mpz m;
     mpz_setbit(m.v, prec);
     mpz_sub(out, out, m.v);
-  }
-}
-
-void significand_of(mpz_t out, const real_value &r) {
-  mpz_set_ui(out, 0);
-  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
-    mpz_mul_2exp(out, out, 32);
-    mpz_add_ui(out, out, r.sig[i]);
   }
 }
 
@@ -130,39 +114,9 @@ F host_convert(const mpz_t v) {
   return mpz_sgn(v) < 0 ? -f : f;
 }
 
-struct Gen {
-  std::mt19937_64 rng{kSeed};
-  uint64_t block() {
-    switch (rng() % 6) {
-      case 0:
-        return 0;
-      case 1:
-        return ~uint64_t{0};
-      case 2:
-        return uint64_t{1} << (rng() % 64);
-      case 3:
-        return ~uint64_t{0} << (rng() % 64);
-      default:
-        return rng();
-    }
-  }
-  unsigned precision() {
-    switch (rng() % 4) {
-      case 0:
-        return 64 * (1 + rng() % 9);
-      case 1:
-        return 1 + rng() % 140;
-      default:
-        return 1 + rng() % 576;
-    }
-  }
-  wide_int value(unsigned prec) {
-    HOST_WIDE_INT b[WIDE_INT_MAX_ELTS];
-    const unsigned n = 1 + rng() % ((prec + 63) / 64);
-    for (unsigned i = 0; i < n; i++)
-      b[i] = static_cast<HOST_WIDE_INT>(block());
-    return wide_int::from_array(b, n, prec);
-  }
+struct Gen : test_util::BlockGen {
+  Gen() : BlockGen(kSeed, 140) {}
+
   // A normal value with a random significand (runs of ones and zeros
   // included) and an exponent in [LO, HI].
   real_value real(int lo, int hi) {
@@ -454,22 +408,6 @@ TEST(RealToInteger, WideTruncatesWrapsAndSaturates) {
     real_to_integer(&r, &set, prec);
     ASSERT_TRUE(set);
   }
-}
-
-// A value made exactly from a double.
-real_value from_double(double d) {
-  real_value r;
-  get_zero(&r, std::signbit(d));
-  if (d == 0)
-    return r;
-  int e;
-  const double m = std::frexp(std::fabs(d), &e);  // in [0.5, 1)
-  const uint64_t sig = static_cast<uint64_t>(std::ldexp(m, 64));
-  r.cl = rvc_normal;
-  r.sig[4] = static_cast<uint32_t>(sig >> 32);
-  r.sig[3] = static_cast<uint32_t>(sig);
-  set_exponent(&r, e);
-  return r;
 }
 
 TEST(RealToInteger, SaturationTable) {

@@ -9,26 +9,12 @@
 #include <string>
 
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-struct Mpz {
-  mpz_t v;
-  Mpz() { mpz_init(v); }
-  explicit Mpz(unsigned long x) { mpz_init_set_ui(v, x); }
-  ~Mpz() { mpz_clear(v); }
-  Mpz(const Mpz &) = delete;
-  Mpz &operator=(const Mpz &) = delete;
-};
-
-// The 160-bit significand as an integer.
-void significand_of(mpz_t out, const real_value &r) {
-  mpz_set_ui(out, 0);
-  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
-    mpz_mul_2exp(out, out, 32);
-    mpz_add_ui(out, out, r.sig[i]);
-  }
-}
+using test_util::Mpz;
+using test_util::significand_of;
 
 // R is normal, positive and exactly the integer V.
 ::testing::AssertionResult is_integer(const real_value &r, const mpz_t v) {

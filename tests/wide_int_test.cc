@@ -8,25 +8,14 @@
 #include <string>
 
 #include "host/wide-int.h"
+#include "test-util.h"
 
 namespace {
 
+using test_util::blocks_for;
+using test_util::Mpz;
+
 constexpr uint64_t kSeed = 0x5eed1e55u;
-
-struct Mpz {
-  mpz_t v;
-  Mpz() { mpz_init(v); }
-  ~Mpz() { mpz_clear(v); }
-  Mpz(const Mpz &) = delete;
-  Mpz &operator=(const Mpz &) = delete;
-  std::string hex() const {
-    char buf[400];
-    gmp_snprintf(buf, sizeof buf, "%Zx", v);
-    return buf;
-  }
-};
-
-unsigned blocks_for(unsigned prec) { return (prec + 63) / 64; }
 
 // The value of the stored blocks within PREC read with SGN, computed from
 // the raw blocks (sign copies above len), not through the module.
@@ -77,42 +66,8 @@ void value_of(mpz_t out, const wide_int &x, signop sgn) {
   return canonical(x.get_val(), x.get_len(), x.get_precision());
 }
 
-// Random blocks rich in the patterns that canonical form trims: whole zero
-// or all-ones blocks, single bits and runs.
-struct Gen {
-  std::mt19937_64 rng{kSeed};
-  uint64_t block() {
-    switch (rng() % 6) {
-      case 0:
-        return 0;
-      case 1:
-        return ~uint64_t{0};
-      case 2:
-        return uint64_t{1} << (rng() % 64);
-      case 3:
-        return ~uint64_t{0} << (rng() % 64);
-      default:
-        return rng();
-    }
-  }
-  unsigned precision() {
-    // Favour the block boundaries and small precisions.
-    switch (rng() % 4) {
-      case 0:
-        return 64 * (1 + rng() % 9);
-      case 1:
-        return 1 + rng() % 70;
-      default:
-        return 1 + rng() % 576;
-    }
-  }
-  wide_int value(unsigned prec) {
-    HOST_WIDE_INT b[WIDE_INT_MAX_ELTS];
-    const unsigned n = 1 + rng() % blocks_for(prec);
-    for (unsigned i = 0; i < n; i++)
-      b[i] = static_cast<HOST_WIDE_INT>(block());
-    return wide_int::from_array(b, n, prec);
-  }
+struct Gen : test_util::BlockGen {
+  Gen() : BlockGen(kSeed, 70) {}
 };
 
 TEST(WideInt, FromArrayIsCanonicalAndKeepsTheValue) {

@@ -1,0 +1,268 @@
+// Helpers the test programs share: records built by hand (independent of the
+// codecs), printing and comparing records, scoped word-order and mode
+// bindings, and exact readings of records in GMP and MPFR.
+#ifndef REAL_TESTS_TEST_UTIL_H
+#define REAL_TESTS_TEST_UTIL_H
+
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "host/machmode.h"
+#include "host/options.h"
+#include "host/wide-int.h"
+#include "real/real-internal.h"
+
+namespace test_util {
+
+// ---------------------------------------------------------------------------
+// Records built by hand.
+
+inline real_value zero_value(int sign) {
+  real_value r;
+  get_zero(&r, sign);
+  return r;
+}
+
+inline real_value inf_value(int sign) {
+  real_value r;
+  get_inf(&r, sign);
+  return r;
+}
+
+inline real_value canonical_qnan(int sign) {
+  real_value r;
+  get_canonical_qnan(&r, sign);
+  return r;
+}
+
+// (-1)^SIGN * 0.S4 S3 S2 S1 S0 * 2^EXP, the words most significant first,
+// taken as they are (not normalized).
+inline real_value normal_value(int sign, int exp, uint32_t s4, uint32_t s3 = 0,
+                               uint32_t s2 = 0, uint32_t s1 = 0,
+                               uint32_t s0 = 0) {
+  real_value r;
+  get_zero(&r, sign);
+  r.cl = rvc_normal;
+  set_exponent(&r, exp);
+  r.sig[4] = s4;
+  r.sig[3] = s3;
+  r.sig[2] = s2;
+  r.sig[1] = s1;
+  r.sig[0] = s0;
+  return r;
+}
+
+// (-1)^SIGN * M * 2^E exactly, normalized (M nonzero).
+inline real_value integer_times_pow2(int sign, uint64_t m, int e) {
+  real_value r = normal_value(sign, e + 64, static_cast<uint32_t>(m >> 32),
+                              static_cast<uint32_t>(m));
+  normalize(&r);
+  return r;
+}
+
+// (-1)^SIGN * 0.111...1 (N ones) * 2^E: N ones just below 2^E.
+inline real_value ones_below(int sign, int n, int e) {
+  real_value r = normal_value(sign, e, 0);
+  for (int i = 0; i < n; i++)
+    set_significand_bit(&r, SIG_TOTAL_BITS - 1 - i);
+  return r;
+}
+
+// The exact value of a host double other than a NaN, built with the host's
+// frexp (its 0.1xxx convention is the module's own): the 53 significand bits
+// sit at the top.
+inline real_value from_double(double d) {
+  if (d == 0)
+    return zero_value(std::signbit(d) ? 1 : 0);
+  if (std::isinf(d))
+    return inf_value(d < 0);
+  int e;
+  const double m = std::frexp(std::fabs(d), &e);  // in [0.5, 1)
+  const uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 64));
+  return normal_value(d < 0, e, static_cast<uint32_t>(bits >> 32),
+                      static_cast<uint32_t>(bits));
+}
+
+// ---------------------------------------------------------------------------
+// Comparing and printing.
+
+// Bit for bit, padding included: every constructor clears the whole record.
+inline bool same_record(const real_value &a, const real_value &b) {
+  return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// Every field and word of a record, for failure messages.
+inline std::string describe(const real_value &v) {
+  uint32_t header;
+  std::memcpy(&header, &v, sizeof(header));
+  char buf[160];
+  std::snprintf(buf, sizeof(buf),
+                "{cl=%u sign=%u sig=%u can=%u exp=%d | %08x %08x %08x %08x "
+                "%08x | header %08x}",
+                v.cl, v.sign, v.signalling, v.canonical, exponent_of(&v),
+                v.sig[4], v.sig[3], v.sig[2], v.sig[1], v.sig[0], header);
+  return buf;
+}
+
+// The N image words of BUF in buffer order, eight digits each, spaced.
+inline std::string hex_words(const long *buf, int n) {
+  std::string s;
+  char w[12];
+  for (int i = 0; i < n; i++) {
+    std::snprintf(w, sizeof(w), "%s%08x", i ? " " : "", image_word(buf[i]));
+    s += w;
+  }
+  return s;
+}
+
+inline uint64_t double_bits(double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, sizeof(u));
+  return u;
+}
+
+// ---------------------------------------------------------------------------
+// Scoped changes of global state, put back when the object dies.
+
+// Sets the word order for the lifetime of the object.
+class WordOrder {
+ public:
+  explicit WordOrder(bool on) : saved_(word_order_option()) {
+    set_word_order_option(on);
+  }
+  ~WordOrder() { set_word_order_option(saved_); }
+  WordOrder(const WordOrder &) = delete;
+  WordOrder &operator=(const WordOrder &) = delete;
+
+ private:
+  bool saved_;
+};
+
+// Binds MODE to FMT (null unbinds it) for the lifetime of the object.
+class ModeBinding {
+ public:
+  ModeBinding(machine_mode mode, const real_format *fmt)
+      : slot_(&real_format_for_mode[mode - MIN_MODE_FLOAT]), saved_(*slot_) {
+    *slot_ = fmt;
+  }
+  ~ModeBinding() { *slot_ = saved_; }
+  ModeBinding(const ModeBinding &) = delete;
+  ModeBinding &operator=(const ModeBinding &) = delete;
+
+ private:
+  const real_format **slot_;
+  const real_format *saved_;
+};
+
+// ---------------------------------------------------------------------------
+// Exact readings in GMP and MPFR.
+
+// An mpz_t that clears itself.
+struct Mpz {
+  mpz_t v;
+  Mpz() { mpz_init(v); }
+  explicit Mpz(unsigned long x) { mpz_init_set_ui(v, x); }
+  ~Mpz() { mpz_clear(v); }
+  Mpz(const Mpz &) = delete;
+  Mpz &operator=(const Mpz &) = delete;
+  std::string hex() const {
+    char buf[400];
+    gmp_snprintf(buf, sizeof buf, "%Zx", v);
+    return buf;
+  }
+};
+
+// The 160-bit significand of R as an integer.
+inline void significand_of(mpz_t out, const real_value &r) {
+  mpz_set_ui(out, 0);
+  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
+    mpz_mul_2exp(out, out, 32);
+    mpz_add_ui(out, out, r.sig[i]);
+  }
+}
+
+// The value of a binary record (zero, infinity or normal) in M, rounded once
+// to M's precision: exact from SIG_TOTAL_BITS up.  A NaN is a test failure.
+inline void to_mpfr(mpfr_t m, const real_value &r) {
+  switch (r.cl) {
+    case rvc_zero:
+      mpfr_set_zero(m, r.sign ? -1 : 1);
+      return;
+    case rvc_inf:
+      mpfr_set_inf(m, r.sign ? -1 : 1);
+      return;
+    case rvc_normal: {
+      Mpz z;
+      mpz_import(z.v, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
+      mpfr_set_z_2exp(m, z.v, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
+      if (r.sign)
+        mpfr_neg(m, m, MPFR_RNDN);
+      return;
+    }
+    default:
+      mpfr_set_nan(m);
+      ADD_FAILURE() << "unexpected NaN";
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Random wide integers.
+
+inline unsigned blocks_for(unsigned prec) { return (prec + 63) / 64; }
+
+// Random blocks rich in the patterns that canonical form trims and that
+// conversions round at: whole zero or all-ones blocks, single bits and runs.
+// Precisions favour the block boundaries and those up to SMALL_PRECISIONS.
+struct BlockGen {
+  BlockGen(uint64_t seed, unsigned small_precisions)
+      : rng(seed), small_precisions_(small_precisions) {}
+
+  std::mt19937_64 rng;
+
+  uint64_t block() {
+    switch (rng() % 6) {
+      case 0:
+        return 0;
+      case 1:
+        return ~uint64_t{0};
+      case 2:
+        return uint64_t{1} << (rng() % 64);
+      case 3:
+        return ~uint64_t{0} << (rng() % 64);
+      default:
+        return rng();
+    }
+  }
+  unsigned precision() {
+    switch (rng() % 4) {
+      case 0:
+        return 64 * (1 + rng() % 9);
+      case 1:
+        return 1 + rng() % small_precisions_;
+      default:
+        return 1 + rng() % 576;
+    }
+  }
+  wide_int value(unsigned prec) {
+    HOST_WIDE_INT b[WIDE_INT_MAX_ELTS];
+    const unsigned n = 1 + rng() % blocks_for(prec);
+    for (unsigned i = 0; i < n; i++)
+      b[i] = static_cast<HOST_WIDE_INT>(block());
+    return wide_int::from_array(b, n, prec);
+  }
+
+ private:
+  unsigned small_precisions_;
+};
+
+}  // namespace test_util
+
+#endif  // REAL_TESTS_TEST_UTIL_H
