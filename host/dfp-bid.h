@@ -15,9 +15,12 @@
 #include "real/real.h"
 
 // A decimal real_value holds a decimal128 value in the BID encoding in
-// sig[0] (least significant 32 bits) to sig[3]; uexp stays zero, and so does
-// sig[4] except for a value read from text of more than 34 digits, where it
-// tells how the dropped digits compare with half a unit of the last kept one.
+// sig[0] (least significant 32 bits) to sig[3].  sig[4] is zero except for a
+// value read from text of more than 34 digits, where it tells how the
+// dropped digits compare with half a unit of the last kept one.  The
+// exponent is zero except after real_ldexp, which scales a value by writing
+// its exponent field: a normal decimal value is its decimal128 number times
+// 2^exponent, and every entry point applies that scale first.
 // Its cl, sign and signalling agree with that value.
 typedef BID_UINT128 dfp128;
 

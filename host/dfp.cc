@@ -458,18 +458,64 @@ unsigned last_digit(dfp128 x) {
   return static_cast<unsigned>((hi % 10 * 6 + lo % 10) % 10);
 }
 
-// R's value rounded to W, its tail (if any) taken into account.
+// The finite X times 2^K, rounded once to W.
+dfp128 scale_by_power_of_two(dfp128 x, long k, dfp_width w) {
+  bool sign;
+  uint64_t hi, lo;
+  int q;
+  dfp_finite_parts(x, &sign, &hi, &lo, &q);
+  if (hi == 0 && lo == 0)
+    return x;
+  // |x| * 2^k lies in [10^q, 10^(q+34)) * 2^k; far outside the range of W
+  // only the direction matters.
+  const dfp_params &fp = dfp_params_of[w];
+  double low = q + static_cast<double>(k) * 0.30103;
+  if (low - 1 > fp.emax + 2)
+    return round_digits(sign, "1", 1, fp.emax + 10, w);
+  if (low + 35 < fp.emin - fp.p - 3)
+    return round_digits(sign, "1", 1, fp.emin - fp.p - 10, w);
+  mpz_t n, t;
+  mpz_init(n);
+  mpz_init(t);
+  mpz_set_ui(n, static_cast<unsigned long>(hi));
+  mpz_mul_2exp(n, n, 64);
+  mpz_add_ui(n, n, static_cast<unsigned long>(lo));
+  long exp10 = q;
+  if (k >= 0) {
+    mpz_mul_2exp(n, n, static_cast<unsigned long>(k));
+  } else {
+    // 2^-m = 5^m * 10^-m.
+    mpz_ui_pow_ui(t, 5, static_cast<unsigned long>(-k));
+    mpz_mul(n, n, t);
+    exp10 += k;
+  }
+  char *digits =
+      static_cast<char *>(__builtin_alloca(mpz_sizeinbase(n, 10) + 2));
+  mpz_get_str(digits, 10, n);
+  mpz_clear(n);
+  mpz_clear(t);
+  return round_digits(sign, digits, std::strlen(digits), exp10, w);
+}
+
+// R's value rounded to W, its tail (if any) taken into account.  The
+// exponent field of a decimal value is a pending scale by 2^exponent, zero
+// unless real_ldexp has scaled the value; it is applied here, rounding once.
 dfp128 decimal_value_in_width(const real_value *r, dfp_width w) {
   dfp128 x = header_value(r);
-  unsigned tail = r->cl == rvc_normal ? r->sig[4] : TAIL_NONE;
+  if (r->cl != rvc_normal)
+    return round_to_width(x, w);
+  unsigned tail = r->sig[4];
+  long scale = exponent_of(r);
   if (tail != TAIL_NONE) {
     unsigned d = last_digit(x);
-    bool away = w == DFP_128
+    bool away = w == DFP_128 || scale != 0
                     ? tail == TAIL_ABOVE_HALF || (tail == TAIL_HALF && d % 2)
                     : d == 0 || d == 5;
     if (away)
       x = step_away_from_zero(x);
   }
+  if (scale != 0)
+    return round_to_width(scale_by_power_of_two(x, scale, w), w);
   return round_to_width(x, w);
 }
 

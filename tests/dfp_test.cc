@@ -427,6 +427,43 @@ TEST_F(Dfp, DecimalZerosAgainstDecimalNormals) {
   EXPECT_EQ(do_compare(&z, &nz, 2), 0);
 }
 
+// real_ldexp writes the exponent field, which scales a decimal value by a
+// power of two; the scale is applied, rounding once, wherever the value is
+// used.
+TEST_F(Dfp, ScalingByPowersOfTwo) {
+  struct Case {
+    const char *x;
+    int exp;
+    const char *text, *image;  // the result as it is, and rounded to DDmode
+  } cases[] = {
+      {"3", 2, "1.2e+1", "31c000000000000c"},
+      {"-3", -2, "-7.5e-1", "b18000000000004b" /* -75E-2 */},
+      {"1.5", 0, "1.5e+0", "31a000000000000f"},
+      {"1", 60, "1.152921504606846976e+18", "3224189374bc6a7f" /* ...847E3 */},
+      {"1E-398", -1, "5.e-399", "0000000000000000"},
+      {"1E384", 10000, "1.995063116880758384883742162683585e+3394",
+       "7800000000000000"},
+      {"1", -30000, "0.0", "0000000000000000"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.x) + " " + std::to_string(c.exp));
+    const real_value x = read(c.x, DDmode);
+    real_value r, t;
+    real_ldexp(&r, &x, c.exp);
+    decimal_real_convert(&t, TDmode, &r);
+    EXPECT_EQ(text_of(t), c.text);
+    real_convert(&t, DDmode, &r);
+    EXPECT_EQ(image(t, DDmode), c.image);
+  }
+  // Arithmetic and comparison see the scaled value.
+  const real_value three = read("3", DDmode), twelve = read("12", DDmode);
+  real_value r;
+  real_ldexp(&r, &three, 2);
+  EXPECT_TRUE(real_compare(EQ_EXPR, &r, &twelve));
+  real_arithmetic(&r, MINUS_EXPR, &r, &twelve);
+  EXPECT_EQ(r.cl, rvc_zero);
+}
+
 // Integral rounding of decimal values: an integer in any cohort is its own
 // floor, and the corrections are added in decimal.
 TEST_F(Dfp, IntegralRoundingOfDecimalValues) {
