@@ -9,19 +9,11 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
+using test_util::WordOrder;
 
 using encode_fn = void (*)(const real_format *, long *, const real_value *);
 using decode_fn = void (*)(const real_format *, real_value *, const long *);

@@ -13,30 +13,18 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-real_value normal_value(int sign, int exp, uint32_t sig4, uint32_t sig3 = 0) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, exp);
-  r.sig[4] = sig4;
-  r.sig[3] = sig3;
-  return r;
-}
-
-real_value inf_value(int sign) {
-  real_value r;
-  get_inf(&r, sign);
-  return r;
-}
-
-real_value zero_value(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
+using test_util::describe;
+using test_util::hex_words;
+using test_util::inf_value;
+using test_util::normal_value;
+using test_util::same_record;
+using test_util::to_mpfr;
+using test_util::WordOrder;
+using test_util::zero_value;
 
 real_value nan_value(int sign, bool signalling, uint32_t sig4, uint32_t sig3) {
   real_value r;
@@ -47,40 +35,6 @@ real_value nan_value(int sign, bool signalling, uint32_t sig4, uint32_t sig3) {
   r.sig[3] = sig3;
   return r;
 }
-
-bool same_record(const real_value &a, const real_value &b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
-std::string hex_words(const long *buf, int n) {
-  std::string s;
-  char w[12];
-  for (int i = 0; i < n; i++) {
-    std::snprintf(w, sizeof(w), "%s%08x", i ? " " : "", image_word(buf[i]));
-    s += w;
-  }
-  return s;
-}
-
-std::string describe(const real_value &r) {
-  char s[96];
-  std::snprintf(s, sizeof(s), "cl %d sign %d sig %d exp %d sig %08x %08x %08x",
-                r.cl, r.sign, r.signalling, exponent_of(&r), r.sig[4], r.sig[3],
-                r.sig[2]);
-  return s;
-}
-
-// Sets the word order for the lifetime of the object.
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
 
 struct ImageCase {
   const char *what;
@@ -739,17 +693,6 @@ TEST(ExtendedHost, ArithmeticMatchesTheHost) {
   EXPECT_EQ(compared, 400000);
 }
 
-// The value of a record in MPFR, exactly.
-void mpfr_exact(mpfr_t m, const real_value &r) {
-  mpz_t z;
-  mpz_init(z);
-  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
-  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
-  if (r.sign)
-    mpfr_neg(m, m, MPFR_RNDN);
-  mpz_clear(z);
-}
-
 TEST(ExtendedHost, Round53MatchesMpfrWithTheExtendedRange) {
   const uint64_t seed = 53;
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -794,7 +737,7 @@ TEST(ExtendedHost, Round53MatchesMpfrWithTheExtendedRange) {
     }
     set_exponent(&r, e);
 
-    mpfr_exact(exact, r);
+    to_mpfr(exact, r);
     mpfr_set_emin(fmt->emin - fmt->p + 1);
     mpfr_set_emax(fmt->emax);
     int t = mpfr_set(rounded, exact, MPFR_RNDN);

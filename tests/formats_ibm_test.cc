@@ -13,8 +13,15 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
+
+using test_util::describe;
+using test_util::double_bits;
+using test_util::hex_words;
+using test_util::to_mpfr;
+using test_util::WordOrder;
 
 real_value with_bits(int sign, int exp, std::initializer_list<int> bits) {
   real_value r;
@@ -25,36 +32,6 @@ real_value with_bits(int sign, int exp, std::initializer_list<int> bits) {
     set_significand_bit(&r, b);
   return r;
 }
-
-std::string hex_words(const long *buf, int n) {
-  std::string s;
-  char w[12];
-  for (int i = 0; i < n; i++) {
-    std::snprintf(w, sizeof(w), "%s%08x", i ? " " : "", image_word(buf[i]));
-    s += w;
-  }
-  return s;
-}
-
-std::string describe(const real_value &r) {
-  char s[128];
-  std::snprintf(s, sizeof(s),
-                "cl %d sign %d exp %d sig %08x %08x %08x %08x %08x", r.cl,
-                r.sign, exponent_of(&r), r.sig[4], r.sig[3], r.sig[2], r.sig[1],
-                r.sig[0]);
-  return s;
-}
-
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
 
 // Image words with the option set (each double high word first) turned into
 // the order of the current option.
@@ -159,22 +136,6 @@ TEST(IbmImages, DecodeReadsTheLowDoubleOnlyAfterANormalHigh) {
   }
 }
 
-void mpfr_exact(mpfr_t m, const real_value &r) {
-  mpz_t z;
-  mpz_init(z);
-  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
-  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
-  if (r.sign)
-    mpfr_neg(m, m, MPFR_RNDN);
-  mpz_clear(z);
-}
-
-uint64_t double_bits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof(u));
-  return u;
-}
-
 // MPFR's reading of the format: the value rounded to 106 bits with the
 // format's exponent range and subnormals, the high double that value rounded
 // to double, the low double the remainder rounded to double; an infinite or
@@ -184,7 +145,7 @@ void mpfr_double_double(const real_value &r, uint64_t *hi, uint64_t *lo,
   mpfr_t x, rest;
   mpfr_init2(x, SIG_TOTAL_BITS);
   mpfr_init2(rest, 2 * SIG_TOTAL_BITS);
-  mpfr_exact(x, r);
+  to_mpfr(x, r);
   const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
   mpfr_set_emin(ibm_extended_format.emin - ibm_extended_format.p + 1);
   mpfr_set_emax(ibm_extended_format.emax);
@@ -279,7 +240,7 @@ TEST(IbmImages, RandomValuesSplitLikeMpfrAndReadBack) {
     if (finite_high && !mpfr_zero_p(y)) {
       real_value back;
       real_from_target_fmt(&back, buf, &ibm_extended_format);
-      mpfr_exact(back_m, back);
+      to_mpfr(back_m, back);
       ASSERT_TRUE(mpfr_equal_p(back_m, y))
           << "case " << i << " read back " << describe(back);
       ASSERT_NE(back.sig[4] & 0x80000000u, 0u);

@@ -15,8 +15,12 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
+
+using test_util::ModeBinding;
+using test_util::WordOrder;
 
 using u128 = unsigned __int128;
 
@@ -118,31 +122,6 @@ class Random {
 
  private:
   std::mt19937_64 gen_;
-};
-
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
-
-// Binds MODE to FMT for the lifetime of the object.
-class ModeBinding {
- public:
-  ModeBinding(machine_mode mode, const real_format *fmt)
-      : slot_(&real_format_for_mode[mode - MIN_MODE_FLOAT]), saved_(*slot_) {
-    *slot_ = fmt;
-  }
-  ~ModeBinding() { *slot_ = saved_; }
-
- private:
-  const real_format **slot_;
-  const real_format *saved_;
 };
 
 // The image X in a buffer under the current word order, and back.

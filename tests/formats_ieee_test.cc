@@ -9,47 +9,21 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-// M * 2^E, exactly (M nonzero).
-real_value value_of(int sign, uint64_t m, int e) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  r.sig[4] = static_cast<uint32_t>(m >> 32);
-  r.sig[3] = static_cast<uint32_t>(m);
-  set_exponent(&r, e + 64);
-  normalize(&r);
-  return r;
-}
-
-// (2^n - 1) * 2^(e - n): n ones just below 2^e.
-real_value ones_below(int n, int e) {
-  real_value r;
-  get_zero(&r, 0);
-  r.cl = rvc_normal;
-  set_exponent(&r, e);
-  for (int i = 0; i < n; i++)
-    set_significand_bit(&r, SIG_TOTAL_BITS - 1 - i);
-  return r;
-}
+using test_util::describe;
+using test_util::inf_value;
+using test_util::integer_times_pow2;
+using test_util::ones_below;
+using test_util::same_record;
+using test_util::WordOrder;
+using test_util::zero_value;
 
 real_value third() {
-  real_value three = value_of(0, 3, 0), r;
+  real_value three = integer_times_pow2(0, 3, 0), r;
   do_divide(&r, &dconst1, &three);
-  return r;
-}
-
-real_value zero_of(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
-
-real_value inf_of(int sign) {
-  real_value r;
-  get_inf(&r, sign);
   return r;
 }
 
@@ -71,17 +45,6 @@ real_value nan_with(int sign, bool signalling, uint32_t payload4) {
   r.sig[4] = payload4;
   return r;
 }
-
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
 
 int words_of(const real_format *fmt) {
   if (fmt->encode == encode_ieee_double)
@@ -135,20 +98,6 @@ real_value decode_hex(const real_format *fmt, const std::string &hex) {
   return r;
 }
 
-std::string describe(const real_value &r) {
-  char s[128];
-  std::snprintf(s, sizeof(s),
-                "cl %d sign %d snan %d canon %d exp %d sig %08x %08x %08x "
-                "%08x %08x",
-                r.cl, r.sign, r.signalling, r.canonical, exponent_of(&r),
-                r.sig[4], r.sig[3], r.sig[2], r.sig[1], r.sig[0]);
-  return s;
-}
-
-bool same_record(const real_value &a, const real_value &b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
 const std::string Z27(27, '0');
 const std::string F27(27, 'f');
 
@@ -161,61 +110,65 @@ struct EncodeCase {
 // Every row is checked under both word orders; the image is written most
 // significant word first.
 TEST(IeeeEncode, ImagesOfValues) {
-  const real_value max_single = ones_below(24, 128);
-  const real_value max_quad = ones_below(113, 16384);
+  const real_value max_single = ones_below(0, 24, 128);
+  const real_value max_quad = ones_below(0, 113, 16384);
   const EncodeCase cases[] = {
-      {&ieee_single_format, value_of(0, 1, 0), "3f800000"},
-      {&ieee_single_format, value_of(1, 5, -1), "c0200000"},
+      {&ieee_single_format, integer_times_pow2(0, 1, 0), "3f800000"},
+      {&ieee_single_format, integer_times_pow2(1, 5, -1), "c0200000"},
       {&ieee_single_format, third(), "3eaaaaab"},
-      {&ieee_single_format, zero_of(1), "80000000"},
+      {&ieee_single_format, zero_value(1), "80000000"},
       {&ieee_single_format, max_single, "7f7fffff"},
-      {&ieee_single_format, value_of(0, 1, 128), "7f800000"},
-      {&ieee_single_format, value_of(0, 1, -149), "00000001"},
-      {&ieee_single_format, ones_below(23, -126), "007fffff"},
-      {&ieee_single_format, value_of(0, 1, -126), "00800000"},
-      {&ieee_single_format, inf_of(1), "ff800000"},
-      {&spu_single_format, value_of(0, 1, 128), "7f800000"},
-      {&spu_single_format, ones_below(24, 129), "7fffffff"},
-      {&spu_single_format, inf_of(0), "7fffffff"},
-      {&spu_single_format, inf_of(1), "ffffffff"},
+      {&ieee_single_format, integer_times_pow2(0, 1, 128), "7f800000"},
+      {&ieee_single_format, integer_times_pow2(0, 1, -149), "00000001"},
+      {&ieee_single_format, ones_below(0, 23, -126), "007fffff"},
+      {&ieee_single_format, integer_times_pow2(0, 1, -126), "00800000"},
+      {&ieee_single_format, inf_value(1), "ff800000"},
+      {&spu_single_format, integer_times_pow2(0, 1, 128), "7f800000"},
+      {&spu_single_format, ones_below(0, 24, 129), "7fffffff"},
+      {&spu_single_format, inf_value(0), "7fffffff"},
+      {&spu_single_format, inf_value(1), "ffffffff"},
       {&spu_single_format, canonical_nan(false), "7fffffff"},
       {&spu_single_format, nan_with(1, true, 0x12345600), "ffffffff"},
-      {&spu_single_format, value_of(0, 1, 130), "7fffffff"},
-      {&ieee_double_format, value_of(0, 1, 0), "3ff0000000000000"},
-      {&ieee_double_format, value_of(1, 5, -1), "c004000000000000"},
+      {&spu_single_format, integer_times_pow2(0, 1, 130), "7fffffff"},
+      {&ieee_double_format, integer_times_pow2(0, 1, 0), "3ff0000000000000"},
+      {&ieee_double_format, integer_times_pow2(1, 5, -1), "c004000000000000"},
       {&ieee_double_format, third(), "3fd5555555555555"},
-      {&ieee_double_format, value_of(0, 1, -1074), "0000000000000001"},
-      {&ieee_double_format, ones_below(53, 1024), "7fefffffffffffff"},
-      {&ieee_double_format, zero_of(1), "8000000000000000"},
-      {&ieee_double_format, inf_of(1), "fff0000000000000"},
-      {&ieee_half_format, value_of(0, 1, 0), "3c00"},
-      {&ieee_half_format, value_of(1, 5, -1), "c100"},
+      {&ieee_double_format, integer_times_pow2(0, 1, -1074),
+       "0000000000000001"},
+      {&ieee_double_format, ones_below(0, 53, 1024), "7fefffffffffffff"},
+      {&ieee_double_format, zero_value(1), "8000000000000000"},
+      {&ieee_double_format, inf_value(1), "fff0000000000000"},
+      {&ieee_half_format, integer_times_pow2(0, 1, 0), "3c00"},
+      {&ieee_half_format, integer_times_pow2(1, 5, -1), "c100"},
       {&ieee_half_format, third(), "3555"},
-      {&ieee_half_format, value_of(0, 65504, 0), "7bff"},
-      {&ieee_half_format, value_of(0, 65519, 0), "7bff"},
-      {&ieee_half_format, value_of(0, 65520, 0), "7c00"},
-      {&ieee_half_format, value_of(0, 1, -24), "0001"},
-      {&ieee_half_format, value_of(0, 1, -25), "0000"},
-      {&ieee_half_format, value_of(1, 1, -25), "8000"},
-      {&ieee_half_format, value_of(0, 3, -26), "0001"},
-      {&ieee_half_format, value_of(0, 1, -14), "0400"},
-      {&ieee_half_format, zero_of(1), "8000"},
-      {&arm_half_format, value_of(0, 65520, 0), "7c00"},
-      {&arm_half_format, value_of(0, 131008, 0), "7fff"},
-      {&arm_half_format, value_of(0, 131056, 0), "7fff"},
-      {&arm_half_format, inf_of(1), "ffff"},
+      {&ieee_half_format, integer_times_pow2(0, 65504, 0), "7bff"},
+      {&ieee_half_format, integer_times_pow2(0, 65519, 0), "7bff"},
+      {&ieee_half_format, integer_times_pow2(0, 65520, 0), "7c00"},
+      {&ieee_half_format, integer_times_pow2(0, 1, -24), "0001"},
+      {&ieee_half_format, integer_times_pow2(0, 1, -25), "0000"},
+      {&ieee_half_format, integer_times_pow2(1, 1, -25), "8000"},
+      {&ieee_half_format, integer_times_pow2(0, 3, -26), "0001"},
+      {&ieee_half_format, integer_times_pow2(0, 1, -14), "0400"},
+      {&ieee_half_format, zero_value(1), "8000"},
+      {&arm_half_format, integer_times_pow2(0, 65520, 0), "7c00"},
+      {&arm_half_format, integer_times_pow2(0, 131008, 0), "7fff"},
+      {&arm_half_format, integer_times_pow2(0, 131056, 0), "7fff"},
+      {&arm_half_format, inf_value(1), "ffff"},
       {&arm_half_format, nan_with(1, false, 0x40000000), "ffff"},
       {&arm_half_format, canonical_nan(true), "7fff"},
-      {&ieee_quad_format, value_of(0, 1, 0), "3fff0000" + std::string(24, '0')},
-      {&ieee_quad_format, value_of(1, 5, -1),
+      {&ieee_quad_format, integer_times_pow2(0, 1, 0),
+       "3fff0000" + std::string(24, '0')},
+      {&ieee_quad_format, integer_times_pow2(1, 5, -1),
        "c0004000" + std::string(24, '0')},
       {&ieee_quad_format, third(), "3ffd" + std::string(28, '5')},
-      {&ieee_quad_format, value_of(0, 1, -16494), std::string(31, '0') + "1"},
-      {&ieee_quad_format, value_of(0, 1, -16382),
+      {&ieee_quad_format, integer_times_pow2(0, 1, -16494),
+       std::string(31, '0') + "1"},
+      {&ieee_quad_format, integer_times_pow2(0, 1, -16382),
        "00010000" + std::string(24, '0')},
       {&ieee_quad_format, max_quad, "7ffe" + std::string(28, 'f')},
-      {&ieee_quad_format, value_of(0, 1, 16384), "7fff" + std::string(28, '0')},
-      {&ieee_quad_format, zero_of(1), "8" + std::string(31, '0')},
+      {&ieee_quad_format, integer_times_pow2(0, 1, 16384),
+       "7fff" + std::string(28, '0')},
+      {&ieee_quad_format, zero_value(1), "8" + std::string(31, '0')},
   };
   for (bool order : {true, false}) {
     WordOrder wo(order);
@@ -226,7 +179,7 @@ TEST(IeeeEncode, ImagesOfValues) {
 }
 
 TEST(IeeeEncode, WordOrderPutsHighWordFirstWhenSet) {
-  const real_value one = value_of(0, 1, 0);
+  const real_value one = integer_times_pow2(0, 1, 0);
   long buf[4];
   {
     WordOrder wo(true);
@@ -277,7 +230,7 @@ TEST(IeeeEncode, CanonicalNansAndInfinity) {
       SCOPED_TRACE(std::string(c.fmt->name) + (order ? " hi first" : " lo"));
       EXPECT_EQ(encode_hex(c.fmt, canonical_nan(false)), c.qnan);
       EXPECT_EQ(encode_hex(c.fmt, canonical_nan(true)), c.snan);
-      EXPECT_EQ(encode_hex(c.fmt, inf_of(0)), c.inf);
+      EXPECT_EQ(encode_hex(c.fmt, inf_value(0)), c.inf);
     }
   }
 }
@@ -289,43 +242,45 @@ struct DecodeCase {
 };
 
 TEST(IeeeDecode, ImagesToValues) {
-  real_value tiny_single = value_of(0, 1, -149);
+  real_value tiny_single = integer_times_pow2(0, 1, -149);
   const DecodeCase cases[] = {
       {&ieee_single_format, "00000001", tiny_single},
-      {&ieee_single_format, "807fffff", value_of(1, 0x7fffff, -149)},
-      {&ieee_single_format, "80000000", zero_of(1)},
-      {&ieee_single_format, "3eaaaaab", value_of(0, 0xaaaaab, -25)},
-      {&ieee_single_format, "ff800000", inf_of(1)},
-      {&spu_single_format, "7fffffff", ones_below(24, 129)},
-      {&spu_single_format, "7f800000", value_of(0, 1, 128)},
-      {&spu_single_format, "ff800000", value_of(1, 1, 128)},
-      {&ieee_double_format, "0000000000000001", value_of(0, 1, -1074)},
+      {&ieee_single_format, "807fffff", integer_times_pow2(1, 0x7fffff, -149)},
+      {&ieee_single_format, "80000000", zero_value(1)},
+      {&ieee_single_format, "3eaaaaab", integer_times_pow2(0, 0xaaaaab, -25)},
+      {&ieee_single_format, "ff800000", inf_value(1)},
+      {&spu_single_format, "7fffffff", ones_below(0, 24, 129)},
+      {&spu_single_format, "7f800000", integer_times_pow2(0, 1, 128)},
+      {&spu_single_format, "ff800000", integer_times_pow2(1, 1, 128)},
+      {&ieee_double_format, "0000000000000001",
+       integer_times_pow2(0, 1, -1074)},
       {&ieee_double_format, "800fffffffffffff",
-       value_of(1, 0xfffffffffffffull, -1074)},
+       integer_times_pow2(1, 0xfffffffffffffull, -1074)},
       {&ieee_double_format, "3fd5555555555555",
-       value_of(0, 0x15555555555555ull, -54)},
-      {&ieee_double_format, "7fefffffffffffff", ones_below(53, 1024)},
-      {&ieee_half_format, "8000", zero_of(1)},
-      {&ieee_half_format, "0001", value_of(0, 1, -24)},
-      {&ieee_half_format, "83ff", value_of(1, 0x3ff, -24)},
-      {&ieee_half_format, "7bff", value_of(0, 65504, 0)},
-      {&ieee_half_format, "fc00", inf_of(1)},
-      {&arm_half_format, "7c00", value_of(0, 65536, 0)},
-      {&arm_half_format, "7fff", value_of(0, 131008, 0)},
-      {&arm_half_format, "fe00", value_of(1, 98304, 0)},
-      {&ieee_quad_format, std::string(31, '0') + "1", value_of(0, 1, -16494)},
+       integer_times_pow2(0, 0x15555555555555ull, -54)},
+      {&ieee_double_format, "7fefffffffffffff", ones_below(0, 53, 1024)},
+      {&ieee_half_format, "8000", zero_value(1)},
+      {&ieee_half_format, "0001", integer_times_pow2(0, 1, -24)},
+      {&ieee_half_format, "83ff", integer_times_pow2(1, 0x3ff, -24)},
+      {&ieee_half_format, "7bff", integer_times_pow2(0, 65504, 0)},
+      {&ieee_half_format, "fc00", inf_value(1)},
+      {&arm_half_format, "7c00", integer_times_pow2(0, 65536, 0)},
+      {&arm_half_format, "7fff", integer_times_pow2(0, 131008, 0)},
+      {&arm_half_format, "fe00", integer_times_pow2(1, 98304, 0)},
+      {&ieee_quad_format, std::string(31, '0') + "1",
+       integer_times_pow2(0, 1, -16494)},
       {&ieee_quad_format, "0000" + std::string(28, 'f'),
-       ones_below(112, -16382)},
+       ones_below(0, 112, -16382)},
       {&ieee_quad_format, "3ffd" + std::string(28, '5'),
        [] {
-         real_value r = ones_below(1, -1);
+         real_value r = ones_below(0, 1, -1);
          for (int i = 2; i < 113; i += 2)
            set_significand_bit(&r, SIG_TOTAL_BITS - 1 - i);
          return r;
        }()},
       {&ieee_quad_format, "7ffe" + std::string(28, 'f'),
-       ones_below(113, 16384)},
-      {&ieee_quad_format, "8" + std::string(31, '0'), zero_of(1)},
+       ones_below(0, 113, 16384)},
+      {&ieee_quad_format, "8" + std::string(31, '0'), zero_value(1)},
   };
   for (bool order : {true, false}) {
     WordOrder wo(order);
@@ -355,7 +310,7 @@ TEST(IeeeDecode, HalfIgnoresUpperBitsOfTheWord) {
 TEST(IeeeDecode, DoubleSubnormalInLowWordWithOrderClear) {
   WordOrder wo(false);
   long buf[2] = {1, 0};
-  real_value r, want = value_of(0, 1, -1074);
+  real_value r, want = integer_times_pow2(0, 1, -1074);
   real_from_target_fmt(&r, buf, &ieee_double_format);
   EXPECT_TRUE(same_record(r, want)) << describe(r);
 }
@@ -424,7 +379,7 @@ TEST(IeeeNan, PayloadKeepsTheFormatsTopBits) {
 }
 
 TEST(IeeeImages, NullBufferIsSafeForEveryImageLength) {
-  const real_value one = value_of(0, 1, 0);
+  const real_value one = integer_times_pow2(0, 1, 0);
   WordOrder wo(true);
   EXPECT_EQ(image_word(real_to_target_fmt(nullptr, &one, &ieee_single_format)),
             0x3f800000u);
@@ -436,7 +391,7 @@ TEST(IeeeImages, NullBufferIsSafeForEveryImageLength) {
 }
 
 TEST(IeeeImages, ModesUseTheirBoundDescriptors) {
-  const real_value v = value_of(1, 5, -1);
+  const real_value v = integer_times_pow2(1, 5, -1);
   WordOrder wo(false);
   long buf[2];
   EXPECT_EQ(image_word(real_to_target(buf, &v, SFmode)), 0xc0200000u);
@@ -451,7 +406,7 @@ TEST(IeeeImages, ModesUseTheirBoundDescriptors) {
 }
 
 TEST(IeeeImagesDeathTest, ModesWithoutAFormatAbort) {
-  real_value r = value_of(0, 1, 0);
+  real_value r = integer_times_pow2(0, 1, 0);
   long buf[4] = {};
   EXPECT_DEATH(real_to_target(buf, &r, SImode),
                "internal error in real_to_target");

@@ -9,76 +9,23 @@
 
 #include "host/dfp.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-// M * 2^E, exactly (M nonzero).
-real_value value_of(int sign, uint64_t m, int e) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  r.sig[4] = static_cast<uint32_t>(m >> 32);
-  r.sig[3] = static_cast<uint32_t>(m);
-  set_exponent(&r, e + 64);
-  normalize(&r);
-  return r;
-}
-
-// 0.111...1 (N ones) * 2^E.
-real_value ones_below(int sign, int n, int e) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, e);
-  for (int i = 0; i < n; i++)
-    set_significand_bit(&r, SIG_TOTAL_BITS - 1 - i);
-  return r;
-}
+using test_util::describe;
+using test_util::inf_value;
+using test_util::integer_times_pow2;
+using test_util::ModeBinding;
+using test_util::ones_below;
+using test_util::same_record;
+using test_util::zero_value;
 
 // V with bit N of the significand also set.
 real_value with_bit(real_value v, int n) {
   set_significand_bit(&v, n);
   return v;
 }
-
-real_value zero_of(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
-
-real_value inf_of(int sign) {
-  real_value r;
-  get_inf(&r, sign);
-  return r;
-}
-
-std::string describe(const real_value &r) {
-  char s[128];
-  std::snprintf(s, sizeof(s),
-                "cl %d sign %d snan %d exp %d sig %08x %08x %08x %08x %08x",
-                r.cl, r.sign, r.signalling, exponent_of(&r), r.sig[4], r.sig[3],
-                r.sig[2], r.sig[1], r.sig[0]);
-  return s;
-}
-
-bool same_record(const real_value &a, const real_value &b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
-// Binds MODE to FMT for the lifetime of the object.
-class ModeBinding {
- public:
-  ModeBinding(machine_mode mode, const real_format *fmt)
-      : slot_(&real_format_for_mode[mode - MIN_MODE_FLOAT]), saved_(*slot_) {
-    *slot_ = fmt;
-  }
-  ~ModeBinding() { *slot_ = saved_; }
-
- private:
-  const real_format **slot_;
-  const real_format *saved_;
-};
 
 struct RoundCase {
   const char *what;
@@ -89,93 +36,104 @@ struct RoundCase {
 
 // Each row goes through real_convert with SFmode bound to the row's format.
 TEST(RoundForFormat, ConvertTable) {
-  const real_value one = value_of(0, 1, 0);
+  const real_value one = integer_times_pow2(0, 1, 0);
   const real_value max_single = ones_below(0, 24, 128);
   const RoundCase cases[] = {
       {"tie to even stays", &ieee_single_format,
-       value_of(0, (1ull << 24) + 1, -24), one},
+       integer_times_pow2(0, (1ull << 24) + 1, -24), one},
       {"tie to even rounds up", &ieee_single_format,
-       value_of(0, (1ull << 24) + 3, -24), value_of(0, (1ull << 22) + 1, -22)},
+       integer_times_pow2(0, (1ull << 24) + 3, -24),
+       integer_times_pow2(0, (1ull << 22) + 1, -22)},
       {"above half rounds up", &ieee_single_format,
-       value_of(0, (1ull << 60) + (1ull << 36) + 1, -60),
-       value_of(0, (1ull << 23) + 1, -23)},
-      {"negative tie", &ieee_single_format, value_of(1, (1ull << 24) + 1, -24),
-       value_of(1, 1, 0)},
+       integer_times_pow2(0, (1ull << 60) + (1ull << 36) + 1, -60),
+       integer_times_pow2(0, (1ull << 23) + 1, -23)},
+      {"negative tie", &ieee_single_format,
+       integer_times_pow2(1, (1ull << 24) + 1, -24),
+       integer_times_pow2(1, 1, 0)},
       {"max plus half ulp overflows", &ieee_single_format,
-       value_of(0, (1ull << 25) - 1, 103), inf_of(0)},
+       integer_times_pow2(0, (1ull << 25) - 1, 103), inf_value(0)},
       {"negative max plus half ulp", &ieee_single_format,
-       value_of(1, (1ull << 25) - 1, 103), inf_of(1)},
+       integer_times_pow2(1, (1ull << 25) - 1, 103), inf_value(1)},
       {"max plus just under half ulp", &ieee_single_format,
-       value_of(0, (((1ull << 25) - 1) << 30) - 1, 73), max_single},
+       integer_times_pow2(0, (((1ull << 25) - 1) << 30) - 1, 73), max_single},
       {"carry within range", &ieee_single_format, ones_below(0, 30, 5),
-       value_of(0, 1, 5)},
-      {"exponent 129 overflows", &ieee_single_format, value_of(0, 1, 128),
-       inf_of(0)},
-      {"exponent 129 fits spu", &spu_single_format, value_of(0, 1, 128),
-       value_of(0, 1, 128)},
-      {"spu beyond emax", &spu_single_format, value_of(1, 1, 129), inf_of(1)},
+       integer_times_pow2(0, 1, 5)},
+      {"exponent 129 overflows", &ieee_single_format,
+       integer_times_pow2(0, 1, 128), inf_value(0)},
+      {"exponent 129 fits spu", &spu_single_format,
+       integer_times_pow2(0, 1, 128), integer_times_pow2(0, 1, 128)},
+      {"spu beyond emax", &spu_single_format, integer_times_pow2(1, 1, 129),
+       inf_value(1)},
       {"spu truncates", &spu_single_format,
-       value_of(0, (1ull << 30) + (1ull << 6) + 1, -30), one},
+       integer_times_pow2(0, (1ull << 30) + (1ull << 6) + 1, -30), one},
       {"spu truncates all ones", &spu_single_format, ones_below(0, 40, 1),
        ones_below(0, 24, 1)},
-      {"smallest subnormal", &ieee_single_format, value_of(0, 1, -149),
-       value_of(0, 1, -149)},
+      {"smallest subnormal", &ieee_single_format,
+       integer_times_pow2(0, 1, -149), integer_times_pow2(0, 1, -149)},
       {"largest subnormal", &ieee_single_format, ones_below(0, 23, -126),
        ones_below(0, 23, -126)},
       {"subnormal drops bits", &ieee_single_format,
-       value_of(0, (1ull << 20) + 1, -149 - 20), value_of(0, 1, -149)},
-      {"subnormal tie to even", &ieee_single_format, value_of(0, 3, -150),
-       value_of(0, 1, -148)},
+       integer_times_pow2(0, (1ull << 20) + 1, -149 - 20),
+       integer_times_pow2(0, 1, -149)},
+      {"subnormal tie to even", &ieee_single_format,
+       integer_times_pow2(0, 3, -150), integer_times_pow2(0, 1, -148)},
       {"subnormal rounds into normal", &ieee_single_format,
-       ones_below(0, 30, -126), value_of(0, 1, -126)},
-      {"half of smallest subnormal", &ieee_single_format, value_of(0, 1, -150),
-       zero_of(0)},
+       ones_below(0, 30, -126), integer_times_pow2(0, 1, -126)},
+      {"half of smallest subnormal", &ieee_single_format,
+       integer_times_pow2(0, 1, -150), zero_value(0)},
       {"negative half of smallest subnormal", &ieee_single_format,
-       value_of(1, 1, -150), zero_of(1)},
+       integer_times_pow2(1, 1, -150), zero_value(1)},
       {"above half of smallest subnormal", &ieee_single_format,
-       value_of(1, 3, -151), value_of(1, 1, -149)},
+       integer_times_pow2(1, 3, -151), integer_times_pow2(1, 1, -149)},
       {"just above half of smallest subnormal", &ieee_single_format,
-       value_of(0, (1ull << 40) + 1, -190), value_of(0, 1, -149)},
+       integer_times_pow2(0, (1ull << 40) + 1, -190),
+       integer_times_pow2(0, 1, -149)},
       {"sticky bit shifted out", &ieee_single_format,
-       with_bit(value_of(0, 1, -150), 0), value_of(0, 1, -149)},
+       with_bit(integer_times_pow2(0, 1, -150), 0),
+       integer_times_pow2(0, 1, -149)},
       {"sticky bit shifted out of a tie", &ieee_single_format,
-       with_bit(value_of(1, 5, -150), 0), value_of(1, 3, -149)},
+       with_bit(integer_times_pow2(1, 5, -150), 0),
+       integer_times_pow2(1, 3, -149)},
       {"below half of smallest subnormal", &ieee_single_format,
-       value_of(1, 1, -151), zero_of(1)},
-      {"far below", &ieee_single_format, value_of(0, 1, -10000), zero_of(0)},
+       integer_times_pow2(1, 1, -151), zero_value(1)},
+      {"far below", &ieee_single_format, integer_times_pow2(0, 1, -10000),
+       zero_value(0)},
       {"spu truncates subnormal", &spu_single_format, ones_below(0, 30, -126),
        ones_below(0, 23, -126)},
       {"vax carry saves emin - 1", &vax_f_format, ones_below(0, 25, -128),
-       value_of(0, 1, -128)},
+       integer_times_pow2(0, 1, -128)},
       {"vax negative carry", &vax_f_format, ones_below(1, 25, -128),
-       value_of(1, 1, -128)},
+       integer_times_pow2(1, 1, -128)},
       {"vax emin - 1 without carry", &vax_f_format, ones_below(1, 24, -128),
-       zero_of(0)},
-      {"vax emin - 1 guard clear", &vax_f_format, value_of(0, 1, -129),
-       zero_of(0)},
+       zero_value(0)},
+      {"vax emin - 1 guard clear", &vax_f_format,
+       integer_times_pow2(0, 1, -129), zero_value(0)},
       {"vax below emin - 1", &vax_f_format, ones_below(0, 40, -129),
-       zero_of(0)},
-      {"vax emin survives", &vax_f_format, value_of(1, 1, -128),
-       value_of(1, 1, -128)},
-      {"vax negative zero", &vax_f_format, zero_of(1), zero_of(0)},
-      {"ieee negative zero", &ieee_single_format, zero_of(1), zero_of(1)},
-      {"infinity", &ieee_single_format, inf_of(1), inf_of(1)},
-      {"vax overflow", &vax_f_format, value_of(0, 1, 127), inf_of(0)},
+       zero_value(0)},
+      {"vax emin survives", &vax_f_format, integer_times_pow2(1, 1, -128),
+       integer_times_pow2(1, 1, -128)},
+      {"vax negative zero", &vax_f_format, zero_value(1), zero_value(0)},
+      {"ieee negative zero", &ieee_single_format, zero_value(1), zero_value(1)},
+      {"infinity", &ieee_single_format, inf_value(1), inf_value(1)},
+      {"vax overflow", &vax_f_format, integer_times_pow2(0, 1, 127),
+       inf_value(0)},
       {"round 53 keeps extended range", &ieee_extended_intel_96_round_53_format,
-       value_of(0, (1ull << 60) + 1, -60 + 16000), value_of(0, 1, 16000)},
+       integer_times_pow2(0, (1ull << 60) + 1, -60 + 16000),
+       integer_times_pow2(0, 1, 16000)},
       {"extended keeps 2^-60", &ieee_extended_intel_96_format,
-       value_of(0, (1ull << 60) + 1, -60), value_of(0, (1ull << 60) + 1, -60)},
+       integer_times_pow2(0, (1ull << 60) + 1, -60),
+       integer_times_pow2(0, (1ull << 60) + 1, -60)},
       {"round 53 drops 2^-60", &ieee_extended_intel_96_round_53_format,
-       value_of(0, (1ull << 60) + 1, -60), one},
+       integer_times_pow2(0, (1ull << 60) + 1, -60), one},
       {"internal rounds at bit 2", &real_internal_format,
        with_bit(with_bit(one, 2), 1), with_bit(one, 3)},
       {"internal tie to even", &real_internal_format, with_bit(one, 1), one},
       {"quad tie to even", &ieee_quad_format,
-       with_bit(value_of(0, 1, 0), SIG_TOTAL_BITS - 114), one},
+       with_bit(integer_times_pow2(0, 1, 0), SIG_TOTAL_BITS - 114), one},
       {"half overflow by carry", &ieee_half_format, ones_below(0, 12, 16),
-       inf_of(0)},
+       inf_value(0)},
       {"arm half carry fits", &arm_half_format, ones_below(0, 12, 16),
-       value_of(0, 1, 16)},
+       integer_times_pow2(0, 1, 16)},
   };
   for (const RoundCase &c : cases) {
     ModeBinding bind(SFmode, c.fmt);
@@ -192,14 +150,14 @@ TEST(RoundForFormat, ConvertTable) {
 }
 
 TEST(RoundForFormat, SubnormalsStayShiftedForTheEncoders) {
-  real_value r = value_of(0, 1, -149);
+  real_value r = integer_times_pow2(0, 1, -149);
   round_for_format(&ieee_single_format, &r);
   EXPECT_EQ(r.cl, rvc_normal);
   EXPECT_EQ(exponent_of(&r), -125);
   EXPECT_EQ(r.sig[4], 0x100u);
 
   // Half of the smallest subnormal: a normal value with nothing left.
-  r = value_of(1, 1, -150);
+  r = integer_times_pow2(1, 1, -150);
   round_for_format(&ieee_single_format, &r);
   EXPECT_EQ(r.cl, rvc_normal);
   EXPECT_EQ(r.sign, 1u);
@@ -209,7 +167,7 @@ TEST(RoundForFormat, SubnormalsStayShiftedForTheEncoders) {
   EXPECT_EQ(image_word(buf[0]), 0x80000000u);
 
   // Beyond p places below emin: straight to zero.
-  r = value_of(1, 1, -151);
+  r = integer_times_pow2(1, 1, -151);
   round_for_format(&ieee_single_format, &r);
   EXPECT_EQ(r.cl, rvc_zero);
   EXPECT_EQ(r.sign, 1u);
@@ -233,12 +191,12 @@ TEST(RoundForFormat, NanKeepsTopPayloadBitsAndFlags) {
 }
 
 TEST(RealConvert, ByValueFormMatches) {
-  const real_value v = value_of(0, (1ull << 30) + 3, -30);
+  const real_value v = integer_times_pow2(0, (1ull << 30) + 3, -30);
   real_value want;
   real_convert(&want, HFmode, &v);
   const real_value got = real_value_truncate(HFmode, v);
   EXPECT_TRUE(same_record(got, want));
-  EXPECT_TRUE(same_record(want, value_of(0, 1, 0)));
+  EXPECT_TRUE(same_record(want, integer_times_pow2(0, 1, 0)));
 }
 
 // Decimal values and decimal modes are handed to the decimal module before
@@ -260,7 +218,7 @@ TEST(RealConvert, DecimalValuesAndModes) {
             0x2e66u);
 
   // Binary to decimal and back is exact for 0.5.
-  const real_value half = value_of(1, 1, -1);
+  const real_value half = integer_times_pow2(1, 1, -1);
   real_value d;
   real_convert(&d, SDmode, &half);
   EXPECT_TRUE(d.decimal);
@@ -284,23 +242,23 @@ TEST(RealConvert, DecimalValuesAndModes) {
 }
 
 TEST(ExactRealTruncate, SingleCases) {
-  real_value third, three = value_of(0, 3, 0);
+  real_value third, three = integer_times_pow2(0, 3, 0);
   do_divide(&third, &dconst1, &three);
   struct {
     const char *what;
     real_value v;
     bool exact;
   } const cases[] = {
-      {"2^-126", value_of(0, 1, -126), true},
-      {"2^-127 (subnormal)", value_of(0, 1, -127), false},
-      {"2^-149 (subnormal)", value_of(0, 1, -149), false},
+      {"2^-126", integer_times_pow2(0, 1, -126), true},
+      {"2^-127 (subnormal)", integer_times_pow2(0, 1, -127), false},
+      {"2^-149 (subnormal)", integer_times_pow2(0, 1, -149), false},
       {"one third", third, false},
-      {"one half", value_of(0, 1, -1), true},
+      {"one half", integer_times_pow2(0, 1, -1), true},
       {"largest single", ones_below(1, 24, 128), true},
-      {"2^128", value_of(0, 1, 128), false},
-      {"25 bits", value_of(0, (1ull << 24) + 1, 0), false},
-      {"zero", zero_of(1), true},
-      {"infinity", inf_of(0), true},
+      {"2^128", integer_times_pow2(0, 1, 128), false},
+      {"25 bits", integer_times_pow2(0, (1ull << 24) + 1, 0), false},
+      {"zero", zero_value(1), true},
+      {"infinity", inf_value(0), true},
   };
   for (const auto &c : cases)
     EXPECT_EQ(exact_real_truncate(SFmode, &c.v), c.exact) << c.what;
@@ -322,7 +280,7 @@ TEST(SignificandSize, ModesAndDecimalWidths) {
 }
 
 TEST(RealConvertDeathTest, ModesWithoutAFormatAbort) {
-  real_value r = value_of(0, 1, 0);
+  real_value r = integer_times_pow2(0, 1, 0);
   EXPECT_DEATH(real_convert(&r, VOIDmode, &r),
                "internal error in real_convert");
   EXPECT_DEATH(exact_real_truncate(SImode, &r),

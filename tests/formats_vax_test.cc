@@ -10,18 +10,15 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
-real_value normal_value(int sign, int exp, uint32_t sig4, uint32_t sig3 = 0) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, exp);
-  r.sig[4] = sig4;
-  r.sig[3] = sig3;
-  return r;
-}
+using test_util::describe;
+using test_util::hex_words;
+using test_util::normal_value;
+using test_util::same_record;
+using test_util::WordOrder;
 
 real_value special_value(real_value_class cl, int sign) {
   real_value r;
@@ -29,38 +26,6 @@ real_value special_value(real_value_class cl, int sign) {
   r.cl = cl;
   return r;
 }
-
-std::string hex_words(const long *buf, int n) {
-  std::string s;
-  char w[12];
-  for (int i = 0; i < n; i++) {
-    std::snprintf(w, sizeof(w), "%s%08x", i ? " " : "", image_word(buf[i]));
-    s += w;
-  }
-  return s;
-}
-
-std::string describe(const real_value &r) {
-  char s[96];
-  std::snprintf(s, sizeof(s), "cl %d sign %d exp %d sig %08x %08x %08x", r.cl,
-                r.sign, exponent_of(&r), r.sig[4], r.sig[3], r.sig[2]);
-  return s;
-}
-
-bool same_record(const real_value &a, const real_value &b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
-class WordOrder {
- public:
-  explicit WordOrder(bool on) : saved_(word_order_option()) {
-    set_word_order_option(on);
-  }
-  ~WordOrder() { set_word_order_option(saved_); }
-
- private:
-  bool saved_;
-};
 
 struct VaxCase {
   const char *what;
