@@ -33,6 +33,9 @@ wide_int decimal_real_to_integer(const real_value *r, bool *fail,
   int q;
   dfp_finite_parts(x, &sign, &hi, &lo, &q);
   sign = r->sign;
+  // A value scaled by real_ldexp may have become infinite.
+  if (bid128_isInf(x))
+    overflow = true;
   mpz_t n, t;
   mpz_init(n);
   mpz_init(t);
@@ -41,7 +44,7 @@ wide_int decimal_real_to_integer(const real_value *r, bool *fail,
   mpz_add_ui(n, n, static_cast<unsigned long>(lo));
   // The integer part has an exponent of at least 0; above 200 the magnitude
   // is beyond every precision, whatever the coefficient.
-  if (mpz_sgn(n) != 0 && q > 200)
+  if (overflow || (mpz_sgn(n) != 0 && q > 200))
     overflow = true;
   else if (q > 0) {
     mpz_ui_pow_ui(t, 10, static_cast<unsigned long>(q));

@@ -771,6 +771,16 @@ void decimal_real_from_string(real_value *r, const char *s) {
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros) {
   dfp128 x = dfp_value_of(r);
+  // A value scaled by real_ldexp may have left the range: print what it
+  // became, as the binary module prints zeros and infinities.
+  if (bid128_isInf(x)) {
+    std::snprintf(str, buf_size, "%cInf", r->sign ? '-' : '+');
+    return;
+  }
+  if (bid128_isZero(x)) {
+    std::snprintf(str, buf_size, "%s", r->sign ? "-0.0" : "0.0");
+    return;
+  }
   char coeff[40];
   int q;
   coefficient_text(x, coeff, &q);

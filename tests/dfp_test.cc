@@ -455,6 +455,16 @@ TEST_F(Dfp, ScalingByPowersOfTwo) {
     real_convert(&t, DDmode, &r);
     EXPECT_EQ(image(t, DDmode), c.image);
   }
+  // A scaled value that left the range prints and converts as what it
+  // became.
+  const real_value big = read("1E6000", TDmode);
+  real_value huge;
+  real_ldexp(&huge, &big, 1000);
+  EXPECT_EQ(text_of(huge), "+Inf");
+  bool fail = false;
+  real_to_integer(&huge, &fail, 64);
+  EXPECT_TRUE(fail);
+  EXPECT_EQ(real_to_integer(&huge), INT64_MAX);
   // Arithmetic and comparison see the scaled value.
   const real_value three = read("3", DDmode), twelve = read("12", DDmode);
   real_value r;
