@@ -283,21 +283,37 @@ inline bool accumulate(product_sum &acc, const sig160 &u, int exp,
 // bits: every partial sum of the half-word accumulation fits in the window,
 // so the accumulated result is the exact product.  Sets *EXP to the product's
 // exponent offset, to be added to exponent(a) + exponent(b).
-inline sig160 exact_product(sig160 x, sig160 y, int tzx, int tzy, int *exp) {
+__attribute__((always_inline)) inline sig160 exact_product(sig160 x, sig160 y,
+                                                           int tzx, int tzy,
+                                                           int *exp) {
   shift_right_sticky(x, tzx);
   shift_right_sticky(y, tzy);
   // x * y < 2^160: only the low three limbs of the product are nonzero.
+  // Often one factor fits a limb (a double's 53 bits, the 3 bits of ten).
   using u128 = unsigned __int128;
-  const u128 p00 = static_cast<u128>(x.l0) * y.l0;
-  const u128 p01 = static_cast<u128>(x.l0) * y.l1;
-  const u128 p10 = static_cast<u128>(x.l1) * y.l0;
-  u128 mid =
-      (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
-  const uint64_t top = static_cast<uint64_t>(mid >> 64) +
-                       static_cast<uint64_t>(p01 >> 64) +
-                       static_cast<uint64_t>(p10 >> 64) + x.l0 * y.l2 +
-                       x.l1 * y.l1 + x.l2 * y.l0;
-  sig160 p = {static_cast<uint64_t>(p00), static_cast<uint64_t>(mid), top};
+  if ((x.l1 | x.l2) == 0 && (y.l1 | y.l2) != 0) {
+    const sig160 t = x;
+    x = y;
+    y = t;
+  }
+  sig160 p;
+  if ((y.l1 | y.l2) == 0) {
+    const u128 p0 = static_cast<u128>(x.l0) * y.l0;
+    const u128 p1 = static_cast<u128>(x.l1) * y.l0 + (p0 >> 64);
+    p = {static_cast<uint64_t>(p0), static_cast<uint64_t>(p1),
+         static_cast<uint64_t>(p1 >> 64) + x.l2 * y.l0};
+  } else {
+    const u128 p00 = static_cast<u128>(x.l0) * y.l0;
+    const u128 p01 = static_cast<u128>(x.l0) * y.l1;
+    const u128 p10 = static_cast<u128>(x.l1) * y.l0;
+    const u128 mid =
+        (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+    const uint64_t top = static_cast<uint64_t>(mid >> 64) +
+                         static_cast<uint64_t>(p01 >> 64) +
+                         static_cast<uint64_t>(p10 >> 64) + x.l0 * y.l2 +
+                         x.l1 * y.l1 + x.l2 * y.l0;
+    p = {static_cast<uint64_t>(p00), static_cast<uint64_t>(mid), top};
+  }
   const int shift = leading_zeros(p);
   if (shift)
     shift_left(p, shift);
