@@ -13,8 +13,18 @@
 #include "host/dfp.h"
 #include "host/tree.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
+
+using test_util::canonical_qnan;
+using test_util::describe;
+using test_util::from_double;
+using test_util::inf_value;
+using test_util::normal_value;
+using test_util::same_record;
+using test_util::to_mpfr;
+using test_util::zero_value;
 
 enum arith_op { op_add, op_sub, op_mul, op_div };
 const char *const op_names[] = {"+", "-", "*", "/"};
@@ -34,42 +44,9 @@ bool apply(arith_op op, real_value *r, const real_value *a,
   return false;
 }
 
-// A normal value from its sign, exponent and significand words, most
-// significant first.
-real_value make(int sign, int exp, uint32_t s4, uint32_t s3 = 0,
-                uint32_t s2 = 0, uint32_t s1 = 0, uint32_t s0 = 0) {
-  real_value r;
-  std::memset(&r, 0, sizeof(r));
-  r.cl = rvc_normal;
-  r.sign = sign;
-  set_exponent(&r, exp);
-  r.sig[4] = s4;
-  r.sig[3] = s3;
-  r.sig[2] = s2;
-  r.sig[1] = s1;
-  r.sig[0] = s0;
-  return r;
-}
-
 // 2^e as a value: 0.1 (binary) x 2^(e + 1).
-real_value pow2(int e, int sign = 0) { return make(sign, e + 1, 0x80000000u); }
-
-real_value zero(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
-
-real_value inf(int sign) {
-  real_value r;
-  get_inf(&r, sign);
-  return r;
-}
-
-real_value qnan(int sign) {
-  real_value r;
-  get_canonical_qnan(&r, sign);
-  return r;
+real_value pow2(int e, int sign = 0) {
+  return normal_value(sign, e + 1, 0x80000000u);
 }
 
 // A NaN with a payload, as a decoder would leave it.
@@ -82,35 +59,6 @@ real_value nan_payload(int sign, bool signalling, uint32_t payload) {
   r.sig[4] = 0x40000000u;
   r.sig[2] = payload;
   return r;
-}
-
-// A host double exactly: zeros, infinities and normal values.
-real_value from_double(double d) {
-  if (d == 0)
-    return zero(std::signbit(d));
-  if (std::isinf(d))
-    return inf(d < 0);
-  int e;
-  const double m = std::frexp(std::fabs(d), &e);
-  const uint64_t s = static_cast<uint64_t>(std::ldexp(m, 64));
-  return make(d < 0, e, static_cast<uint32_t>(s >> 32),
-              static_cast<uint32_t>(s));
-}
-
-bool same_record(const real_value &a, const real_value &b) {
-  return std::memcmp(&a, &b, sizeof(a)) == 0;
-}
-
-std::string describe(const real_value &v) {
-  uint32_t header;
-  std::memcpy(&header, &v, sizeof(header));
-  char buf[160];
-  std::snprintf(buf, sizeof(buf),
-                "{cl=%u sign=%u sig=%u can=%u exp=%d | %08x %08x %08x %08x "
-                "%08x | header %08x}",
-                v.cl, v.sign, v.signalling, v.canonical, exponent_of(&v),
-                v.sig[4], v.sig[3], v.sig[2], v.sig[1], v.sig[0], header);
-  return buf;
 }
 
 #define EXPECT_RECORD(expected, actual)                     \
@@ -155,7 +103,7 @@ TEST(ArithClassTable, MatchesHostIeeeForZerosInfinitiesAndNormals) {
         if (std::isnan(h)) {
           const int sign =
               (op == op_add || op == op_sub) ? 0 : (a.sign ^ b.sign);
-          EXPECT_RECORD(qnan(sign), r);
+          EXPECT_RECORD(canonical_qnan(sign), r);
         } else {
           EXPECT_RECORD(from_double(h), r);
         }
@@ -168,14 +116,14 @@ TEST(ArithClassTable, MatchesHostIeeeForZerosInfinitiesAndNormals) {
 // (negated for a subtraction) when b is a NaN, else a unchanged; a product or
 // quotient gives b when b is a NaN, else a, with the sign of the operation.
 TEST(ArithClassTable, NanOperandsPassThrough) {
-  const real_value values[] = {zero(0),
-                               zero(1),
-                               make(1, 3, 0xc0000000u),
-                               inf(0),
-                               inf(1),
+  const real_value values[] = {zero_value(0),
+                               zero_value(1),
+                               normal_value(1, 3, 0xc0000000u),
+                               inf_value(0),
+                               inf_value(1),
                                nan_payload(0, false, 0x123),
                                nan_payload(1, true, 0x456),
-                               qnan(1)};
+                               canonical_qnan(1)};
   for (int op = op_add; op <= op_div; op++) {
     for (const real_value &a : values) {
       for (const real_value &b : values) {
@@ -230,51 +178,52 @@ TEST(ArithKernels, AlignmentStickyBitAndCarry) {
       {"2^-160 + 1: swapped, difference 160", pow2(-160), op_add, one, one,
        true},
       {"1 + 2^-100 lands on bit 59", one, op_add, pow2(-100),
-       make(0, 1, 0x80000000u, 0, 0, 0x08000000u), false},
+       normal_value(0, 1, 0x80000000u, 0, 0, 0x08000000u), false},
       {"1 + 2^-159 lands on bit 0", one, op_add, pow2(-159),
-       make(0, 1, 0x80000000u, 0, 0, 0, 1), false},
-      {"0.75 + 0.75 carries", make(0, 0, 0xc0000000u), op_add,
-       make(0, 0, 0xc0000000u), make(0, 1, 0xc0000000u), false},
+       normal_value(0, 1, 0x80000000u, 0, 0, 0, 1), false},
+      {"0.75 + 0.75 carries", normal_value(0, 0, 0xc0000000u), op_add,
+       normal_value(0, 0, 0xc0000000u), normal_value(0, 1, 0xc0000000u), false},
       {"carry out of an odd sum loses bit 0 into the sticky bit",
-       make(0, 1, 0x80000000u, 0, 0, 0, 1), op_add, one,
-       make(0, 2, 0x80000000u, 0, 0, 0, 1), true},
+       normal_value(0, 1, 0x80000000u, 0, 0, 0, 1), op_add, one,
+       normal_value(0, 2, 0x80000000u, 0, 0, 0, 1), true},
       {"1 - (1 - 2^-160): borrowed sticky bit cancels to +0", one, op_sub,
-       make(0, 0, ones, ones, ones, ones, ones), zero(0), true},
+       normal_value(0, 0, ones, ones, ones, ones, ones), zero_value(0), true},
       {"1 - (2^-159 + 2^-160): the lost bit is borrowed, then marked", one,
-       op_sub, make(0, -158, 0xc0000000u),
-       make(0, 0, ones, ones, ones, ones, 0xfffffffdu), true},
+       op_sub, normal_value(0, -158, 0xc0000000u),
+       normal_value(0, 0, ones, ones, ones, ones, 0xfffffffdu), true},
       {"-1 + 2^-100: the larger operand's sign", pow2(0, 1), op_add, pow2(-100),
-       make(1, 0, ones, ones, ones, 0xf0000000u, 0), false},
+       normal_value(1, 0, ones, ones, ones, 0xf0000000u, 0), false},
       {"2^-100 - 1: swapped subtraction takes the negated sign", pow2(-100),
-       op_sub, one, make(1, 0, ones, ones, ones, 0xf0000000u, 0), false},
+       op_sub, one, normal_value(1, 0, ones, ones, ones, 0xf0000000u, 0),
+       false},
       {"equal exponents, |b| > |a|: the borrow flips the sign",
-       make(0, 1, 0x80000000u), op_sub, make(0, 1, 0xc0000000u),
-       make(1, 0, 0x80000000u), false},
-      {"x - x is +0", make(1, 7, 0xdeadbeefu, 5), op_sub,
-       make(1, 7, 0xdeadbeefu, 5), zero(0), false},
-      {"(-x) + x is +0", make(1, 7, 0xdeadbeefu, 5), op_add,
-       make(0, 7, 0xdeadbeefu, 5), zero(0), false},
-      {"1.5 * 1.5", make(0, 1, 0xc0000000u), op_mul, make(0, 1, 0xc0000000u),
-       make(0, 2, 0x90000000u), false},
-      {"3 * -0.875", make(0, 2, 0xc0000000u), op_mul, make(1, 0, 0xe0000000u),
-       make(1, 2, 0xa8000000u), false},
+       normal_value(0, 1, 0x80000000u), op_sub, normal_value(0, 1, 0xc0000000u),
+       normal_value(1, 0, 0x80000000u), false},
+      {"x - x is +0", normal_value(1, 7, 0xdeadbeefu, 5), op_sub,
+       normal_value(1, 7, 0xdeadbeefu, 5), zero_value(0), false},
+      {"(-x) + x is +0", normal_value(1, 7, 0xdeadbeefu, 5), op_add,
+       normal_value(0, 7, 0xdeadbeefu, 5), zero_value(0), false},
+      {"1.5 * 1.5", normal_value(0, 1, 0xc0000000u), op_mul,
+       normal_value(0, 1, 0xc0000000u), normal_value(0, 2, 0x90000000u), false},
+      {"3 * -0.875", normal_value(0, 2, 0xc0000000u), op_mul,
+       normal_value(1, 0, 0xe0000000u), normal_value(1, 2, 0xa8000000u), false},
       {"(1 + 2^-159)^2: sticky bit for the lost 2^-318",
-       make(0, 1, 0x80000000u, 0, 0, 0, 1), op_mul,
-       make(0, 1, 0x80000000u, 0, 0, 0, 1), make(0, 1, 0x80000000u, 0, 0, 0, 3),
-       true},
+       normal_value(0, 1, 0x80000000u, 0, 0, 0, 1), op_mul,
+       normal_value(0, 1, 0x80000000u, 0, 0, 0, 1),
+       normal_value(0, 1, 0x80000000u, 0, 0, 0, 3), true},
       {"1 / 3: 1010...10 with the sticky bit", one, op_div,
-       make(0, 2, 0xc0000000u),
-       make(0, -1, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau,
-            0xaaaaaaabu),
+       normal_value(0, 2, 0xc0000000u),
+       normal_value(0, -1, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau,
+                    0xaaaaaaabu),
        true},
       {"1 / 1", one, op_div, one, one, false},
       {"1 / 2", one, op_div, pow2(1), pow2(-1), false},
-      {"3 / 2", make(0, 2, 0xc0000000u), op_div, pow2(1),
-       make(0, 1, 0xc0000000u), false},
+      {"3 / 2", normal_value(0, 2, 0xc0000000u), op_div, pow2(1),
+       normal_value(0, 1, 0xc0000000u), false},
       {"-1 / 0.75 normalizes by one bit", pow2(0, 1), op_div,
-       make(0, 0, 0xc0000000u),
-       make(1, 1, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau,
-            0xaaaaaaabu),
+       normal_value(0, 0, 0xc0000000u),
+       normal_value(1, 1, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau, 0xaaaaaaaau,
+                    0xaaaaaaabu),
        true},
   };
   check_cases(cases, sizeof(cases) / sizeof(cases[0]));
@@ -289,42 +238,49 @@ TEST(ArithKernels, ExponentLimits) {
   const int L = EXP_LIMIT;
   const real_value one = pow2(0);
   const kernel_case cases[] = {
-      {"sum at the largest exponent carries to +inf", make(0, L, 0xc0000000u),
-       op_add, make(0, L, 0x80000000u), inf(0), true},
+      {"sum at the largest exponent carries to +inf",
+       normal_value(0, L, 0xc0000000u), op_add, normal_value(0, L, 0x80000000u),
+       inf_value(0), true},
       {"negative sum at the largest exponent carries to -inf",
-       make(1, L, 0x80000000u), op_sub, make(0, L, 0x80000000u), inf(1), true},
+       normal_value(1, L, 0x80000000u), op_sub, normal_value(0, L, 0x80000000u),
+       inf_value(1), true},
       {"sum at the largest exponent without carry stays finite",
-       make(0, L, 0x80000000u), op_add, make(0, L - 1, 0x80000000u),
-       make(0, L, 0xc0000000u), false},
+       normal_value(0, L, 0x80000000u), op_add,
+       normal_value(0, L - 1, 0x80000000u), normal_value(0, L, 0xc0000000u),
+       false},
       {"cancellation below -EXP_LIMIT flushes to +0, inexact",
-       make(1, -L + 1, 0x80000000u, 0, 0, 0, 1), op_sub,
-       make(1, -L + 1, 0x80000000u), zero(0), true},
+       normal_value(1, -L + 1, 0x80000000u, 0, 0, 0, 1), op_sub,
+       normal_value(1, -L + 1, 0x80000000u), zero_value(0), true},
       {"cancellation that reaches exactly -EXP_LIMIT stays normal",
-       make(0, -L + 3, 0x80000000u), op_sub, make(0, -L + 3, 0x70000000u),
-       make(0, -L, 0x80000000u), false},
+       normal_value(0, -L + 3, 0x80000000u), op_sub,
+       normal_value(0, -L + 3, 0x70000000u), normal_value(0, -L, 0x80000000u),
+       false},
       {"product: top partial product above EXP_LIMIT overflows although "
        "the product is representable",
-       make(0, L, 0x80000000u), op_mul, one, inf(0), true},
+       normal_value(0, L, 0x80000000u), op_mul, one, inf_value(0), true},
       {"product with a normalized exponent of EXP_LIMIT - 1",
-       make(1, L - 1, 0x80000000u), op_mul, make(0, 1, 0xc0000000u),
-       make(1, L - 1, 0xc0000000u), false},
+       normal_value(1, L - 1, 0x80000000u), op_mul,
+       normal_value(0, 1, 0xc0000000u), normal_value(1, L - 1, 0xc0000000u),
+       false},
       {"product with every partial product underflowing is a signed zero",
-       make(1, -L, 0x80000000u), op_mul, make(0, -L, 0x80000000u), zero(1),
-       true},
+       normal_value(1, -L, 0x80000000u), op_mul,
+       normal_value(0, -L, 0x80000000u), zero_value(1), true},
       {"product whose partial product normalize flushes is inexact", one,
-       op_mul, make(0, -L + 15, 0x80000001u), make(0, -L + 15, 0x80000000u),
-       true},
+       op_mul, normal_value(0, -L + 15, 0x80000001u),
+       normal_value(0, -L + 15, 0x80000000u), true},
       {"quotient exponent EXP_LIMIT + 1 overflows although |a| < |b|",
-       make(1, L, 0x80000000u), op_div, make(0, 0, 0xc0000000u), inf(1), true},
+       normal_value(1, L, 0x80000000u), op_div, normal_value(0, 0, 0xc0000000u),
+       inf_value(1), true},
       {"quotient exponent below -EXP_LIMIT is a signed zero",
-       make(0, -L, 0x80000000u), op_div, make(1, 2, 0x80000000u), zero(1),
-       true},
+       normal_value(0, -L, 0x80000000u), op_div,
+       normal_value(1, 2, 0x80000000u), zero_value(1), true},
       {"quotient at exactly -EXP_LIMIT with a >= b stays normal",
-       make(0, -L, 0xc0000000u), op_div, make(0, 1, 0x80000000u),
-       make(0, -L, 0xc0000000u), false},
+       normal_value(0, -L, 0xc0000000u), op_div,
+       normal_value(0, 1, 0x80000000u), normal_value(0, -L, 0xc0000000u),
+       false},
       {"exact quotient that normalize flushes is inexact",
-       make(1, -L, 0x90000000u), op_div, make(0, 1, 0xc0000000u), zero(1),
-       true},
+       normal_value(1, -L, 0x90000000u), op_div,
+       normal_value(0, 1, 0xc0000000u), zero_value(1), true},
   };
   check_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
@@ -338,18 +294,19 @@ TEST(ArithKernels, FixTrunc) {
   } cases[] = {
       {from_double(2.75), from_double(2)},
       {from_double(-2.75), from_double(-2)},
-      {from_double(0.999), zero(0)},
-      {from_double(-0.25), zero(1)},
+      {from_double(0.999), zero_value(0)},
+      {from_double(-0.25), zero_value(1)},
       {from_double(1), from_double(1)},
       {from_double(0x1.fffffffffffffp+52), from_double(0x1.fffffffffffffp+52)},
       {from_double(0x1.fffffffffffffp+51), from_double(0x1.ffffffffffffep+51)},
-      {make(0, 159, ones, ones, ones, ones, ones),
-       make(0, 159, ones, ones, ones, ones, 0xfffffffeu)},
-      {make(1, 160, ones, 0, 0, 0, 7), make(1, 160, ones, 0, 0, 0, 7)},
-      {make(0, 201, 0x80000000u, 0, 0, 0, 1),
-       make(0, 201, 0x80000000u, 0, 0, 0, 1)},
-      {zero(1), zero(1)},
-      {inf(1), inf(1)},
+      {normal_value(0, 159, ones, ones, ones, ones, ones),
+       normal_value(0, 159, ones, ones, ones, ones, 0xfffffffeu)},
+      {normal_value(1, 160, ones, 0, 0, 0, 7),
+       normal_value(1, 160, ones, 0, 0, 0, 7)},
+      {normal_value(0, 201, 0x80000000u, 0, 0, 0, 1),
+       normal_value(0, 201, 0x80000000u, 0, 0, 0, 1)},
+      {zero_value(1), zero_value(1)},
+      {inf_value(1), inf_value(1)},
       {nan_payload(1, true, 0x77), nan_payload(1, true, 0x77)},
   };
   for (const auto &c : cases) {
@@ -367,9 +324,10 @@ TEST(ArithKernels, FixTrunc) {
 // The entry point.
 
 TEST(RealArithmetic, SignOperationsKeepEverythingButTheSign) {
-  const real_value values[] = {zero(0), zero(1),
-                               inf(1),  make(0, 5, 0xabcdef01u, 9),
-                               qnan(0), nan_payload(1, true, 0x99)};
+  const real_value values[] = {
+      zero_value(0),     zero_value(1),
+      inf_value(1),      normal_value(0, 5, 0xabcdef01u, 9),
+      canonical_qnan(0), nan_payload(1, true, 0x99)};
   for (const real_value &v : values) {
     SCOPED_TRACE(describe(v));
     real_value neg = v, abs = v, r;
@@ -388,8 +346,8 @@ TEST(RealArithmetic, SignOperationsKeepEverythingButTheSign) {
 }
 
 TEST(RealArithmetic, MinAndMax) {
-  const real_value p0 = zero(0), m0 = zero(1), one = from_double(1),
-                   two = from_double(2), m_inf = inf(1),
+  const real_value p0 = zero_value(0), m0 = zero_value(1), one = from_double(1),
+                   two = from_double(2), m_inf = inf_value(1),
                    nan = nan_payload(0, false, 5),
                    snan = nan_payload(1, true, 6);
   const struct {
@@ -442,17 +400,17 @@ TEST(RealArithmetic, DispatchesToTheKernels) {
 TEST(RealArithmetic, ResultMayBeAnOperand) {
   const int L = EXP_LIMIT;
   const real_value values[] = {
-      zero(0),
-      zero(1),
-      make(0, 1, 0xc0000000u, 0x12345678u, 0, 0x9abcdef0u, 1),
-      make(1, 3, 0x80000000u, 0, 0, 0, 1),
-      make(0, -40, ones, ones, ones, ones, ones),
-      make(0, L, 0xc0000000u),
-      make(1, -L, 0x90000000u),
-      inf(0),
-      inf(1),
+      zero_value(0),
+      zero_value(1),
+      normal_value(0, 1, 0xc0000000u, 0x12345678u, 0, 0x9abcdef0u, 1),
+      normal_value(1, 3, 0x80000000u, 0, 0, 0, 1),
+      normal_value(0, -40, ones, ones, ones, ones, ones),
+      normal_value(0, L, 0xc0000000u),
+      normal_value(1, -L, 0x90000000u),
+      inf_value(0),
+      inf_value(1),
       nan_payload(1, true, 0x42),
-      qnan(0)};
+      canonical_qnan(0)};
   const int codes[] = {PLUS_EXPR, MINUS_EXPR,     MULT_EXPR,
                        RDIV_EXPR, FIX_TRUNC_EXPR, NEGATE_EXPR,
                        ABS_EXPR,  MIN_EXPR,       MAX_EXPR};
@@ -526,30 +484,10 @@ TEST(RealArithmeticDeathTest, DecimalOperandWithUnknownCode) {
 
 constexpr mpfr_prec_t exact_prec = 2400;  // holds any sum used below exactly
 
-// The value of a normal, zero or infinite binary record, exactly.
-void to_mpfr(mpfr_t m, const real_value &v) {
-  if (v.cl == rvc_zero) {
-    mpfr_set_zero(m, v.sign ? -1 : 1);
-    return;
-  }
-  if (v.cl == rvc_inf) {
-    mpfr_set_inf(m, v.sign ? -1 : 1);
-    return;
-  }
-  mpfr_set_ui(m, 0, MPFR_RNDN);
-  for (int i = SIG_WORD_COUNT - 1; i >= 0; i--) {
-    mpfr_mul_2ui(m, m, SIG_WORD_BITS, MPFR_RNDN);
-    mpfr_add_ui(m, m, v.sig[i], MPFR_RNDN);
-  }
-  mpfr_mul_2si(m, m, exponent_of(&v) - SIG_TOTAL_BITS, MPFR_RNDN);
-  if (v.sign)
-    mpfr_neg(m, m, MPFR_RNDN);
-}
-
 // A normal value with a significand of 1 to 160 random bits.
 real_value random_normal(std::mt19937_64 &rng, int exp) {
   const int bits = 1 + static_cast<int>(rng() % SIG_TOTAL_BITS);
-  real_value r = make(rng() & 1, exp, 0);
+  real_value r = normal_value(rng() & 1, exp, 0);
   for (int i = 0; i < SIG_WORD_COUNT; i++)
     r.sig[i] = static_cast<uint32_t>(rng());
   clear_significand_below(&r, SIG_TOTAL_BITS - bits);

@@ -6,8 +6,12 @@
 #include "host/dfp.h"
 #include "host/tree.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
+
+using test_util::inf_value;
+using test_util::zero_value;
 
 // (-1)^sign * top * 2^(exp - 32) with TOP in the most significant word.
 real_value make(int sign, int exp, uint32_t top, uint32_t low = 0) {
@@ -18,18 +22,6 @@ real_value make(int sign, int exp, uint32_t top, uint32_t low = 0) {
   r.sig[4] = top;
   r.sig[0] = low;
   normalize(&r);
-  return r;
-}
-
-real_value zero(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
-
-real_value inf(int sign) {
-  real_value r;
-  get_inf(&r, sign);
   return r;
 }
 
@@ -53,11 +45,11 @@ TEST(DoCompare, OrderTable) {
     real_value a, b;
     int expected;
   } cases[] = {
-      {zero(0), zero(1), 0},
-      {zero(1), zero(0), 0},
-      {inf(1), inf(1), 0},
-      {inf(0), inf(1), 1},
-      {inf(1), inf(0), -1},
+      {zero_value(0), zero_value(1), 0},
+      {zero_value(1), zero_value(0), 0},
+      {inf_value(1), inf_value(1), 0},
+      {inf_value(0), inf_value(1), 1},
+      {inf_value(1), inf_value(0), -1},
       {minus_one, minus_two, 1},
       {minus_two, minus_one, -1},
       {minus_one, half, -1},
@@ -65,14 +57,14 @@ TEST(DoCompare, OrderTable) {
       {one, half, 1},
       {half, one, -1},
       {one, one, 0},
-      {zero(0), one, -1},
-      {zero(1), minus_one, 1},
-      {one, zero(1), 1},
-      {minus_one, zero(0), -1},
-      {inf(1), minus_two, -1},
-      {minus_two, inf(0), -1},
-      {zero(0), inf(1), 1},
-      {inf(0), zero(0), 1},
+      {zero_value(0), one, -1},
+      {zero_value(1), minus_one, 1},
+      {one, zero_value(1), 1},
+      {minus_one, zero_value(0), -1},
+      {inf_value(1), minus_two, -1},
+      {minus_two, inf_value(0), -1},
+      {zero_value(0), inf_value(1), 1},
+      {inf_value(0), zero_value(0), 1},
       {make(0, 1, 0x80000000u, 1), one, 1},
   };
   for (const auto &c : cases) {
@@ -115,7 +107,7 @@ TEST(RealCompare, AllCodesOrderedAndUnordered) {
     EXPECT_EQ(real_compare(c.code, &nan, &one), c.unordered);
     EXPECT_EQ(real_compare(c.code, &one, &nan), c.unordered);
   }
-  const real_value pz = zero(0), nz = zero(1);
+  const real_value pz = zero_value(0), nz = zero_value(1);
   EXPECT_TRUE(real_compare(EQ_EXPR, &pz, &nz));
   EXPECT_FALSE(real_compare(LT_EXPR, &nz, &pz));
 }
@@ -131,7 +123,7 @@ TEST(RealCompareDeathTest, UnknownCodeIsInternalError) {
 TEST(DoCompare, DecimalHandOffPoints) {
   real_value dec;
   decimal_real_from_string(&dec, "1.0");
-  const real_value z = zero(0);
+  const real_value z = zero_value(0);
   EXPECT_EQ(do_compare(&z, &dec, 0), -1);
   EXPECT_EQ(do_compare(&dec, &z, 0), 1);
   EXPECT_EQ(do_compare(&dec, &one, 0), 0);
@@ -139,17 +131,17 @@ TEST(DoCompare, DecimalHandOffPoints) {
 }
 
 TEST(DoCompare, DecimalValuesOrderedHereByClassAndSign) {
-  real_value dec = minus_one, dinf = inf(0), dzero = zero(0);
+  real_value dec = minus_one, dinf = inf_value(0), dzero = zero_value(0);
   dec.decimal = dinf.decimal = dzero.decimal = 1;
   EXPECT_EQ(do_compare(&dec, &one, 0), -1);
   EXPECT_EQ(do_compare(&dinf, &dec, 0), 1);
   EXPECT_EQ(do_compare(&dzero, &dinf, 0), -1);
-  const real_value nz = zero(1);
+  const real_value nz = zero_value(1);
   EXPECT_EQ(do_compare(&dzero, &nz, 0), 0);
 }
 
 TEST(Classify, Predicates) {
-  const real_value nz = zero(1), nan = qnan(1), pinf = inf(0);
+  const real_value nz = zero_value(1), nan = qnan(1), pinf = inf_value(0);
   EXPECT_TRUE(real_isneg(&nz));
   EXPECT_TRUE(real_isneg(&nan));
   EXPECT_TRUE(real_isnegzero(&nz));
@@ -164,10 +156,10 @@ TEST(Classify, Predicates) {
 }
 
 TEST(Identical, Cases) {
-  real_value pz = zero(0), nz = zero(1);
+  real_value pz = zero_value(0), nz = zero_value(1);
   EXPECT_FALSE(real_identical(&pz, &nz));
 
-  real_value junk_zero = zero(0);
+  real_value junk_zero = zero_value(0);
   junk_zero.sig[2] = 5;
   set_exponent(&junk_zero, 9);
   EXPECT_TRUE(real_identical(&pz, &junk_zero));
@@ -202,8 +194,8 @@ TEST(Hash, KnownValues) {
     real_value v;
     uint32_t hash;
   } cases[] = {
-      {zero(0), 0},       {zero(1), 4},        {inf(0), 2},
-      {inf(1), 6},        {qnan(0), 3},        {csnan, 0xfffffffcu},
+      {zero_value(0), 0}, {zero_value(1), 4},  {inf_value(0), 2},
+      {inf_value(1), 6},  {qnan(0), 3},        {csnan, 0xfffffffcu},
       {one, 0x80000009u}, {half, 0x80000001u}, {quarter, 0x7ffffff9u},
   };
   for (const auto &c : cases)
@@ -220,7 +212,7 @@ TEST(Hash, IdenticalRecordsHashAlike) {
 }
 
 TEST(Copysign, TakesOnlyTheSign) {
-  real_value r = inf(0);
+  real_value r = inf_value(0);
   real_copysign(&r, &minus_one);
   EXPECT_TRUE(real_isinf(&r) && r.sign);
   real_value n = qnan(0, 42);

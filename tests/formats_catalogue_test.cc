@@ -13,6 +13,7 @@
 
 namespace {
 
+using test_util::ModeBinding;
 using test_util::WordOrder;
 
 using encode_fn = void (*)(const real_format *, long *, const real_value *);
@@ -188,7 +189,6 @@ TEST(Catalogue, CanonicalNansAndInfinityImages) {
 // Binds DFmode to every binary descriptor in turn: a value converted to the
 // mode encodes and decodes back to itself.
 TEST(Catalogue, EveryBinaryDescriptorConvertsAndEncodesThroughAMode) {
-  const real_format *saved = real_format_for_mode[DFmode - MIN_MODE_FLOAT];
   real_value three, third, neg_2_5;
   real_from_integer(&three, VOIDmode, wi::shwi(3, 64), SIGNED);
   real_arithmetic(&third, RDIV_EXPR, &dconst1, &three);
@@ -199,7 +199,7 @@ TEST(Catalogue, EveryBinaryDescriptorConvertsAndEncodesThroughAMode) {
     if (fmt->b != 2)
       continue;
     SCOPED_TRACE(fmt->name);
-    real_format_for_mode[DFmode - MIN_MODE_FLOAT] = fmt;
+    ModeBinding bind(DFmode, fmt);
     real_value tiny = dconst1, big = dconst1, inf;
     set_exponent(&tiny, fmt->emin - 2);
     set_exponent(&big, fmt->emax);
@@ -218,7 +218,6 @@ TEST(Catalogue, EveryBinaryDescriptorConvertsAndEncodesThroughAMode) {
           << "exp " << exponent_of(&c) << " sig " << std::hex << c.sig[4];
     }
   }
-  real_format_for_mode[DFmode - MIN_MODE_FLOAT] = saved;
 }
 
 TEST(Catalogue, DecimalDescriptorsForwardToTheDecimalModule) {

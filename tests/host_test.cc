@@ -7,6 +7,7 @@
 #include "host/system.h"
 #include "host/tree.h"
 #include "real/real.h"
+#include "test-util.h"
 
 namespace {
 
@@ -47,10 +48,8 @@ TEST(Modes, DescriptorLookupStaysInsideTheTable) {
   for (int m : {-1, 0, 49, 56, int{SCmode}, int{NUM_MACHINE_MODES}, 1000})
     EXPECT_EQ(real_mode_format(m), nullptr) << m;
 
-  const real_format *saved = real_format_for_mode[SFmode - MIN_MODE_FLOAT];
-  real_format_for_mode[SFmode - MIN_MODE_FLOAT] = &vax_f_format;
+  test_util::ModeBinding bind(SFmode, &vax_f_format);
   EXPECT_EQ(real_mode_format(SFmode), &vax_f_format);
-  real_format_for_mode[SFmode - MIN_MODE_FLOAT] = saved;
 }
 
 TEST(Options, WordOrderIsBitSix) {

@@ -11,55 +11,19 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
 
+using test_util::double_bits;
+using test_util::from_double;
+using test_util::inf_value;
+using test_util::normal_value;
+using test_util::to_mpfr;
+using test_util::zero_value;
+
 // ---------------------------------------------------------------------------
 // Test-side construction and reading of values, independent of the codecs.
-
-real_value make_zero(int sign) {
-  real_value r;
-  get_zero(&r, sign);
-  return r;
-}
-
-real_value make_inf(int sign) {
-  real_value r;
-  get_inf(&r, sign);
-  return r;
-}
-
-// (-1)^sign * 0.TOP... * 2^exp, TOP in the most significant word.
-real_value make(int sign, int exp, uint32_t top, uint32_t w3 = 0,
-                uint32_t w0 = 0) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, exp);
-  r.sig[4] = top;
-  r.sig[3] = w3;
-  r.sig[0] = w0;
-  return r;
-}
-
-// The exact value of a double.
-real_value from_double(double d) {
-  if (d == 0)
-    return make_zero(std::signbit(d));
-  if (std::isinf(d))
-    return make_inf(d < 0);
-  int e;
-  const double m = std::frexp(std::fabs(d), &e);  // in [0.5, 1)
-  const uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 64));
-  return make(d < 0, e, static_cast<uint32_t>(bits >> 32),
-              static_cast<uint32_t>(bits));
-}
-
-uint64_t double_bits(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, sizeof u);
-  return u;
-}
 
 // The DFmode image of R as one 64-bit number, whatever the word order.
 uint64_t df_image(const real_value &r) {
@@ -67,30 +31,6 @@ uint64_t df_image(const real_value &r) {
   real_to_target(buf, &r, DFmode);
   const uint64_t w0 = image_word(buf[0]), w1 = image_word(buf[1]);
   return word_order_option() ? (w0 << 32) | w1 : (w1 << 32) | w0;
-}
-
-// The exact value of a binary R (zero, infinity or normal) in M.
-void to_mpfr(mpfr_t m, const real_value &r) {
-  switch (r.cl) {
-    case rvc_zero:
-      mpfr_set_zero(m, r.sign ? -1 : 1);
-      return;
-    case rvc_inf:
-      mpfr_set_inf(m, r.sign ? -1 : 1);
-      return;
-    case rvc_normal: {
-      mpz_t z;
-      mpz_init(z);
-      mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
-      mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
-      mpz_clear(z);
-      if (r.sign)
-        mpfr_neg(m, m, MPFR_RNDN);
-      return;
-    }
-    default:
-      FAIL() << "unexpected NaN";
-  }
 }
 
 // Whether R holds exactly the value of M, the sign of zero included.
@@ -225,7 +165,7 @@ TEST(IntegralRounding, MatchesTheCLibraryOnDoubles) {
 // A random 160-bit value: the fraction below the units bit is either random
 // or made exactly a half, just below a half, or zero.
 real_value random_wide(std::mt19937_64 &gen) {
-  real_value x = make(gen() & 1, -3 + static_cast<int>(gen() % 169), 0);
+  real_value x = normal_value(gen() & 1, -3 + static_cast<int>(gen() % 169), 0);
   for (int i = 0; i < SIG_WORD_COUNT; i++)
     x.sig[i] = static_cast<uint32_t>(gen());
   x.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
@@ -315,8 +255,8 @@ TEST(IntegralRounding, SpecialOperandsPassThrough) {
   snan.sig[2] = 0x1234u;
   real_value qnan;
   get_canonical_qnan(&qnan, 0);
-  const real_value specials[] = {make_inf(0), make_inf(1),  snan,
-                                 qnan,        make_zero(0), make_zero(1)};
+  const real_value specials[] = {inf_value(0), inf_value(1),  snan,
+                                 qnan,         zero_value(0), zero_value(1)};
   void (*ops[])(real_value *, machine_mode, const real_value *) = {
       real_trunc, real_floor, real_ceil, real_round};
   for (const real_value &s : specials) {
@@ -355,7 +295,7 @@ TEST(IntegralRounding, ResultMayBeTheOperand) {
 // The mode decides whether a value counts as integral: one that rounding to
 // the mode would change is not.
 TEST(IntegralRounding, IsIntegerDependsOnTheMode) {
-  const real_value two_60 = make(0, 61, 0x80000000u);
+  const real_value two_60 = normal_value(0, 61, 0x80000000u);
   real_value just_above = two_60;
   set_significand_bit(&just_above, SIG_TOTAL_BITS - 61);  // 2^60 + 1
   EXPECT_TRUE(real_isinteger(&two_60, DFmode));
@@ -364,7 +304,7 @@ TEST(IntegralRounding, IsIntegerDependsOnTheMode) {
   const real_value three_quarters = from_double(0.75);
   EXPECT_FALSE(real_isinteger(&three_quarters, VOIDmode));
   // 1 + 2^-30 is integral nowhere, though in HFmode it rounds to 1.
-  const real_value near_one = make(0, 1, 0x80000002u);
+  const real_value near_one = normal_value(0, 1, 0x80000002u);
   EXPECT_FALSE(real_isinteger(&near_one, VOIDmode));
   EXPECT_FALSE(real_isinteger(&near_one, HFmode));
 }
@@ -432,11 +372,11 @@ TEST(RealExponent, Table) {
       {from_double(0.75), 0},
       {from_double(0.25), -1},
       {from_double(-3.0), 2},
-      {make_zero(1), 0},
-      {make_inf(0), INT_MAX},
+      {zero_value(1), 0},
+      {inf_value(0), INT_MAX},
       {nan, INT_MAX},
-      {make(0, -EXP_LIMIT, 0x80000000u), -EXP_LIMIT},
-      {make(1, EXP_LIMIT, 0xffffffffu), EXP_LIMIT},
+      {normal_value(0, -EXP_LIMIT, 0x80000000u), -EXP_LIMIT},
+      {normal_value(1, EXP_LIMIT, 0xffffffffu), EXP_LIMIT},
   };
   for (const auto &c : cases)
     EXPECT_EQ(c.expected, real_exponent(&c.v));
@@ -444,8 +384,8 @@ TEST(RealExponent, Table) {
 
 TEST(RealLdexp, ExponentLimits) {
   const real_value one = from_double(1.0), minus_one = from_double(-1.0);
-  const real_value top = make(0, EXP_LIMIT, 0x80000000u);
-  const real_value bottom = make(1, -EXP_LIMIT, 0x80000000u);
+  const real_value top = normal_value(0, EXP_LIMIT, 0x80000000u);
+  const real_value bottom = normal_value(1, -EXP_LIMIT, 0x80000000u);
   struct {
     const real_value *x;
     int exp;
@@ -482,7 +422,7 @@ TEST(RealLdexp, ExponentLimits) {
 // Only the exponent changes: the significand, sticky bit included, and the
 // flags of the copy stay; non-normal values are copied whole.
 TEST(RealLdexp, KeepsEverythingButTheExponent) {
-  real_value x = make(1, 5, 0xdeadbeefu, 0x01234567u, 1);
+  real_value x = normal_value(1, 5, 0xdeadbeefu, 0x01234567u, 0, 0, 1);
   real_value r;
   real_ldexp(&r, &x, -12);
   EXPECT_EQ(-7, exponent_of(&r));
@@ -493,7 +433,7 @@ TEST(RealLdexp, KeepsEverythingButTheExponent) {
   get_canonical_snan(&snan, 0);
   snan.canonical = 0;
   snan.sig[1] = 77;
-  const real_value specials[] = {make_zero(1), make_inf(1), snan};
+  const real_value specials[] = {zero_value(1), inf_value(1), snan};
   for (const real_value &s : specials) {
     real_ldexp(&r, &s, INT_MIN);
     EXPECT_EQ(0, std::memcmp(&r, &s, sizeof r));
@@ -551,7 +491,7 @@ TEST(ExactRealInverse, InversesAtTheSubnormalEdge) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(::testing::Message() << "2^" << c.exp - 1);
-    real_value r = make(0, c.exp, 0x80000000u);
+    real_value r = normal_value(0, c.exp, 0x80000000u);
     const real_value before = r;
     EXPECT_EQ(c.exact, exact_real_inverse(DFmode, &r));
     if (c.exact)
@@ -560,7 +500,7 @@ TEST(ExactRealInverse, InversesAtTheSubnormalEdge) {
       EXPECT_EQ(0, std::memcmp(&r, &before, sizeof r));
   }
   // A significand with a sticky bit is not a power of two.
-  real_value sticky = make(0, 3, 0x80000000u, 0, 1);
+  real_value sticky = normal_value(0, 3, 0x80000000u, 0, 0, 0, 1);
   EXPECT_FALSE(exact_real_inverse(DFmode, &sticky));
   // A NaN is not inverted.
   real_value nan;
@@ -612,7 +552,7 @@ TEST(RealPowi, MatchesMpfrWhereThePowerIsExact) {
 
     // x = (-1)^sign * m * 2^k = 0.m * 2^(k + bits).
     const real_value x =
-        make(sign, k + bits, static_cast<uint32_t>(m << (32 - bits)));
+        normal_value(sign, k + bits, static_cast<uint32_t>(m << (32 - bits)));
     to_mpfr(power, x);
 
     // |m^n| < 2^160, so the power is exact at 320 bits; the quotient is
@@ -646,7 +586,7 @@ TEST(RealPowi, MatchesMpfrWhereThePowerIsExact) {
 TEST(RealPowi, SpecialCases) {
   real_value nan;
   get_canonical_snan(&nan, 1);
-  const real_value zero_exponent_bases[] = {nan, make_inf(1), make_zero(1),
+  const real_value zero_exponent_bases[] = {nan, inf_value(1), zero_value(1),
                                             from_double(3.5)};
   for (const real_value &x : zero_exponent_bases) {
     real_value r;
@@ -696,7 +636,7 @@ TEST(RealPowi, SpecialCases) {
 // Loss in a multiplication by the base is reported like loss in a squaring:
 // (1 + 2^-59)^2 fits in 160 bits, its cube does not.
 TEST(RealPowi, ReportsLossInTheMultiplicationByTheBase) {
-  const real_value x = make(0, 1, 0x80000000u, 0x10u);  // 1 + 2^-59
+  const real_value x = normal_value(0, 1, 0x80000000u, 0x10u);  // 1 + 2^-59
   real_value r;
   EXPECT_FALSE(real_powi(&r, DFmode, &x, 2));
   EXPECT_TRUE(real_powi(&r, DFmode, &x, 3));

@@ -9,8 +9,11 @@
 #include "host/options.h"
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
+#include "test-util.h"
 
 namespace {
+
+using test_util::ModeBinding;
 
 const float host_float_max = FLT_MAX;
 const double host_double_max = DBL_MAX;
@@ -35,20 +38,6 @@ void expect_sig(const real_value &r, const sig_words &want) {
   for (int i = 0; i < SIG_WORD_COUNT; i++)
     EXPECT_EQ(r.sig[i], want.w[i]) << "word " << i;
 }
-
-// Binds one mode to a chosen descriptor for the length of a test.
-class bound_mode {
- public:
-  bound_mode(machine_mode mode, const real_format *fmt)
-      : slot_(&real_format_for_mode[mode - MIN_MODE_FLOAT]), saved_(*slot_) {
-    *slot_ = fmt;
-  }
-  ~bound_mode() { *slot_ = saved_; }
-
- private:
-  const real_format **slot_;
-  const real_format *saved_;
-};
 
 TEST(RealInf, IsPositiveInfinityWithEveryOtherBitClear) {
   real_value r;
@@ -138,7 +127,7 @@ TEST(RealNan, DecimalModeUsesItsPayloadWidth) {
 TEST(RealNanDeathTest, ModeWithoutFormatAborts) {
   real_value r;
   EXPECT_DEATH(real_nan(&r, "", 1, VOIDmode), "internal error in real_nan");
-  bound_mode none(SFmode, nullptr);
+  ModeBinding none(SFmode, nullptr);
   // The lookup comes before the text is read, so a bad payload still aborts.
   EXPECT_DEATH(real_nan(&r, "x", 1, SFmode), "internal error in real_nan");
 }
@@ -173,7 +162,7 @@ TEST(RealMaxval, EveryBinaryDescriptor) {
     if (fmt->b != 2)
       continue;
     SCOPED_TRACE(fmt->name);
-    bound_mode bind(DFmode, fmt);
+    ModeBinding bind(DFmode, fmt);
     for (int sign = 0; sign <= 1; sign++) {
       real_value r;
       std::memset(&r, 0xff, sizeof(r));
@@ -202,7 +191,7 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     if (fmt->b != 2 || fmt == &real_internal_format)
       continue;
     SCOPED_TRACE(fmt->name);
-    bound_mode bind(DFmode, fmt);
+    ModeBinding bind(DFmode, fmt);
     real_value r, back;
     real_maxval(&r, 1, DFmode);
     long buf[REAL_MAX_IMAGE_WORDS] = {};
@@ -223,7 +212,7 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
   };
   for (const auto &h : hosts) {
     SCOPED_TRACE(h.fmt->name);
-    bound_mode bind(DFmode, h.fmt);
+    ModeBinding bind(DFmode, h.fmt);
     real_value r;
     real_maxval(&r, 0, DFmode);
     long buf[REAL_MAX_IMAGE_WORDS] = {};
@@ -241,7 +230,7 @@ TEST(RealMaxval, DoubleAndDoubleDoubleWords) {
   EXPECT_EQ(1024, exponent_of(&r));
   expect_sig(r, {{0, 0, 0, 0xfffff800, 0xffffffff}});
 
-  bound_mode bind(DFmode, &ibm_extended_format);
+  ModeBinding bind(DFmode, &ibm_extended_format);
   real_maxval(&r, 1, DFmode);
   EXPECT_EQ(1u, r.sign);
   EXPECT_EQ(1024, exponent_of(&r));
