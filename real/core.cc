@@ -89,29 +89,41 @@ bool sticky_rshift_significand(real_value *r, const real_value *a,
 }
 
 void rshift_significand(real_value *r, const real_value *a, unsigned int n) {
-  // Zeros above the top word, so that every shifted word is the low half of
-  // one 64-bit window.
-  uint32_t pad[2 * W + 1] = {};
-  std::memcpy(pad, a->sig, sizeof(a->sig));
-  const unsigned ofs = n / SIG_WORD_BITS;
-  const unsigned s = n % SIG_WORD_BITS;
-  for (int i = 0; i < W; i++)
-    r->sig[i] = static_cast<uint32_t>(word_pair(pad, ofs + i) >> s);
+  // All of a is read before r is written, so r may be a.
+  const limbs x = load_limbs(a);
+  limbs y;
+  if (n >= 128) {
+    // n - 128 is at most 32 and the top limb holds 32 bits.
+    y = {x.l2 >> (n - 128), 0, 0};
+  } else if (n >= 64) {
+    const unsigned s = n - 64;
+    y = {s ? (x.l1 >> s | x.l2 << (64 - s)) : x.l1, x.l2 >> s, 0};
+  } else if (n > 0) {
+    y = {x.l0 >> n | x.l1 << (64 - n), x.l1 >> n | x.l2 << (64 - n), x.l2 >> n};
+  } else {
+    y = x;
+  }
+  store_limbs(r, y);
 }
 
 void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
+  const limbs x = load_limbs(a);
+  limbs y;
   if (n >= static_cast<unsigned>(SIG_TOTAL_BITS)) {
-    std::memset(r->sig, 0, sizeof(r->sig));
-    return;
+    y = {0, 0, 0};
+  } else if (n >= 128) {
+    y = {0, 0, x.l0 << (n - 128)};
+  } else if (n >= 64) {
+    const unsigned s = n - 64;
+    y = {0, x.l0 << s, s ? (x.l1 << s | x.l0 >> (64 - s)) : x.l1};
+  } else if (n > 0) {
+    y = {x.l0 << n, x.l1 << n | x.l0 >> (64 - n), x.l2 << n | x.l1 >> (64 - n)};
+  } else {
+    y = x;
   }
-  // Zeros below the bottom word; word i of the result is the high half of
-  // the 64-bit window that ends at word i - ofs.
-  uint32_t pad[2 * W + 1] = {};
-  std::memcpy(pad + W + 1, a->sig, sizeof(a->sig));
-  const unsigned ofs = n / SIG_WORD_BITS;
-  const unsigned s = n % SIG_WORD_BITS;
-  for (int i = 0; i < W; i++)
-    r->sig[i] = static_cast<uint32_t>((word_pair(pad, W + i - ofs) << s) >> 32);
+  // store_limbs keeps the low 32 bits of the top limb: bits past bit 159
+  // are lost.
+  store_limbs(r, y);
 }
 
 void lshift_significand_1(real_value *r, const real_value *a) {
