@@ -137,10 +137,48 @@ bool decimal_significand_zero_p(const char *cstr) {
   return !ISDIGIT(*cstr);
 }
 
+// The sign of a written decimal exponent too long for a long (more than 18
+// significant digits): 1 for a positive one, -1 for a negative one, 0 when
+// the exponent is shorter or absent.  MPFR saturates such an exponent and
+// can then wrap it while it accounts for leading fraction zeros, reading
+// .01e-99999999999999999999 as its largest number; no text that fits in
+// memory has enough digits to bring such an exponent back into range.
+int huge_decimal_exponent(const char *s) {
+  while (ISDIGIT(*s))
+    s++;
+  if (*s == '.') {
+    s++;
+    while (ISDIGIT(*s))
+      s++;
+  }
+  if (*s != 'e' && *s != 'E' && *s != '@')
+    return 0;
+  s++;
+  int exp_sign = 1;
+  if (*s == '-' || *s == '+')
+    exp_sign = *s++ == '-' ? -1 : 1;
+  while (*s == '0')
+    s++;
+  size_t n = 0;
+  while (ISDIGIT(s[n]))
+    n++;
+  return n > 18 ? exp_sign : 0;
+}
+
 int read_decimal(real_value *r, const char *str, int sign) {
   if (decimal_significand_zero_p(str)) {
     get_zero(r, sign);
     return 0;
+  }
+
+  const int huge = huge_decimal_exponent(str);
+  if (huge < 0) {
+    get_zero(r, sign);
+    return -1;
+  }
+  if (huge > 0) {
+    get_inf(r, sign);
+    return 1;
   }
 
   mpfr_t m;

@@ -218,6 +218,29 @@ TEST(RealFromString, LargeDecimalExponentOverflowsOnlyInAMode) {
   EXPECT_EQ(1u, r.sign);
 }
 
+// MPFR saturates an exponent beyond a long and can wrap it while it counts
+// the zeros after the point; such text is out of range whatever its digits.
+TEST(RealFromString, ExponentBeyondALongIsOutOfRange) {
+  const struct {
+    const char *text;
+    int result;
+    real_value_class cl;
+  } cases[] = {
+      {".01e-99999999999999999999", -1, rvc_zero},
+      {"-0.01e-9223372036854775808", -1, rvc_zero},
+      {"1e-00000000000000000000000000001", 0, rvc_normal},
+      {"12.5e99999999999999999999", 1, rvc_inf},
+      {"-.001E+9223372036854775808", 1, rvc_inf},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    real_value r;
+    EXPECT_EQ(c.result, real_from_string(&r, c.text));
+    EXPECT_EQ(c.cl, r.cl);
+    EXPECT_EQ(c.text[0] == '-' ? 1u : 0u, r.sign);
+  }
+}
+
 TEST(RealFromString, ModesRoundTheValueRead) {
   real_value r;
   real_from_string3(&r, "0.1", SFmode);
