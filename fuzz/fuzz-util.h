@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/machmode.h"
 #include "real/real-internal.h"
 
 namespace fuzz {
@@ -39,8 +40,8 @@ class bytes {
 };
 
 // A valid binary value of any class: normal values are normalized with an
-// exponent in range, NaNs carry a payload below bit 159.
-inline real_value make_value(bytes &in) {
+// exponent in range (at least MIN_EXP), NaNs carry a payload below bit 159.
+inline real_value make_value(bytes &in, int min_exp = -EXP_LIMIT) {
   real_value r;
   const uint8_t header = in.u8();
   get_zero(&r, header >> 7);
@@ -53,6 +54,11 @@ inline real_value make_value(bytes &in) {
   }
   for (int i = 0; i < SIG_WORD_COUNT; i++)
     r.sig[i] = in.u32();
+  // Short significands reach the ties and exact cases of the rounding.
+  if (header & 0x20)
+    r.sig[0] = r.sig[1] = r.sig[2] = 0;
+  if (header & 0x40)
+    r.sig[3] &= 0xffff0000u;
   if (cls == rvc_nan) {
     r.cl = rvc_nan;
     r.signalling = (header >> 2) & 1;
@@ -64,7 +70,7 @@ inline real_value make_value(bytes &in) {
   // Mostly small exponents, sometimes anywhere in the range.
   const int32_t raw = static_cast<int32_t>(in.u32());
   const int exp = (header & 0x10) ? raw % (EXP_LIMIT + 1) : raw % 2000;
-  set_exponent(&r, exp);
+  set_exponent(&r, exp < min_exp ? min_exp : exp);
   set_significand_bit(&r, 159);
   return r;
 }
@@ -76,6 +82,42 @@ inline const real_format *pick_format(bytes &in, bool with_decimal) {
     if (with_decimal || fmt->b == 2)
       return fmt;
   }
+}
+
+// Binds the double mode (or, for a decimal descriptor, the decimal single
+// mode) to FMT while the object lives, so that the mode-based entry points
+// round to FMT.
+class format_binding {
+ public:
+  explicit format_binding(const real_format *fmt)
+      : mode_(fmt->b == 10 ? SDmode : DFmode),
+        saved_(real_format_for_mode[mode_ - MIN_MODE_FLOAT]) {
+    real_format_for_mode[mode_ - MIN_MODE_FLOAT] = fmt;
+  }
+  ~format_binding() { real_format_for_mode[mode_ - MIN_MODE_FLOAT] = saved_; }
+  format_binding(const format_binding &) = delete;
+  format_binding &operator=(const format_binding &) = delete;
+  machine_mode mode() const { return mode_; }
+
+ private:
+  machine_mode mode_;
+  const real_format *saved_;
+};
+
+// The value of R as real_convert leaves it after rounding to FMT: subnormals
+// shifted back, an all-zero significand made a zero.
+inline real_value rounded_to(const real_format *fmt, const real_value &r) {
+  real_value t = r;
+  round_for_format(fmt, &t);
+  if (t.cl == rvc_normal && !t.decimal)
+    normalize(&t);
+  return t;
+}
+
+// Enough significant decimal digits to identify every value of a binary
+// format of P bits: ceil(P * log10 2) + 1.
+inline size_t identifying_digits(int p) {
+  return static_cast<size_t>(p * 0.30102999566398120) + 2;
 }
 
 inline bool normalized(const real_value &r) {

@@ -1,6 +1,78 @@
-// real_arithmetic with valid operand records and the valid codes.
+// real_arithmetic with valid operand records and the valid codes: results
+// are normalized, independent of aliasing, hashed like identical records,
+// commutative for addition, stable under rounding; and on operands rounded to
+// double, the four operations rounded to double match the host's IEEE
+// arithmetic bit for bit.
+#include <cmath>
+
 #include "fuzz/fuzz-util.h"
+#include "host/options.h"
 #include "host/tree.h"
+
+namespace {
+
+double to_host(const real_value &r) {
+  long image[2];
+  real_to_target(image, &r, DFmode);
+  const int hi = word_order_option() ? 0 : 1;
+  const uint64_t bits =
+      (uint64_t{image_word(image[hi])} << 32) | image_word(image[1 - hi]);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+uint64_t host_bits(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+// The host's result of CODE, or false for codes without one here.
+bool host_result(tree_code code, double a, double b, double *out) {
+  switch (code) {
+    case PLUS_EXPR:
+      *out = a + b;
+      return true;
+    case MINUS_EXPR:
+      *out = a - b;
+      return true;
+    case MULT_EXPR:
+      *out = a * b;
+      return true;
+    case RDIV_EXPR:
+      *out = a / b;
+      return true;
+    case FIX_TRUNC_EXPR:
+      *out = std::trunc(a);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void check_against_host(tree_code code, const real_value &a0,
+                        const real_value &b0) {
+  if (real_format_for_mode[DFmode - MIN_MODE_FLOAT] != &ieee_double_format)
+    return;
+  real_value a, b;
+  real_convert(&a, DFmode, &a0);
+  real_convert(&b, DFmode, &b0);
+  double want;
+  if (!host_result(code, to_host(a), to_host(b), &want))
+    return;
+  real_value r;
+  real_arithmetic(&r, code, &a, &b);
+  const double got = to_host(r);
+  if (std::isnan(want)) {
+    fuzz::check(std::isnan(got), "a NaN where the host has one");
+    return;
+  }
+  fuzz::check(host_bits(got) == host_bits(want),
+              "double arithmetic matches the host");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const tree_code codes[] = {PLUS_EXPR, MINUS_EXPR,     MULT_EXPR,
@@ -34,6 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::check(inexact3 == inexact && real_identical(&s, &r),
                 "addition commutes");
   }
+
+  if (!real_isnan(&a) && !real_isnan(&b))
+    check_against_host(code, a, b);
 
   // Rounding to a format is idempotent.
   for (machine_mode mode : {SFmode, DFmode}) {

@@ -1,6 +1,15 @@
 // real_to_decimal and real_to_hexadecimal with arbitrary records, digit
 // counts and buffer sizes inside their contracts, and printing followed by
-// parsing.
+// parsing: hexadecimal text reads back exactly; decimal text with enough
+// digits for the format reads back to the same image, in every binary format
+// and through the decimal module.
+//
+// Values come with exponents of at least -EXP_LIMIT + 512.  Below that the
+// digit steps of the decimal printer multiply values whose partial products
+// fall under the exponent range, which the multiplication drops by design,
+// and the reciprocal of the power of ten leaves the range: the digits are
+// then wrong and the long division can take seconds.  No format reaches
+// there; only unrounded values do.
 #include <cstdio>
 
 #include "fuzz/fuzz-util.h"
@@ -21,7 +30,7 @@ size_t exponent_digits(const real_value &r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::bytes in(data, size);
-  const real_value r = fuzz::make_value(in);
+  const real_value r = fuzz::make_value(in, -(EXP_LIMIT - 512));
   const size_t digits = in.u8() % 60;
   const size_t slack = in.u8() % 80;
 
@@ -38,11 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Every digit of the significand: the hexadecimal text is exact.
   char hex[128];
   real_to_hexadecimal(hex, &r, sizeof(hex), 0, 0);
-  if (r.cl == rvc_normal) {
+  {
     real_value back;
     const int rc = real_from_string(&back, hex);
-    fuzz::check(rc == 0 && real_identical(&back, &r),
-                "hexadecimal text reads back exactly");
+    fuzz::check(rc == 0 && back.cl == r.cl && back.sign == r.sign,
+                "hexadecimal text keeps the class and sign");
+    if (r.cl == rvc_normal || r.cl == rvc_zero)
+      fuzz::check(real_identical(&back, &r),
+                  "hexadecimal text reads back exactly");
+    if (r.cl == rvc_nan)
+      fuzz::check(back.signalling == r.signalling,
+                  "hexadecimal text keeps the NaN's state");
   }
 
   const size_t hex_size = 20 + in.u8() % 40;
@@ -51,18 +66,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::check(std::memchr(buf, '\0', hex_size) != nullptr,
               "hexadecimal text ends inside its buffer");
 
-  // A double printed with 17 digits reads back to the same image.
-  real_value d;
-  real_convert(&d, DFmode, &r);
-  if (real_isfinite(&d)) {
-    char text[64];
-    real_to_decimal(text, &d, sizeof(text), 17, 0);
+  // Printed with enough digits, a value of any binary format reads back to
+  // the same image.
+  const real_format *fmt = fuzz::pick_format(in, false);
+  if (fmt != &real_internal_format) {
+    fuzz::format_binding bind(fmt);
+    real_value d;
+    real_convert(&d, bind.mode(), &r);
+    if (real_isfinite(&d)) {
+      char text[80];
+      // The mode makes the last digit round away from zero for formats
+      // that truncate, so that reading the text truncates back to D.
+      real_to_decimal_for_mode(text, &d, sizeof(text),
+                               fuzz::identifying_digits(fmt->p), 0,
+                               bind.mode());
+      real_value parsed;
+      real_from_string3(&parsed, text, bind.mode());
+      long a[REAL_MAX_IMAGE_WORDS] = {0}, b[REAL_MAX_IMAGE_WORDS] = {0};
+      real_to_target(a, &d, bind.mode());
+      real_to_target(b, &parsed, bind.mode());
+      for (int i = 0; i < REAL_MAX_IMAGE_WORDS; i++)
+        fuzz::check(a[i] == b[i], "enough digits identify a value");
+    }
+  }
+
+  // The decimal module's text of a decimal value reads back to an equal
+  // value (a member of the same cohort).
+  const real_format *dfmt = in.u8() % 3 == 0   ? &decimal_single_format
+                            : in.u8() % 2 == 0 ? &decimal_double_format
+                                               : &decimal_quad_format;
+  {
+    fuzz::format_binding bind(dfmt);
+    real_value d;
+    real_convert(&d, bind.mode(), &r);
+    char text[80];
+    real_to_decimal(text, &d, sizeof(text), 0, in.u8() & 1);
+    fuzz::check(std::memchr(text, '\0', sizeof(text)) != nullptr,
+                "decimal module text ends inside its buffer");
     real_value parsed;
-    real_from_string3(&parsed, text, DFmode);
-    long a[2], b[2];
-    real_to_target(a, &d, DFmode);
-    real_to_target(b, &parsed, DFmode);
-    fuzz::check(a[0] == b[0] && a[1] == b[1], "17 digits identify a double");
+    real_from_string3(&parsed, text, bind.mode());
+    fuzz::check(parsed.cl == d.cl && parsed.sign == d.sign,
+                "decimal module text keeps the class and sign");
+    if (d.cl == rvc_normal)
+      fuzz::check(real_compare(EQ_EXPR, &parsed, &d),
+                  "decimal module text reads back equal");
   }
   return 0;
 }
