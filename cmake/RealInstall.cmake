@@ -7,6 +7,8 @@ install(TARGETS real EXPORT realTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES real/real.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/real)
 file(GLOB REAL_HOST_HEADERS ${PROJECT_SOURCE_DIR}/host/*.h)
+# The decimal module's glue to Intel's library is private to it.
+list(FILTER REAL_HOST_HEADERS EXCLUDE REGEX "/dfp-[^/]*\\.h$")
 install(FILES ${REAL_HOST_HEADERS}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/host)
 if(TARGET real-cli)
