@@ -16,6 +16,7 @@
 namespace {
 
 using test_util::from_double;
+using test_util::random_full_normal;
 using test_util::to_mpfr;
 
 std::string decimal(const real_value &r, size_t digits, int crop,
@@ -262,8 +263,20 @@ void split(const std::string &s, std::string *digits, int *exp) {
   *exp = std::atoi(s.c_str() + e + 1);
 }
 
-// Random doubles of every binade, subnormals included, against glibc's
-// correctly rounded %e.
+// D to DIGITS significant digits has glibc's digits and exponent.
+::testing::AssertionResult same_digits_as_glibc(double d, int digits) {
+  char want[128];
+  std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
+  std::string got = decimal(d, digits, 0);
+  std::string gd, wd;
+  int ge, we;
+  split(got, &gd, &ge);
+  split(want, &wd, &we);
+  if (gd == wd && ge == we)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << got << ", glibc " << want;
+}
+
 // Values within the powers' rounding error just below a power of ten made
 // the first digit come out 0 twice; they print as the power they are.
 TEST(RealToDecimal, ValuesJustBelowAPowerOfTen) {
@@ -279,6 +292,8 @@ TEST(RealToDecimal, ValuesJustBelowAPowerOfTen) {
   }
 }
 
+// Random doubles of every binade, subnormals included, against glibc's
+// correctly rounded %e.
 TEST(RealToDecimal, MatchesGlibcOnRandomDoubles) {
   const unsigned seed = 4242;
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -296,16 +311,9 @@ TEST(RealToDecimal, MatchesGlibcOnRandomDoubles) {
     if (!std::isfinite(d) || d == 0)
       continue;
     int digits = 1 + static_cast<int>(gen() % 30);
-    char want[128];
-    std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
-    std::string got = decimal(d, digits, 0);
-    std::string gd, wd;
-    int ge, we;
-    split(got, &gd, &ge);
-    split(want, &wd, &we);
-    ASSERT_TRUE(gd == wd && ge == we)
+    ASSERT_TRUE(same_digits_as_glibc(d, digits))
         << "case " << i << " bits 0x" << std::hex << bits << std::dec
-        << " digits " << digits << ": got " << got << ", glibc " << want;
+        << " digits " << digits;
     compared++;
   }
   EXPECT_GT(compared, n * 9 / 10);
@@ -323,16 +331,9 @@ TEST(RealToDecimal, MatchesGlibcAtFullLengthWherePowersAreExact) {
     double d;
     std::memcpy(&d, &bits, sizeof d);
     int digits = 31 + static_cast<int>(gen() % 18);
-    char want[128];
-    std::snprintf(want, sizeof want, "%.*e", digits - 1, d);
-    std::string got = decimal(d, digits, 0);
-    std::string gd, wd;
-    int ge, we;
-    split(got, &gd, &ge);
-    split(want, &wd, &we);
-    ASSERT_TRUE(gd == wd && ge == we)
+    ASSERT_TRUE(same_digits_as_glibc(d, digits))
         << "case " << i << " bits 0x" << std::hex << bits << std::dec
-        << " digits " << digits << ": got " << got << ", glibc " << want;
+        << " digits " << digits;
   }
 }
 
@@ -346,12 +347,7 @@ TEST(RealToDecimal, MatchesMpfrOnRandomFullSignificands) {
   mpfr_t x;
   mpfr_init2(x, 2 * SIG_TOTAL_BITS);
   for (int i = 0; i < 30000; i++) {
-    real_value r;
-    get_zero(&r, static_cast<int>(gen() & 1));
-    r.cl = rvc_normal;
-    for (uint32_t &w : r.sig)
-      w = static_cast<uint32_t>(gen());
-    r.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    real_value r = random_full_normal(gen);
     // Mostly the range of the wide formats; every tenth anywhere, where the
     // largest powers carry the rounding of many squarings.
     int range = i % 10 == 0 ? EXP_LIMIT : 4000;

@@ -16,6 +16,7 @@
 namespace {
 
 using test_util::from_double;
+using test_util::largest_finite;
 using test_util::normal_value;
 
 std::string hex(const real_value &r, size_t digits, int crop,
@@ -215,21 +216,6 @@ TEST(GetMaxFloat, Examples) {
   }
 }
 
-// (1 - 2^-p) * 2^emax, less 2^(emax - pnan - 1) for the double-double
-// formats, whose low part cannot carry the bit after the high part's.
-void format_max(mpfr_t x, const real_format *fmt) {
-  mpfr_t ulp;
-  mpfr_init2(ulp, 200);
-  mpfr_set_ui_2exp(x, 1, fmt->emax, MPFR_RNDN);
-  mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->p, MPFR_RNDN);
-  mpfr_sub(x, x, ulp, MPFR_RNDN);
-  if (fmt->pnan < fmt->p) {
-    mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->pnan - 1, MPFR_RNDN);
-    mpfr_sub(x, x, ulp, MPFR_RNDN);
-  }
-  mpfr_clear(ulp);
-}
-
 TEST(GetMaxFloat, ReadsBackAsTheLargestFiniteValue) {
   int binary = 0;
   for (int i = 0; i < real_format_catalogue_size; i++) {
@@ -245,7 +231,7 @@ TEST(GetMaxFloat, ReadsBackAsTheLargestFiniteValue) {
     char *end;
     EXPECT_EQ(mpfr_strtofr(got, buf, &end, 16, MPFR_RNDN), 0) << buf;
     EXPECT_EQ(*end, '\0') << buf;
-    format_max(want, fmt);
+    largest_finite(want, fmt);
     EXPECT_TRUE(mpfr_equal_p(got, want)) << fmt->name << ": " << buf;
     mpfr_clear(got);
     mpfr_clear(want);

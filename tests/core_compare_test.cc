@@ -15,12 +15,7 @@ using test_util::zero_value;
 
 // (-1)^sign * top * 2^(exp - 32) with TOP in the most significant word.
 real_value make(int sign, int exp, uint32_t top, uint32_t low = 0) {
-  real_value r;
-  get_zero(&r, sign);
-  r.cl = rvc_normal;
-  set_exponent(&r, exp);
-  r.sig[4] = top;
-  r.sig[0] = low;
+  real_value r = test_util::normal_value(sign, exp, top, 0, 0, 0, low);
   normalize(&r);
   return r;
 }

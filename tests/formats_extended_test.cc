@@ -21,6 +21,7 @@ using test_util::describe;
 using test_util::hex_words;
 using test_util::inf_value;
 using test_util::normal_value;
+using test_util::random_full_normal;
 using test_util::same_record;
 using test_util::to_mpfr;
 using test_util::WordOrder;
@@ -704,12 +705,7 @@ TEST(ExtendedHost, Round53MatchesMpfrWithTheExtendedRange) {
   mpfr_init2(rounded, 53);
   const mpfr_exp_t saved_emin = mpfr_get_emin(), saved_emax = mpfr_get_emax();
   for (int i = 0; i < 100000; i++) {
-    real_value r;
-    get_zero(&r, gen() & 1);
-    r.cl = rvc_normal;
-    for (uint32_t &w : r.sig)
-      w = static_cast<uint32_t>(gen());
-    r.sig[4] |= 0x80000000u;
+    real_value r = random_full_normal(gen);
     switch (i % 4) {
       case 0:  // a tie or near-tie at the 53rd bit
         clear_significand_below(&r, 160 - 55);

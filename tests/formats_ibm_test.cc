@@ -20,6 +20,7 @@ namespace {
 using test_util::describe;
 using test_util::double_bits;
 using test_util::hex_words;
+using test_util::random_full_normal;
 using test_util::to_mpfr;
 using test_util::WordOrder;
 
@@ -175,12 +176,7 @@ TEST(IbmImages, RandomValuesSplitLikeMpfrAndReadBack) {
   mpfr_init2(back_m, SIG_TOTAL_BITS);
   int compared = 0, read_back = 0;
   for (int i = 0; i < 100000; i++) {
-    real_value r;
-    get_zero(&r, gen() & 1);
-    r.cl = rvc_normal;
-    for (uint32_t &w : r.sig)
-      w = static_cast<uint32_t>(gen());
-    r.sig[4] |= 0x80000000u;
+    real_value r = random_full_normal(gen);
     switch (i % 4) {
       case 0:  // exactly 106 bits, sometimes with a tie at the 54th
         clear_significand_below(&r, 160 - 106);

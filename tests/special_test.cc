@@ -13,6 +13,7 @@
 
 namespace {
 
+using test_util::largest_finite;
 using test_util::ModeBinding;
 
 const float host_float_max = FLT_MAX;
@@ -137,21 +138,6 @@ TEST(RealMaxvalDeathTest, ModeWithoutFormatAborts) {
   EXPECT_DEATH(real_maxval(&r, 0, SImode), "internal error in real_maxval");
 }
 
-// The largest finite value as MPFR computes it: (1 - 2^-p) * 2^emax, less
-// 2^(emax - pnan - 1) for a double-double.
-void expected_maxval(mpfr_ptr want, const real_format *fmt) {
-  mpfr_set_ui_2exp(want, 1, fmt->emax, MPFR_RNDN);
-  mpfr_t t;
-  mpfr_init2(t, SIG_TOTAL_BITS);
-  mpfr_set_ui_2exp(t, 1, fmt->emax - fmt->p, MPFR_RNDN);
-  mpfr_sub(want, want, t, MPFR_RNDN);
-  if (fmt->pnan < fmt->p) {
-    mpfr_set_ui_2exp(t, 1, fmt->emax - fmt->pnan - 1, MPFR_RNDN);
-    mpfr_sub(want, want, t, MPFR_RNDN);
-  }
-  mpfr_clear(t);
-}
-
 TEST(RealMaxval, EveryBinaryDescriptor) {
   mpfr_t got, want;
   mpfr_init2(got, SIG_TOTAL_BITS);
@@ -172,7 +158,7 @@ TEST(RealMaxval, EveryBinaryDescriptor) {
       EXPECT_EQ(0u, r.decimal | r.signalling | r.canonical);
       EXPECT_EQ(fmt->emax, exponent_of(&r));
       mpfr_from_real(got, &r, MPFR_RNDN);
-      expected_maxval(want, fmt);
+      largest_finite(want, fmt);
       if (sign)
         mpfr_neg(want, want, MPFR_RNDN);
       EXPECT_TRUE(mpfr_equal_p(got, want));

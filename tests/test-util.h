@@ -91,6 +91,18 @@ inline real_value from_double(double d) {
                       static_cast<uint32_t>(bits));
 }
 
+// A normal record of random sign with five random significand words, the top
+// bit set, and exponent 0 for the caller to set.  GEN gives the sign first,
+// then the words from the least significant up.
+inline real_value random_full_normal(std::mt19937_64 &gen) {
+  real_value r = zero_value(static_cast<int>(gen() & 1));
+  r.cl = rvc_normal;
+  for (uint32_t &w : r.sig)
+    w = static_cast<uint32_t>(gen());
+  r.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+  return r;
+}
+
 // ---------------------------------------------------------------------------
 // Comparing and printing.
 
@@ -211,6 +223,22 @@ inline void to_mpfr(mpfr_t m, const real_value &r) {
       mpfr_set_nan(m);
       ADD_FAILURE() << "unexpected NaN";
   }
+}
+
+// The largest finite value of the binary format FMT in X:
+// (1 - 2^-p) * 2^emax, less 2^(emax - pnan - 1) for the double-double
+// formats, whose low part cannot carry the bit after the high part's.
+inline void largest_finite(mpfr_t x, const real_format *fmt) {
+  mpfr_t ulp;
+  mpfr_init2(ulp, 2);  // powers of two only
+  mpfr_set_ui_2exp(x, 1, fmt->emax, MPFR_RNDN);
+  mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->p, MPFR_RNDN);
+  mpfr_sub(x, x, ulp, MPFR_RNDN);
+  if (fmt->pnan < fmt->p) {
+    mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->pnan - 1, MPFR_RNDN);
+    mpfr_sub(x, x, ulp, MPFR_RNDN);
+  }
+  mpfr_clear(ulp);
 }
 
 // ---------------------------------------------------------------------------
