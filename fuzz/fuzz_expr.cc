@@ -1,4 +1,6 @@
-// The real tool's expression folder on arbitrary text.
+// The real tool's expression folder on arbitrary text: folded values are
+// normalized, and the image the tool shows reads back as the value it shows
+// (NaNs as NaNs of the same state; decimal values as an equal value).
 #include "fuzz/fuzz-util.h"
 #include "tools/real-tool.h"
 
@@ -15,6 +17,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const real_value &v = folded.value.row.value;
     fuzz::check(v.cl != rvc_normal || v.decimal || fuzz::normalized(v),
                 "folded values are normalized");
+    const auto &words = folded.value.row.image;
+    fuzz::check(static_cast<int>(words.size()) == real_format_image_words(fmt),
+                "the image has the format's words");
+    long image[REAL_MAX_IMAGE_WORDS] = {0};
+    for (size_t i = 0; i < words.size(); i++)
+      image[i] = static_cast<long>(words[i]);
+    real_value back;
+    real_from_target_fmt(&back, image, fmt);
+    fuzz::check(back.cl == v.cl || (!fmt->has_inf && v.cl == rvc_inf) ||
+                    (!fmt->has_nans && v.cl == rvc_nan) ||
+                    (fmt->encode == encode_ibm_extended && back.cl == rvc_inf),
+                "the image keeps the class");
+    if (back.cl == v.cl) {
+      if (v.cl == rvc_nan)
+        fuzz::check(back.signalling == v.signalling, "the image keeps a NaN");
+      else if (v.cl == rvc_normal && fmt->b == 10)
+        fuzz::check(real_compare(EQ_EXPR, &back, &v),
+                    "the image keeps a value");
+      else if (fmt->b == 2)
+        fuzz::check(real_identical(&back, &v), "the image keeps the value");
+    }
   }
   return 0;
 }
