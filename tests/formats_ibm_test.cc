@@ -17,8 +17,8 @@
 
 namespace {
 
+using test_util::bits_of;
 using test_util::describe;
-using test_util::double_bits;
 using test_util::hex_words;
 using test_util::random_full_normal;
 using test_util::to_mpfr;
@@ -156,12 +156,12 @@ void mpfr_double_double(const real_value &r, uint64_t *hi, uint64_t *lo,
   mpfr_set_emin(emin);
   mpfr_set_emax(emax);
   const double h = mpfr_get_d(y, MPFR_RNDN);
-  *hi = double_bits(h);
+  *hi = bits_of(h);
   if (h == 0 || std::isinf(h)) {
     *lo = 0;
   } else {
     mpfr_sub_d(rest, y, h, MPFR_RNDN);
-    *lo = double_bits(mpfr_get_d(rest, MPFR_RNDN));
+    *lo = bits_of(mpfr_get_d(rest, MPFR_RNDN));
   }
   mpfr_clear(x);
   mpfr_clear(rest);

@@ -19,6 +19,9 @@
 
 namespace {
 
+using test_util::bits_of;
+using test_util::double_of;
+using test_util::float_of;
 using test_util::ModeBinding;
 using test_util::WordOrder;
 
@@ -231,27 +234,6 @@ TEST(IeeeDiff, RandomImagesRoundTrip) {
 
 // ---------------------------------------------------------------------------
 // Single and double against the host.
-
-uint32_t bits_of(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-uint64_t bits_of(double d) {
-  uint64_t u;
-  std::memcpy(&u, &d, 8);
-  return u;
-}
-float float_of(uint32_t u) {
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
-double double_of(uint64_t u) {
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 
 // The module's conversion of image X from mode FROM to mode TO.
 u128 module_convert(machine_mode from, const Layout &lf, machine_mode to,

@@ -15,7 +15,7 @@
 
 namespace {
 
-using test_util::double_bits;
+using test_util::bits_of;
 using test_util::from_double;
 using test_util::inf_value;
 using test_util::normal_value;
@@ -137,7 +137,7 @@ TEST(IntegralRounding, MatchesTheCLibraryOnDoubles) {
     const double d = random_double(gen);
     const real_value x = from_double(d);
     for (const op &o : ops) {
-      const uint64_t want = double_bits(o.libm(d));
+      const uint64_t want = bits_of(o.libm(d));
       real_value r;
       o.module(&r, DFmode, &x);
       // At full precision the result is the same integral value.
@@ -288,7 +288,7 @@ TEST(IntegralRounding, ResultMayBeTheOperand) {
   for (const auto &c : cases) {
     real_value r = from_double(c.in);
     c.op(&r, DFmode, &r);
-    EXPECT_EQ(double_bits(c.out), df_image(r)) << c.in;
+    EXPECT_EQ(bits_of(c.out), df_image(r)) << c.in;
   }
 }
 
@@ -472,7 +472,7 @@ TEST(ExactRealInverse, PowersOfTwoWithinTheMode) {
     const bool exact = exact_real_inverse(DFmode, &r);
     EXPECT_EQ(!std::isnan(c.out), exact);
     if (exact)
-      EXPECT_EQ(double_bits(c.out), df_image(r));
+      EXPECT_EQ(bits_of(c.out), df_image(r));
     else
       EXPECT_EQ(0, std::memcmp(&r, &before, sizeof r));
   }
@@ -495,7 +495,7 @@ TEST(ExactRealInverse, InversesAtTheSubnormalEdge) {
     const real_value before = r;
     EXPECT_EQ(c.exact, exact_real_inverse(DFmode, &r));
     if (c.exact)
-      EXPECT_EQ(double_bits(std::ldexp(1.0, 1 - c.exp)), df_image(r));
+      EXPECT_EQ(bits_of(std::ldexp(1.0, 1 - c.exp)), df_image(r));
     else
       EXPECT_EQ(0, std::memcmp(&r, &before, sizeof r));
   }
@@ -622,7 +622,7 @@ TEST(RealPowi, SpecialCases) {
     const real_value x = from_double(c.x);
     real_value r;
     EXPECT_EQ(c.inexact, real_powi(&r, DFmode, &x, c.n));
-    EXPECT_EQ(double_bits(c.expected), df_image(r));
+    EXPECT_EQ(bits_of(c.expected), df_image(r));
   }
 
   // A NaN base propagates for any nonzero n.
@@ -640,14 +640,14 @@ TEST(RealPowi, ReportsLossInTheMultiplicationByTheBase) {
   real_value r;
   EXPECT_FALSE(real_powi(&r, DFmode, &x, 2));
   EXPECT_TRUE(real_powi(&r, DFmode, &x, 3));
-  EXPECT_EQ(double_bits(1.0), df_image(r));
+  EXPECT_EQ(bits_of(1.0), df_image(r));
 }
 
 // The result may be the base.
 TEST(RealPowi, ResultMayBeTheBase) {
   real_value r = from_double(-3.0);
   EXPECT_FALSE(real_powi(&r, DFmode, &r, 5));
-  EXPECT_EQ(double_bits(-243.0), df_image(r));
+  EXPECT_EQ(bits_of(-243.0), df_image(r));
 }
 
 }  // namespace

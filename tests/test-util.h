@@ -135,10 +135,26 @@ inline std::string hex_words(const long *buf, int n) {
   return s;
 }
 
-inline uint64_t double_bits(double d) {
+// Host floating values and their bits.
+inline uint32_t bits_of(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof(u));
+  return u;
+}
+inline uint64_t bits_of(double d) {
   uint64_t u;
   std::memcpy(&u, &d, sizeof(u));
   return u;
+}
+inline float float_of(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof(f));
+  return f;
+}
+inline double double_of(uint64_t u) {
+  double d;
+  std::memcpy(&d, &u, sizeof(d));
+  return d;
 }
 
 // ---------------------------------------------------------------------------
