@@ -1,8 +1,12 @@
 // real_arithmetic with valid operand records and the valid codes: results
 // are normalized, independent of aliasing, hashed like identical records,
-// commutative for addition, stable under rounding; and on operands rounded to
-// double, the four operations rounded to double match the host's IEEE
-// arithmetic bit for bit.
+// commutative for addition, stable under rounding; a result that is not
+// reported inexact is the exact result, checked with MPFR; and on operands
+// rounded to double, the four operations rounded to double match the host's
+// IEEE arithmetic bit for bit.
+#include <gmp.h>
+#include <mpfr.h>
+
 #include <cmath>
 
 #include "fuzz/fuzz-util.h"
@@ -51,6 +55,65 @@ bool host_result(tree_code code, double a, double b, double *out) {
   }
 }
 
+// M = the binary value R (normal or zero), exactly.
+void to_mpfr(mpfr_t m, const real_value &r) {
+  if (r.cl == rvc_zero) {
+    mpfr_set_zero(m, r.sign ? -1 : 1);
+    return;
+  }
+  mpz_t z;
+  mpz_init(z);
+  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
+  if (r.sign)
+    mpz_neg(z, z);
+  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
+  mpz_clear(z);
+}
+
+// When the kernel reports no loss, the result is exact: a sum or product
+// computed exactly by MPFR, a quotient whose product with the divisor gives
+// the dividend back.  Operands whose exponents lie far apart are left out
+// (an exact sum would need that many bits).
+void check_exact_when_not_inexact(tree_code code, const real_value &a,
+                                  const real_value &b, const real_value &r,
+                                  bool inexact) {
+  if (inexact || a.cl != rvc_normal || b.cl != rvc_normal ||
+      (r.cl != rvc_normal && r.cl != rvc_zero))
+    return;
+  if (code != PLUS_EXPR && code != MINUS_EXPR && code != MULT_EXPR &&
+      code != RDIV_EXPR)
+    return;
+  const long spread =
+      std::labs(static_cast<long>(exponent_of(&a)) - exponent_of(&b));
+  if (spread > 4000)
+    return;
+  mpfr_t ma, mb, mr, exact;
+  mpfr_inits2(2 * SIG_TOTAL_BITS + spread + 8, ma, mb, mr, exact,
+              static_cast<mpfr_ptr>(nullptr));
+  to_mpfr(ma, a);
+  to_mpfr(mb, b);
+  to_mpfr(mr, r);
+  int t = 0;
+  switch (code) {
+    case PLUS_EXPR:
+      t = mpfr_add(exact, ma, mb, MPFR_RNDN);
+      break;
+    case MINUS_EXPR:
+      t = mpfr_sub(exact, ma, mb, MPFR_RNDN);
+      break;
+    case MULT_EXPR:
+      t = mpfr_mul(exact, ma, mb, MPFR_RNDN);
+      break;
+    default:
+      // r * b == a
+      t = mpfr_mul(exact, mr, mb, MPFR_RNDN);
+      mpfr_set(mr, ma, MPFR_RNDN);
+  }
+  fuzz::check(t == 0 && mpfr_equal_p(exact, mr),
+              "a result not reported inexact is exact");
+  mpfr_clears(ma, mb, mr, exact, static_cast<mpfr_ptr>(nullptr));
+}
+
 void check_against_host(tree_code code, const real_value &a0,
                         const real_value &b0) {
   if (real_format_for_mode[DFmode - MIN_MODE_FLOAT] != &ieee_double_format)
@@ -85,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   real_value r;
   const bool inexact = real_arithmetic(&r, code, &a, &b);
+  check_exact_when_not_inexact(code, a, b, r, inexact);
   fuzz::check(fuzz::normalized(r), "results are normalized");
   if (r.cl == rvc_normal)
     fuzz::check(!r.signalling && !r.canonical && !r.decimal,
