@@ -218,6 +218,12 @@ void image_first(const real_format *fmt, fuzz::bytes &in) {
   for (int i = 0; i < words; i++)
     fuzz::check(image3[i] == image2[i], "canonical images are stable");
   fuzz::check(same(fmt, v2, v3), "canonical values are stable");
+  if (real_identical(&v2, &v3))
+    fuzz::check(real_hash(&v2) == real_hash(&v3),
+                "identical records hash alike");
+  if (real_identical(&v1, &v2))
+    fuzz::check(real_hash(&v1) == real_hash(&v2),
+                "identical records hash alike");
   if (fmt->b == 10)
     return;
 
