@@ -430,23 +430,37 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   // The top partial product, half-word 9 of a times the odd half-words of
   // b, has exponent exponent(a) + exponent(b) before normalization; when it
   // overflows the accumulation stops there with an infinity.
+  const sig160 x = load_sig(a), y = load_sig(b);
+
+  // A normal record whose significand rounding cleared (half the smallest
+  // subnormal, tied to even) has no half-word to multiply: the product is a
+  // zero of its sign, whatever the exponents.
+  if (is_zero(x)) {
+    get_zero(r, sign);
+    return false;
+  }
+
   const int ea = exponent_of(a), eb = exponent_of(b);
   if (ea + eb > EXP_LIMIT) {
     get_inf(r, sign);
     return true;
   }
 
-  const sig160 x = load_sig(a), y = load_sig(b);
-
   // Far from the lower exponent limit no partial product is dropped.  Then
   // every partial sum is a multiple of 2^(tzx + tzy), and the sums of the
   // first tz / 16 half-words of a stay below 2^(16 (tz / 16) + 160): those
   // sums fit the window, so the accumulation over them is exact and equals
   // one product.  When tzx + tzy reaches 160 that covers the whole product.
-  const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
   product_sum acc;
   int first = 0;
   if (ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
+    // Every partial product of a zero significand is zero and none is
+    // dropped here.
+    if (is_zero(y)) {
+      get_zero(r, sign);
+      return false;
+    }
+    const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
     if (tzx + tzy >= SIG_TOTAL_BITS) {
       int offset;
       const sig160 p = exact_product(x, y, tzx, tzy, &offset);

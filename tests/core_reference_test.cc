@@ -598,6 +598,35 @@ TEST(ReferenceKernels, MultiplicationMatches) {
                   kKernelCases);
 }
 
+// round_for_format can leave a normal record whose significand is all zero
+// (half the smallest subnormal, tied to even); the decimal printer multiplies
+// such records.  The product follows the half-word definition.
+TEST(ReferenceKernels, MultiplicationOfAnAllZeroSignificand) {
+  operand_source src(kSeed + 6);
+  for (int exp :
+       {-EXP_LIMIT, -EXP_LIMIT / 2, -5, 0, 3, EXP_LIMIT - 1, EXP_LIMIT}) {
+    for (int n = 0; n < 50; n++) {
+      real_value zero_sig;
+      std::memset(&zero_sig, 0, sizeof(zero_sig));
+      zero_sig.cl = rvc_normal;
+      zero_sig.sign = n & 1;
+      set_exponent(&zero_sig, exp);
+      real_value other = src.value();
+      for (int swap = 0; swap < 2; swap++) {
+        const real_value &a = swap ? other : zero_sig;
+        const real_value &b = swap ? zero_sig : other;
+        real_value rf, rr;
+        const bool ff = do_multiply(&rf, &a, &b);
+        const bool fr = ref::do_multiply(&rr, &a, &b);
+        ASSERT_TRUE(same_record(rf, rr) && ff == fr)
+            << "exponent " << exp << " case " << n << " swap " << swap
+            << "\n  other " << describe(other) << "\n  reference "
+            << describe(rr) << "\n  fast      " << describe(rf);
+      }
+    }
+  }
+}
+
 TEST(ReferenceKernels, DivisionMatches) {
   compare_kernels("a / b", do_divide, ref::do_divide, kSeed + 3, kKernelCases);
 }
