@@ -17,15 +17,6 @@ constexpr double LOG10_2 = 0.30102999566398120;
 // divide.
 constexpr int MAX_STRIP_POWER = 5;
 
-// Copies the short fixed TEXT with its terminator when BUF_SIZE holds both.
-bool put_fixed_text(char *str, size_t buf_size, const char *text) {
-  size_t n = std::strlen(text) + 1;
-  if (n > buf_size)
-    return false;
-  std::memcpy(str, text, n);
-  return true;
-}
-
 int floor_log2(unsigned long long x) {
   int n = -1;
   while (x) {

@@ -9,16 +9,6 @@ namespace {
 // All 160 significand bits, four to a digit.
 constexpr size_t HEX_SIG_DIGITS = SIG_TOTAL_BITS / 4;
 
-// Copies the short fixed TEXT with its terminator when BUF_SIZE holds both;
-// nothing is written past BUF_SIZE.
-bool put_fixed_text(char *str, size_t buf_size, const char *text) {
-  size_t n = std::strlen(text) + 1;
-  if (n > buf_size)
-    return false;
-  std::memcpy(str, text, n);
-  return true;
-}
-
 // Hexadecimal digit I of the significand, counted from the most significant
 // end: word 4 first, and within each word the nibble at bits 28-31 first.
 char significand_hex_digit(const real_value *r, size_t i) {
@@ -31,6 +21,14 @@ char significand_hex_digit(const real_value *r, size_t i) {
 }
 
 }  // namespace
+
+bool put_fixed_text(char *str, size_t buf_size, const char *text) {
+  size_t n = std::strlen(text) + 1;
+  if (n > buf_size)
+    return false;
+  std::memcpy(str, text, n);
+  return true;
+}
 
 void real_to_hexadecimal(char *str, const real_value *r, size_t buf_size,
                          size_t digits, int crop_trailing_zeros) {

@@ -97,6 +97,10 @@ const real_value *ten_to_mptwo(int n);
 void times_pten(real_value *r, int exp);
 unsigned long rtd_divmod(real_value *num, real_value *den);
 
+// Copies the short fixed TEXT ("+Inf", "-QNaN"...) with its terminator into
+// STR when BUF_SIZE holds both; false, with nothing written, otherwise.
+bool put_fixed_text(char *str, size_t buf_size, const char *text);
+
 // Writes the binary integer value R_ORIG as decimal digit text ending in "."
 // into STR of BUF_SIZE bytes (the text real_from_integer gives the decimal
 // module).
