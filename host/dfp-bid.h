@@ -11,6 +11,7 @@
 #include <bid_functions.h>
 
 #include <cstdint>
+#include <gmp.h>
 
 #include "real/real.h"
 
@@ -39,5 +40,12 @@ void dfp_set_value(real_value *r, dfp128 x);
 // non-canonical coefficient reads as zero.
 void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,
                       uint64_t *coeff_lo, int *exp);
+
+// N = the 128-bit coefficient HI * 2^64 + LO; N is initialised.
+inline void mpz_set_coefficient(mpz_t n, uint64_t hi, uint64_t lo) {
+  mpz_set_ui(n, static_cast<unsigned long>(hi));
+  mpz_mul_2exp(n, n, 64);
+  mpz_add_ui(n, n, static_cast<unsigned long>(lo));
+}
 
 #endif

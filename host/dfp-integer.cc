@@ -39,9 +39,7 @@ wide_int decimal_real_to_integer(const real_value *r, bool *fail,
   mpz_t n, t;
   mpz_init(n);
   mpz_init(t);
-  mpz_set_ui(n, static_cast<unsigned long>(hi));
-  mpz_mul_2exp(n, n, 64);
-  mpz_add_ui(n, n, static_cast<unsigned long>(lo));
+  mpz_set_coefficient(n, hi, lo);
   // The integer part has an exponent of at least 0; above 200 the magnitude
   // is beyond every precision, whatever the coefficient.
   if (overflow || (mpz_sgn(n) != 0 && q > 200))

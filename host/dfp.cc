@@ -298,9 +298,7 @@ void decimal_to_binary(real_value *r, dfp128 x) {
   mpz_t c, d;
   mpz_init(c);
   mpz_init(d);
-  mpz_set_ui(c, static_cast<unsigned long>(hi));
-  mpz_mul_2exp(c, c, 64);
-  mpz_add_ui(c, c, static_cast<unsigned long>(lo));
+  mpz_set_coefficient(c, hi, lo);
   long bexp;
   bool sticky;
   if (q >= 0) {
@@ -477,9 +475,7 @@ dfp128 scale_by_power_of_two(dfp128 x, long k, dfp_width w) {
   mpz_t n, t;
   mpz_init(n);
   mpz_init(t);
-  mpz_set_ui(n, static_cast<unsigned long>(hi));
-  mpz_mul_2exp(n, n, 64);
-  mpz_add_ui(n, n, static_cast<unsigned long>(lo));
+  mpz_set_coefficient(n, hi, lo);
   long exp10 = q;
   if (k >= 0) {
     mpz_mul_2exp(n, n, static_cast<unsigned long>(k));
