@@ -1,0 +1,690 @@
+// The fast format layer against straightforward versions kept here: rounding
+// to a format through the significand primitives, the IEEE single, double and
+// quad decoders that clear the record and fill it field by field, reading an
+// MPFR number through a second MPFR value and an mpz export, and the
+// bit-at-a-time long division that yields a decimal digit.  Random and
+// boundary operands go through both; records, images and quotients must be
+// identical bit for bit.
+#include <gmp.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "host/dfp.h"
+#include "host/options.h"
+#include "host/realmpfr.h"
+#include "real/real-internal.h"
+#include "test-util.h"
+
+namespace ref {
+
+// ---------------------------------------------------------------------------
+// Rounding to a format, binary values only.
+
+void underflow_to_zero(const real_format *fmt, real_value *r) {
+  get_zero(r, fmt->has_signed_zero ? r->sign : 0);
+}
+
+bool any_bit_below(const real_value *r, unsigned int n) {
+  const unsigned w = n / SIG_WORD_BITS;
+  for (unsigned i = 0; i < w; i++)
+    if (r->sig[i] != 0)
+      return true;
+  return (r->sig[w] & ((1u << (n % SIG_WORD_BITS)) - 1)) != 0;
+}
+
+bool round_to_nearest_even(real_value *r, unsigned int np2, int emax2) {
+  const bool guard = test_significand_bit(r, np2 - 1);
+  const bool lsb = test_significand_bit(r, np2);
+  const bool sticky = ref::any_bit_below(r, np2 - 1);
+  if (!guard || !(sticky || lsb))
+    return true;
+
+  real_value u;
+  get_zero(&u, 0);
+  set_significand_bit(&u, np2);
+  if (add_significands(r, r, &u)) {
+    const int exp = exponent_of(r) + 1;
+    if (exp > emax2) {
+      get_inf(r, r->sign);
+      return false;
+    }
+    set_exponent(r, exp);
+    r->sig[SIG_WORD_COUNT - 1] = 0x80000000u;
+  }
+  return true;
+}
+
+void round_normal_for_format(const real_format *fmt, real_value *r) {
+  const int p2 = fmt->p;
+  const int emin2m1 = fmt->emin - 1;
+  const int emax2 = fmt->emax;
+  const unsigned np2 = SIG_TOTAL_BITS - p2;
+
+  if (exponent_of(r) > emax2) {
+    get_inf(r, r->sign);
+    return;
+  }
+  if (exponent_of(r) <= emin2m1) {
+    if (fmt->has_denorm) {
+      const int diff = fmt->emin - exponent_of(r);
+      if (diff > p2) {
+        ref::underflow_to_zero(fmt, r);
+        return;
+      }
+      if (sticky_rshift_significand(r, r, diff))
+        r->sig[0] |= 1;
+      set_exponent(r, fmt->emin);
+    } else if (exponent_of(r) < emin2m1) {
+      ref::underflow_to_zero(fmt, r);
+      return;
+    }
+  }
+  if (!fmt->round_towards_zero && !ref::round_to_nearest_even(r, np2, emax2))
+    return;
+  if (exponent_of(r) <= emin2m1) {
+    ref::underflow_to_zero(fmt, r);
+    return;
+  }
+  clear_significand_below(r, np2);
+}
+
+void round_for_format(const real_format *fmt, real_value *r) {
+  switch (r->cl) {
+    case rvc_zero:
+      if (!fmt->has_signed_zero)
+        r->sign = 0;
+      return;
+    case rvc_inf:
+      return;
+    case rvc_nan:
+      clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+      return;
+    default:
+      ref::round_normal_for_format(fmt, r);
+      return;
+  }
+}
+
+void real_convert(real_value *r, const real_format *fmt, const real_value *a) {
+  *r = *a;
+  ref::round_for_format(fmt, r);
+  if (r->cl == rvc_normal)
+    normalize(r);
+}
+
+// ---------------------------------------------------------------------------
+// IEEE decoders: clear the record, then set class, sign and fields.
+
+void start_decoded(real_value *r, real_value_class cl, int sign) {
+  get_zero(r, sign);
+  r->cl = cl;
+}
+
+void decode_zero(const real_format *fmt, real_value *r, int sign) {
+  get_zero(r, fmt->has_signed_zero ? sign : 0);
+}
+
+bool nan_is_signalling(const real_format *fmt, bool msb) {
+  return msb != fmt->qnan_msb_set;
+}
+
+void decode_ieee_single(const real_format *fmt, real_value *r,
+                        const long *buf) {
+  const uint32_t image = image_word(buf[0]);
+  const int sign = (image >> 31) & 1;
+  const uint32_t exp = (image >> 23) & 0xff;
+  const uint32_t frac = image & 0x7fffff;
+
+  if (exp == 0) {
+    if (frac == 0 || !fmt->has_denorm) {
+      ref::decode_zero(fmt, r, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -126);
+    r->sig[4] = frac << 9;
+    normalize(r);
+  } else if (exp == 0xff && (fmt->has_nans || fmt->has_inf)) {
+    if (frac != 0) {
+      ref::start_decoded(r, rvc_nan, sign);
+      r->signalling = ref::nan_is_signalling(fmt, (frac & 0x400000) != 0);
+      r->sig[4] = frac << 8;
+    } else {
+      ref::start_decoded(r, rvc_inf, sign);
+    }
+  } else {
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - 126);
+    r->sig[4] = 0x80000000u | frac << 8;
+  }
+}
+
+void decode_ieee_double(const real_format *fmt, real_value *r,
+                        const long *buf) {
+  const bool hi_first = word_order_option();
+  const uint32_t image_hi = image_word(buf[hi_first ? 0 : 1]);
+  const uint32_t image_lo = image_word(buf[hi_first ? 1 : 0]);
+  const int sign = (image_hi >> 31) & 1;
+  const uint32_t exp = (image_hi >> 20) & 0x7ff;
+  const uint32_t frac_hi = image_hi & 0xfffff;
+
+  if (exp == 0) {
+    if ((frac_hi == 0 && image_lo == 0) || !fmt->has_denorm) {
+      ref::decode_zero(fmt, r, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -1022);
+    r->sig[4] = frac_hi << 12 | image_lo >> 20;
+    r->sig[3] = image_lo << 12;
+    normalize(r);
+    return;
+  }
+  if (exp == 0x7ff && (fmt->has_nans || fmt->has_inf)) {
+    if (frac_hi == 0 && image_lo == 0) {
+      ref::start_decoded(r, rvc_inf, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_nan, sign);
+    r->signalling = ref::nan_is_signalling(fmt, (frac_hi & 0x80000) != 0);
+  } else {
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - 1022);
+    r->sig[4] = 0x80000000u;
+  }
+  r->sig[4] |= frac_hi << 11 | image_lo >> 21;
+  r->sig[3] = image_lo << 11;
+}
+
+void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
+  uint32_t image3, image2, image1, image0;
+  if (word_order_option()) {
+    image3 = image_word(buf[0]);
+    image2 = image_word(buf[1]);
+    image1 = image_word(buf[2]);
+    image0 = image_word(buf[3]);
+  } else {
+    image0 = image_word(buf[0]);
+    image1 = image_word(buf[1]);
+    image2 = image_word(buf[2]);
+    image3 = image_word(buf[3]);
+  }
+  const int sign = (image3 >> 31) & 1;
+  const uint32_t exp = (image3 >> 16) & 0x7fff;
+  const uint32_t frac3 = image3 & 0xffff;
+  const bool frac_zero =
+      frac3 == 0 && image2 == 0 && image1 == 0 && image0 == 0;
+  auto place_fraction = [&] {
+    r->sig[3] = frac3;
+    r->sig[2] = image2;
+    r->sig[1] = image1;
+    r->sig[0] = image0;
+  };
+
+  if (exp == 0) {
+    if (frac_zero || !fmt->has_denorm) {
+      ref::decode_zero(fmt, r, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -16382 + 48);
+    place_fraction();
+    normalize(r);
+    return;
+  }
+  if (exp == 0x7fff && (fmt->has_nans || fmt->has_inf)) {
+    if (frac_zero) {
+      ref::start_decoded(r, rvc_inf, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_nan, sign);
+    r->signalling = ref::nan_is_signalling(fmt, (frac3 & 0x8000) != 0);
+    place_fraction();
+    lshift_significand(r, r, 47);
+    return;
+  }
+  ref::start_decoded(r, rvc_normal, sign);
+  set_exponent(r, static_cast<int>(exp) - 16382);
+  place_fraction();
+  lshift_significand(r, r, 47);
+  r->sig[4] |= 0x80000000u;
+}
+
+// ---------------------------------------------------------------------------
+// MPFR to record through a 160-bit copy and an mpz export.
+
+void real_from_mpfr(real_value *r, mpfr_srcptr m, mpfr_rnd_t rnd) {
+  const int sign = mpfr_signbit(m) ? 1 : 0;
+  if (mpfr_nan_p(m)) {
+    get_canonical_qnan(r, sign);
+  } else if (mpfr_inf_p(m)) {
+    get_inf(r, sign);
+  } else if (mpfr_zero_p(m)) {
+    get_zero(r, sign);
+  } else {
+    mpfr_t t;
+    mpfr_init2(t, SIG_TOTAL_BITS);
+    mpfr_set(t, m, rnd);
+    const long exp = mpfr_get_exp(t);
+    if (exp > EXP_LIMIT) {
+      get_inf(r, sign);
+    } else if (exp < -EXP_LIMIT) {
+      get_zero(r, sign);
+    } else {
+      get_zero(r, sign);
+      r->cl = rvc_normal;
+      set_exponent(r, static_cast<int>(exp));
+      mpz_t z;
+      mpz_init(z);
+      mpfr_get_z_2exp(z, t);
+      mpz_abs(z, z);
+      size_t count = 0;
+      mpz_export(r->sig, &count, -1, sizeof(r->sig[0]), 0, 0, z);
+      mpz_clear(z);
+    }
+    mpfr_clear(t);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Restoring long division, one quotient bit per binary position.
+
+unsigned long rtd_divmod(real_value *num, real_value *den) {
+  int expn = exponent_of(num);
+  const int expd = exponent_of(den);
+  if (expn < expd)
+    return 0;
+  unsigned long q = 0;
+  bool msb = false;
+  for (;;) {
+    if (msb || cmp_significands(num, den) >= 0) {
+      sub_significands(num, num, den, 0);
+      q |= 1;
+    }
+    if (--expn < expd)
+      break;
+    q <<= 1;
+    msb = test_significand_bit(num, SIG_TOTAL_BITS - 1);
+    lshift_significand_1(num, num);
+  }
+  set_exponent(num, expd);
+  normalize(num);
+  return q;
+}
+
+}  // namespace ref
+
+namespace {
+
+using test_util::describe;
+using test_util::hex_words;
+using test_util::same_record;
+
+constexpr uint64_t kSeed = 0x2026f0a7c0deULL;
+constexpr int kCases = 1000000;
+
+// Random significands in the shapes that rounding tells apart: full, fitting
+// a width exactly, exactly halfway with an odd or even last bit, just above
+// or below halfway, all ones (which carry into a new binade) and sparse.
+class record_source {
+ public:
+  explicit record_source(uint64_t seed) : rng_(seed) {}
+
+  uint64_t bits() { return rng_(); }
+  unsigned below(unsigned n) { return static_cast<unsigned>(rng_() % n); }
+
+  void significand(uint32_t *sig, int width) {
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      sig[i] = static_cast<uint32_t>(bits());
+    const unsigned cut = SIG_TOTAL_BITS - width;  // first kept bit
+    switch (below(8)) {
+      case 0:  // fits the width
+        clear_below(sig, cut);
+        break;
+      case 1:  // exactly halfway
+        clear_below(sig, cut);
+        if (cut > 0)
+          sig[(cut - 1) / 32] |= 1u << ((cut - 1) % 32);
+        break;
+      case 2:  // halfway with one more bit somewhere below
+        clear_below(sig, cut);
+        if (cut > 1) {
+          sig[(cut - 1) / 32] |= 1u << ((cut - 1) % 32);
+          const unsigned b = below(cut - 1);
+          sig[b / 32] |= 1u << (b % 32);
+        }
+        break;
+      case 3:  // all ones, possibly with a short tail
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          sig[i] = 0xffffffffu;
+        if (below(2))
+          clear_below(sig, below(SIG_TOTAL_BITS));
+        break;
+      case 4:  // a few bits
+        std::memset(sig, 0, SIG_WORD_COUNT * sizeof(uint32_t));
+        for (unsigned n = below(4); n > 0; n--) {
+          const unsigned b = below(SIG_TOTAL_BITS);
+          sig[b / 32] |= 1u << (b % 32);
+        }
+        break;
+      case 5:  // random below a random bit
+        clear_below(sig, below(SIG_TOTAL_BITS));
+        break;
+      default:
+        break;
+    }
+    sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+  }
+
+  // An exponent around FMT's range: inside, at both ends, in and below the
+  // subnormal range, past the top, or anywhere.
+  int exponent(const real_format *fmt) {
+    const int span = fmt->emax - fmt->emin;
+    switch (below(8)) {
+      case 0:
+        return fmt->emax + static_cast<int>(below(5)) - 2;
+      case 1:
+        return fmt->emin + static_cast<int>(below(7)) - 3;
+      case 2:
+        return fmt->emin - static_cast<int>(below(fmt->p + 4));
+      case 3:
+        return static_cast<int>(below(2 * EXP_LIMIT + 1)) - EXP_LIMIT;
+      default:
+        return fmt->emin + static_cast<int>(below(span + 1));
+    }
+  }
+
+  real_value value(const real_format *fmt) {
+    real_value r;
+    const int sign = below(2);
+    const unsigned k = below(32);
+    if (k == 0) {
+      get_zero(&r, sign);
+    } else if (k == 1) {
+      get_inf(&r, sign);
+    } else if (k == 2) {
+      get_canonical_qnan(&r, sign);
+      r.signalling = below(2);
+      r.canonical = below(2);
+      for (int i = 0; i < SIG_WORD_COUNT; i++)
+        r.sig[i] = static_cast<uint32_t>(bits());
+    } else {
+      get_zero(&r, sign);
+      r.cl = rvc_normal;
+      set_exponent(&r, clamp(exponent(fmt)));
+      const int widths[] = {fmt->p, fmt->p + 1, fmt->p - 1, SIG_TOTAL_BITS};
+      significand(r.sig, widths[below(4)]);
+    }
+    return r;
+  }
+
+ private:
+  static int clamp(int e) {
+    return e > EXP_LIMIT ? EXP_LIMIT : e < -EXP_LIMIT ? -EXP_LIMIT : e;
+  }
+  static void clear_below(uint32_t *sig, unsigned n) {
+    for (unsigned b = 0; b < n; b++)
+      sig[b / 32] &= ~(1u << (b % 32));
+  }
+  std::mt19937_64 rng_;
+};
+
+// The binary formats of the catalogue.
+std::vector<const real_format *> binary_formats() {
+  std::vector<const real_format *> v;
+  for (int i = 0; i < real_format_catalogue_size; i++)
+    if (real_format_catalogue[i]->b == 2)
+      v.push_back(real_format_catalogue[i]);
+  return v;
+}
+
+// Rounding, conversion and the image of the rounded value, for every binary
+// format and both word orders.
+TEST(ReferenceFormats, RoundingMatches) {
+  const std::vector<const real_format *> fmts = binary_formats();
+  record_source src(kSeed);
+  int failures = 0;
+  for (int n = 0; n < kCases && failures < 5; n++) {
+    const real_format *fmt = fmts[src.below(fmts.size())];
+    const test_util::WordOrder order(src.below(2) != 0);
+    const real_value a = src.value(fmt);
+
+    real_value f = a, r = a;
+    round_for_format(fmt, &f);
+    ref::round_for_format(fmt, &r);
+
+    real_value cf, cr;
+    std::memset(&cf, 0x5a, sizeof(cf));
+    std::memset(&cr, 0xa5, sizeof(cr));
+    // Conversion goes through a mode: DFmode is bound to each format here.
+    const test_util::ModeBinding bind(DFmode, fmt);
+    real_convert(&cf, DFmode, &a);
+    ref::real_convert(&cr, fmt, &a);
+
+    long imf[REAL_MAX_IMAGE_WORDS] = {}, imr[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(imf, &a, fmt);
+    fmt->encode(fmt, imr, &r);
+    const int words = real_format_image_words(fmt);
+
+    if (!same_record(f, r) || !same_record(cf, cr) ||
+        std::memcmp(imf, imr, sizeof(imf)) != 0) {
+      failures++;
+      ADD_FAILURE() << fmt->name << " seed " << kSeed << " case " << n
+                    << " word order " << word_order_option() << "\n  value     "
+                    << describe(a) << "\n  reference " << describe(r)
+                    << "\n  fast      " << describe(f) << "\n  converted "
+                    << describe(cr) << "\n  fast      " << describe(cf)
+                    << "\n  image     " << hex_words(imr, words)
+                    << "\n  fast      " << hex_words(imf, words);
+    }
+  }
+}
+
+// Random images, biased towards the exponent fields that the decoders treat
+// apart (zero, all ones, their neighbours), through every descriptor of the
+// single, double and quad codecs in both word orders; the decoded records
+// are also written back.
+TEST(ReferenceFormats, IeeeDecodingMatches) {
+  struct codec {
+    const real_format *fmt;
+    void (*decode)(const real_format *, real_value *, const long *);
+    int words, exp_bits, exp_shift;  // exponent field of the top word
+  };
+  const codec codecs[] = {
+      {&ieee_single_format, ref::decode_ieee_single, 1, 8, 23},
+      {&mips_single_format, ref::decode_ieee_single, 1, 8, 23},
+      {&motorola_single_format, ref::decode_ieee_single, 1, 8, 23},
+      {&spu_single_format, ref::decode_ieee_single, 1, 8, 23},
+      {&ieee_double_format, ref::decode_ieee_double, 2, 11, 20},
+      {&mips_double_format, ref::decode_ieee_double, 2, 11, 20},
+      {&motorola_double_format, ref::decode_ieee_double, 2, 11, 20},
+      {&ieee_quad_format, ref::decode_ieee_quad, 4, 15, 16},
+      {&mips_quad_format, ref::decode_ieee_quad, 4, 15, 16},
+  };
+  record_source src(kSeed + 1);
+  int failures = 0;
+  for (int n = 0; n < kCases && failures < 5; n++) {
+    const codec &c = codecs[src.below(sizeof(codecs) / sizeof(codecs[0]))];
+    const bool hi_first = src.below(2) != 0;
+    const test_util::WordOrder order(hi_first);
+
+    uint32_t w[4];
+    for (uint32_t &x : w)
+      x = static_cast<uint32_t>(src.bits());
+    const uint32_t max = (1u << c.exp_bits) - 1;
+    uint32_t field;
+    switch (src.below(6)) {
+      case 0:
+        field = 0;
+        break;
+      case 1:
+        field = max;
+        break;
+      case 2:
+        field = src.below(2) ? 1 : max - 1;
+        break;
+      default:
+        field = static_cast<uint32_t>(src.bits()) & max;
+        break;
+    }
+    // w[0] is the top word; fraction words may be zero or sparse.
+    w[0] = (w[0] & ~(max << c.exp_shift)) | field << c.exp_shift;
+    if (src.below(4) == 0)
+      w[0] &= ~((1u << c.exp_shift) - 1) | (src.below(2) ? 0u : 1u);
+    for (int i = 1; i < 4; i++)
+      if (src.below(3) == 0)
+        w[i] = src.below(2) ? 0 : 1u << src.below(32);
+    long buf[4];
+    for (int i = 0; i < c.words; i++)
+      buf[hi_first ? i : c.words - 1 - i] = w[i];
+
+    real_value f, r;
+    std::memset(&f, 0x5a, sizeof(f));
+    std::memset(&r, 0xa5, sizeof(r));
+    c.fmt->decode(c.fmt, &f, buf);
+    c.decode(c.fmt, &r, buf);
+    long back_f[4] = {}, back_r[4] = {};
+    c.fmt->encode(c.fmt, back_f, &f);
+    c.fmt->encode(c.fmt, back_r, &r);
+    if (!same_record(f, r) ||
+        std::memcmp(back_f, back_r, sizeof(back_f)) != 0) {
+      failures++;
+      ADD_FAILURE() << c.fmt->name << " seed " << kSeed + 1 << " case " << n
+                    << " word order " << hi_first << "\n  image     "
+                    << hex_words(buf, c.words) << "\n  reference "
+                    << describe(r) << "\n  fast      " << describe(f);
+    }
+  }
+}
+
+// MPFR numbers of every precision around 160 bits and far from it, in every
+// rounding mode, with exponents up to and past the record's range.
+TEST(ReferenceFormats, MpfrReadingMatches) {
+  record_source src(kSeed + 2);
+  const mpfr_prec_t precs[] = {2, 24, 53, 64, 113, 159, 160, 161, 192, 300};
+  const mpfr_rnd_t rnds[] = {MPFR_RNDN, MPFR_RNDZ, MPFR_RNDU, MPFR_RNDD,
+                             MPFR_RNDA};
+  mpfr_t m;
+  mpfr_init2(m, 2);
+  test_util::Mpz z;
+  int failures = 0;
+  for (int n = 0; n < kCases && failures < 5; n++) {
+    const mpfr_prec_t prec = precs[src.below(10)];
+    const mpfr_rnd_t rnd = rnds[src.below(5)];
+    mpfr_set_prec(m, prec);
+    const unsigned k = src.below(64);
+    if (k == 0) {
+      mpfr_set_nan(m);
+    } else if (k == 1) {
+      mpfr_set_inf(m, src.below(2) ? 1 : -1);
+    } else if (k == 2) {
+      mpfr_set_zero(m, src.below(2) ? 1 : -1);
+    } else {
+      // Random bits with runs of ones, so that rounding to 160 bits carries.
+      const unsigned nbits = static_cast<unsigned>(prec);
+      mpz_set_ui(z.v, 0);
+      for (unsigned b = 0; b < nbits; b += 32) {
+        uint32_t word = static_cast<uint32_t>(src.bits());
+        if (src.below(3) == 0)
+          word = src.below(2) ? 0xffffffffu : 0;
+        mpz_mul_2exp(z.v, z.v, 32);
+        mpz_add_ui(z.v, z.v, word);
+      }
+      mpz_setbit(z.v, (nbits + 31) / 32 * 32 - 1);
+      if (src.below(2))
+        mpz_neg(z.v, z.v);
+      long e;
+      switch (src.below(4)) {
+        case 0:
+          e = EXP_LIMIT - static_cast<long>(src.below(4)) + 1;
+          break;
+        case 1:
+          e = -EXP_LIMIT + static_cast<long>(src.below(4)) - 2;
+          break;
+        default:
+          e = static_cast<long>(src.below(4001)) - 2000;
+          break;
+      }
+      // Exact from the integer's top: the exponent comes out as E.
+      const long shift = e - static_cast<long>((nbits + 31) / 32 * 32);
+      mpfr_set_prec(m, (nbits + 31) / 32 * 32);
+      mpfr_set_z_2exp(m, z.v, shift, MPFR_RNDN);
+      mpfr_prec_round(m, prec, rnd);
+    }
+    real_value f, r;
+    std::memset(&f, 0x5a, sizeof(f));
+    std::memset(&r, 0xa5, sizeof(r));
+    real_from_mpfr(&f, m, nullptr, rnd);
+    ref::real_from_mpfr(&r, m, rnd);
+    if (!same_record(f, r)) {
+      failures++;
+      char *text = nullptr;
+      mpfr_asprintf(&text, "%Ra", m);
+      ADD_FAILURE() << "real_from_mpfr seed " << kSeed + 2 << " case " << n
+                    << " precision " << prec << " rounding " << rnd
+                    << "\n  value     " << text << "\n  reference "
+                    << describe(r) << "\n  fast      " << describe(f);
+      mpfr_free_str(text);
+    }
+  }
+  mpfr_clear(m);
+}
+
+// The digit division of the decimal printer: quotients of up to 64 bits,
+// divisors normalized or not, remainders zero or not.
+TEST(ReferenceFormats, DigitDivisionMatches) {
+  record_source src(kSeed + 3);
+  int failures = 0;
+  for (int n = 0; n < kCases && failures < 5; n++) {
+    real_value num, den;
+    get_zero(&num, 0);
+    get_zero(&den, 0);
+    num.cl = den.cl = rvc_normal;
+    const int widths[] = {53, 64, 113, SIG_TOTAL_BITS};
+    src.significand(den.sig, widths[src.below(4)]);
+    if (src.below(64) == 0)
+      den.sig[4] &= static_cast<uint32_t>(src.bits()) >> 1;
+    const int expd = static_cast<int>(src.below(2001)) - 1000;
+    const int k = src.below(8) == 0 ? static_cast<int>(src.below(70)) - 3
+                                    : static_cast<int>(src.below(5));
+    set_exponent(&den, expd);
+    if (src.below(4) == 0) {
+      // den times a small integer, shifted into place: exact quotients.
+      const uint64_t m = src.bits() & 0xf;
+      uint64_t carry = 0;
+      for (int i = 0; i < SIG_WORD_COUNT; i++) {
+        const uint64_t p = uint64_t{den.sig[i]} * (m | 1) + carry;
+        num.sig[i] = static_cast<uint32_t>(p);
+        carry = p >> 32;
+      }
+      while (carry) {
+        rshift_significand(&num, &num, 1);
+        num.sig[4] |= static_cast<uint32_t>(carry & 1) << 31;
+        carry >>= 1;
+      }
+      normalize(&num);
+    } else {
+      src.significand(num.sig, widths[src.below(4)]);
+    }
+    set_exponent(&num, expd + k);
+
+    real_value nf = num, nr = num, df = den, dr = den;
+    const unsigned long qf = rtd_divmod(&nf, &df);
+    const unsigned long qr = ref::rtd_divmod(&nr, &dr);
+    if (qf != qr || !same_record(nf, nr) || !same_record(df, dr)) {
+      failures++;
+      ADD_FAILURE() << "rtd_divmod seed " << kSeed + 3 << " case " << n
+                    << "\n  num       " << describe(num) << "\n  den       "
+                    << describe(den) << "\n  reference " << qr << " "
+                    << describe(nr) << "\n  fast      " << qf << " "
+                    << describe(nf);
+    }
+  }
+}
+
+}  // namespace
