@@ -32,14 +32,16 @@ bool nan_is_signalling(const real_format *fmt, bool msb) {
   return msb != fmt->qnan_msb_set;
 }
 
-// Clears R and sets the class and sign of a decoded image.
-void start_decoded(real_value *r, real_value_class cl, int sign) {
-  get_zero(r, sign);
+// Clears R and sets the class and sign of a decoded image, in registers:
+// the record is written once.
+inline void start_decoded(real_value *r, real_value_class cl, int sign) {
+  *r = real_value();
   r->cl = cl;
+  r->sign = sign;
 }
 
-void decode_zero(const real_format *fmt, real_value *r, int sign) {
-  get_zero(r, fmt->has_signed_zero ? sign : 0);
+inline void decode_zero(const real_format *fmt, real_value *r, int sign) {
+  start_decoded(r, rvc_zero, fmt->has_signed_zero ? sign : 0);
 }
 
 // Single: sign 31, exponent 30-23, fraction 22-0.

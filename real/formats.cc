@@ -44,6 +44,81 @@ bool round_to_nearest_even(real_value *r, unsigned int np2, int emax2) {
   return true;
 }
 
+// The significand as three 64-bit limbs, least significant first; the top
+// limb holds word 4 alone.  Rounding a value that already lies in the
+// format's normal range is done on them in registers.
+struct limbs {
+  uint64_t l0, l1, l2;
+};
+
+inline limbs load_limbs(const real_value *r) {
+  return {uint64_t{r->sig[1]} << 32 | r->sig[0],
+          uint64_t{r->sig[3]} << 32 | r->sig[2], r->sig[4]};
+}
+
+inline void store_limbs(real_value *r, const limbs &x) {
+  r->sig[0] = static_cast<uint32_t>(x.l0);
+  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
+  r->sig[2] = static_cast<uint32_t>(x.l1);
+  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
+  r->sig[4] = static_cast<uint32_t>(x.l2);
+}
+
+// The bits below bit N, 0 < N <= 160.
+inline limbs mask_below(unsigned n) {
+  const auto part = [n](unsigned first) -> uint64_t {
+    return n <= first        ? 0
+           : n >= first + 64 ? ~uint64_t{0}
+                             : (uint64_t{1} << (n - first)) - 1;
+  };
+  return {part(0), part(64), part(128)};
+}
+
+inline bool any_of(const limbs &x, const limbs &m) {
+  return ((x.l0 & m.l0) | (x.l1 & m.l1) | (x.l2 & m.l2)) != 0;
+}
+
+inline bool limb_bit(const limbs &x, unsigned n) {
+  const uint64_t l = n < 64 ? x.l0 : n < 128 ? x.l1 : x.l2;
+  return (l >> (n % 64)) & 1;
+}
+
+// Rounds a normal value whose exponent lies in [emin, emax]: no shift for
+// subnormals and no underflow can happen, and a value with no bits below
+// the precision is already in the format.
+void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
+  limbs x = load_limbs(r);
+  const limbs lost = mask_below(np2);
+  if (!any_of(x, lost))
+    return;
+
+  if (!fmt->round_towards_zero && limb_bit(x, np2 - 1) &&
+      (limb_bit(x, np2) || any_of(x, mask_below(np2 - 1)))) {
+    // Ties round to even: up when the guard bit is set and either the
+    // sticky bits or the last kept bit are.
+    const limbs one = {np2 < 64 ? uint64_t{1} << np2 : 0,
+                       np2 >= 64 && np2 < 128 ? uint64_t{1} << (np2 - 64) : 0,
+                       np2 >= 128 ? uint64_t{1} << (np2 - 128) : 0};
+    unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + one.l0;
+    x.l0 = static_cast<uint64_t>(t);
+    t = (t >> 64) + x.l1 + one.l1;
+    x.l1 = static_cast<uint64_t>(t);
+    x.l2 = static_cast<uint64_t>(t >> 64) + x.l2 + one.l2;
+    if (x.l2 >> 32) {
+      // Every bit from NP2 up was set: the carry leaves 0.1000... one
+      // binade higher.
+      const int exp = exponent_of(r) + 1;
+      if (exp > fmt->emax) {
+        get_inf(r, r->sign);
+        return;
+      }
+      set_exponent(r, exp);
+      x = {0, 0, 0x80000000u};
+    }
+  }
+  store_limbs(r, {x.l0 & ~lost.l0, x.l1 & ~lost.l1, x.l2 & ~lost.l2});
+}
+
 // Rounds a normal binary value.  A subnormal result keeps exponent emin with
 // its top bit clear, which is the form the encoders expect.
 void round_normal_for_format(const real_format *fmt, real_value *r) {
@@ -56,25 +131,28 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
     get_inf(r, r->sign);
     return;
   }
+  if (exponent_of(r) > emin2m1) {
+    round_in_range(fmt, r, np2);
+    return;
+  }
 
-  if (exponent_of(r) <= emin2m1) {
-    if (fmt->has_denorm) {
-      const int diff = fmt->emin - exponent_of(r);
-      if (diff > p2) {
-        underflow_to_zero(fmt, r);
-        return;
-      }
-      // The sticky bit keeps the shifted-out bits visible to the rounding.
-      if (sticky_rshift_significand(r, r, diff))
-        r->sig[0] |= 1;
-      set_exponent(r, fmt->emin);
-    } else if (exponent_of(r) < emin2m1) {
+  // Below the normal range.
+  if (fmt->has_denorm) {
+    const int diff = fmt->emin - exponent_of(r);
+    if (diff > p2) {
       underflow_to_zero(fmt, r);
       return;
     }
-    // An exponent of emin - 1 without subnormals survives only if the
-    // rounding carries it up to emin.
+    // The sticky bit keeps the shifted-out bits visible to the rounding.
+    if (sticky_rshift_significand(r, r, diff))
+      r->sig[0] |= 1;
+    set_exponent(r, fmt->emin);
+  } else if (exponent_of(r) < emin2m1) {
+    underflow_to_zero(fmt, r);
+    return;
   }
+  // An exponent of emin - 1 without subnormals survives only if the
+  // rounding carries it up to emin.
 
   if (!fmt->round_towards_zero && !round_to_nearest_even(r, np2, emax2))
     return;
@@ -134,8 +212,10 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
 
   round_for_format(fmt, r);
 
-  // Undo the subnormal shift: values held by the module stay normalized.
-  if (r->cl == rvc_normal && !r->decimal)
+  // Undo the subnormal shift: values held by the module stay normalized
+  // (one whose top bit is set already is).
+  if (r->cl == rvc_normal && !r->decimal &&
+      (r->sig[SIG_WORD_COUNT - 1] & 0x80000000u) == 0)
     normalize(r);
 }
 
