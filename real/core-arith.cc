@@ -584,19 +584,9 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
   if (op0->decimal || (op1 && op1->decimal))
     return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
 
+  // The kernels write every word of the result record on every path, so
+  // the record needs no clearing here.
   const tree_code code = static_cast<tree_code>(icode);
-  switch (code) {
-    case PLUS_EXPR:
-    case MINUS_EXPR:
-    case MULT_EXPR:
-    case RDIV_EXPR:
-      if (r != op0 && r != op1)
-        std::memset(r, 0, sizeof(*r));
-      break;
-    default:
-      break;
-  }
-
   switch (code) {
     case PLUS_EXPR:
       return do_add(r, op0, op1, 0);

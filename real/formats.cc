@@ -64,8 +64,8 @@ inline void store_limbs(real_value *r, const limbs &x) {
   r->sig[4] = static_cast<uint32_t>(x.l2);
 }
 
-// The bits below bit N, 0 < N <= 160.
-inline limbs mask_below(unsigned n) {
+// The bits below bit N, 0 <= N <= 160.
+constexpr limbs mask_below(unsigned n) {
   const auto part = [n](unsigned first) -> uint64_t {
     return n <= first        ? 0
            : n >= first + 64 ? ~uint64_t{0}
@@ -74,13 +74,28 @@ inline limbs mask_below(unsigned n) {
   return {part(0), part(64), part(128)};
 }
 
-inline bool any_of(const limbs &x, const limbs &m) {
-  return ((x.l0 & m.l0) | (x.l1 & m.l1) | (x.l2 & m.l2)) != 0;
+// mask_below and the single bits for every N, so that the hot paths load
+// the masks instead of building them.
+struct mask_table {
+  limbs below[SIG_TOTAL_BITS + 1];
+  limbs bit[SIG_TOTAL_BITS];
+};
+
+constexpr mask_table make_mask_table() {
+  mask_table t = {};
+  for (unsigned n = 0; n <= static_cast<unsigned>(SIG_TOTAL_BITS); n++)
+    t.below[n] = mask_below(n);
+  for (unsigned n = 0; n < static_cast<unsigned>(SIG_TOTAL_BITS); n++) {
+    const limbs next = mask_below(n + 1), here = t.below[n];
+    t.bit[n] = {next.l0 ^ here.l0, next.l1 ^ here.l1, next.l2 ^ here.l2};
+  }
+  return t;
 }
 
-inline bool limb_bit(const limbs &x, unsigned n) {
-  const uint64_t l = n < 64 ? x.l0 : n < 128 ? x.l1 : x.l2;
-  return (l >> (n % 64)) & 1;
+constexpr mask_table masks = make_mask_table();
+
+inline bool any_of(const limbs &x, const limbs &m) {
+  return ((x.l0 & m.l0) | (x.l1 & m.l1) | (x.l2 & m.l2)) != 0;
 }
 
 // Rounds a normal value whose exponent lies in [emin, emax]: no shift for
@@ -88,33 +103,34 @@ inline bool limb_bit(const limbs &x, unsigned n) {
 // the precision is already in the format.
 void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
   limbs x = load_limbs(r);
-  const limbs lost = mask_below(np2);
+  const limbs &lost = masks.below[np2];
   if (!any_of(x, lost))
     return;
 
-  if (!fmt->round_towards_zero && limb_bit(x, np2 - 1) &&
-      (limb_bit(x, np2) || any_of(x, mask_below(np2 - 1)))) {
-    // Ties round to even: up when the guard bit is set and either the
-    // sticky bits or the last kept bit are.
-    const limbs one = {np2 < 64 ? uint64_t{1} << np2 : 0,
-                       np2 >= 64 && np2 < 128 ? uint64_t{1} << (np2 - 64) : 0,
-                       np2 >= 128 ? uint64_t{1} << (np2 - 128) : 0};
-    unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + one.l0;
-    x.l0 = static_cast<uint64_t>(t);
-    t = (t >> 64) + x.l1 + one.l1;
-    x.l1 = static_cast<uint64_t>(t);
-    x.l2 = static_cast<uint64_t>(t >> 64) + x.l2 + one.l2;
-    if (x.l2 >> 32) {
-      // Every bit from NP2 up was set: the carry leaves 0.1000... one
-      // binade higher.
-      const int exp = exponent_of(r) + 1;
-      if (exp > fmt->emax) {
-        get_inf(r, r->sign);
-        return;
-      }
-      set_exponent(r, exp);
-      x = {0, 0, 0x80000000u};
+  // Ties round to even: up when the guard bit is set and either the sticky
+  // bits or the last kept bit are.  The increment is masked rather than
+  // branched on, since either way is as likely.
+  const bool guard = any_of(x, masks.bit[np2 - 1]);
+  const bool lsb = any_of(x, masks.bit[np2]);
+  const bool sticky = any_of(x, masks.below[np2 - 1]);
+  const bool up = !fmt->round_towards_zero & guard & (lsb | sticky);
+  const uint64_t m = 0 - static_cast<uint64_t>(up);
+  const limbs &one = masks.bit[np2];
+  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + (one.l0 & m);
+  x.l0 = static_cast<uint64_t>(t);
+  t = (t >> 64) + x.l1 + (one.l1 & m);
+  x.l1 = static_cast<uint64_t>(t);
+  x.l2 = static_cast<uint64_t>(t >> 64) + x.l2 + (one.l2 & m);
+  if (x.l2 >> 32) {
+    // Every bit from NP2 up was set: the carry leaves 0.1000... one binade
+    // higher.
+    const int exp = exponent_of(r) + 1;
+    if (exp > fmt->emax) {
+      get_inf(r, r->sign);
+      return;
     }
+    set_exponent(r, exp);
+    x = {0, 0, 0x80000000u};
   }
   store_limbs(r, {x.l0 & ~lost.l0, x.l1 & ~lost.l1, x.l2 & ~lost.l2});
 }
@@ -165,9 +181,32 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
   clear_significand_below(r, np2);
 }
 
-}  // namespace
+// Whether the binary normal value R already is a value of FMT: exponent in
+// the normal range and no bits below the precision.  Rounding leaves such a
+// value as it is, and a value rounded once is one.
+inline bool already_in_format(const real_format *fmt, const real_value *r) {
+  const int e = exponent_of(r);
+  if (e < fmt->emin || e > fmt->emax)
+    return false;
+  return !any_of(load_limbs(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
+}
 
-void round_for_format(const real_format *fmt, real_value *r) {
+void round_other_for_format(const real_format *fmt, real_value *r);
+
+// round_for_format, with the test for binary normal values that need no
+// rounding inline in the callers.
+__attribute__((always_inline)) inline void round_value(const real_format *fmt,
+                                                       real_value *r) {
+  if (r->cl == rvc_normal && !r->decimal) {
+    if (!already_in_format(fmt, r))
+      round_normal_for_format(fmt, r);
+    return;
+  }
+  round_other_for_format(fmt, r);
+}
+
+// Decimal values, zeros, infinities and NaNs.
+void round_other_for_format(const real_format *fmt, real_value *r) {
   if (r->decimal) {
     if (fmt->b == 10) {
       decimal_round_for_format(fmt, r);
@@ -200,6 +239,12 @@ void round_for_format(const real_format *fmt, real_value *r) {
   }
 }
 
+}  // namespace
+
+void round_for_format(const real_format *fmt, real_value *r) {
+  round_value(fmt, r);
+}
+
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   const real_format *fmt = real_mode_format(mode);
   if (fmt == nullptr)
@@ -210,7 +255,7 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   if (a->decimal || fmt->b == 10)
     decimal_real_convert(r, mode, a);
 
-  round_for_format(fmt, r);
+  round_value(fmt, r);
 
   // Undo the subnormal shift: values held by the module stay normalized
   // (one whose top bit is set already is).
@@ -241,14 +286,20 @@ bool exact_real_truncate(machine_mode mode, const real_value *a) {
 
 long real_to_target_fmt(long *buf, const real_value *r_orig,
                         const real_format *fmt) {
-  real_value r = *r_orig;
-  round_for_format(fmt, &r);
-
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
     buf = local;
 
+  // A value already rounded to the format is written as it is, uncopied.
+  if (r_orig->cl == rvc_normal && !r_orig->decimal &&
+      already_in_format(fmt, r_orig)) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
+
+  real_value r = *r_orig;
+  round_value(fmt, &r);
   fmt->encode(fmt, buf, &r);
   return buf[0];
 }
