@@ -22,6 +22,39 @@ void store_significand(real_value *r, mpfr_srcptr m) {
   mpz_clear(z);
 }
 
+// Stores the normal value of exponent EXP and sign SIGN, or the infinity or
+// zero it overflows or underflows to; the significand comes from READ.
+template <typename Reader>
+void store_normal(real_value *r, int sign, long exp, Reader read) {
+  get_zero(r, sign);
+  if (exp > EXP_LIMIT) {
+    get_inf(r, sign);
+  } else if (exp >= -EXP_LIMIT) {
+    r->cl = rvc_normal;
+    set_exponent(r, static_cast<int>(exp));
+    read(r);
+  }
+}
+
+#if GMP_NUMB_BITS == 64
+// M's significand has at most 160 bits, so it fits the record exactly and
+// is read straight from its limbs: left-aligned, most significant limb last,
+// the bits below the precision zero.
+void read_limbs(real_value *r, mpfr_srcptr m) {
+  const mp_limb_t *d =
+      static_cast<const mp_limb_t *>(mpfr_custom_get_significand(m));
+  const int n = static_cast<int>((mpfr_get_prec(m) + 63) / 64);
+  const uint64_t top = d[n - 1];
+  const uint64_t next = n >= 2 ? d[n - 2] : 0;
+  const uint64_t low = n >= 3 ? d[n - 3] : 0;
+  r->sig[4] = static_cast<uint32_t>(top >> 32);
+  r->sig[3] = static_cast<uint32_t>(top);
+  r->sig[2] = static_cast<uint32_t>(next >> 32);
+  r->sig[1] = static_cast<uint32_t>(next);
+  r->sig[0] = static_cast<uint32_t>(low >> 32);
+}
+#endif
+
 }  // namespace
 
 void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
@@ -33,23 +66,23 @@ void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
     get_inf(r, sign);
   } else if (mpfr_zero_p(m)) {
     get_zero(r, sign);
+#if GMP_NUMB_BITS == 64
+  } else if (mpfr_get_prec(m) <= SIG_TOTAL_BITS &&
+             mpfr_get_exp(m) >= mpfr_get_emin() &&
+             mpfr_get_exp(m) <= mpfr_get_emax()) {
+    // Exact in 160 bits and in MPFR's range, so a 160-bit copy would
+    // change nothing: no second MPFR value, no heap.
+    store_normal(r, sign, mpfr_get_exp(m),
+                 [m](real_value *v) { read_limbs(v, m); });
+#endif
   } else {
     mpfr_t t;
     mpfr_init2(t, SIG_TOTAL_BITS);
     mpfr_set(t, m, rnd);
     // Rounding up may carry into a new top bit, so the exponent is read
     // after the rounding.
-    const long exp = mpfr_get_exp(t);
-    if (exp > EXP_LIMIT) {
-      get_inf(r, sign);
-    } else if (exp < -EXP_LIMIT) {
-      get_zero(r, sign);
-    } else {
-      get_zero(r, sign);
-      r->cl = rvc_normal;
-      set_exponent(r, static_cast<int>(exp));
-      store_significand(r, t);
-    }
+    store_normal(r, sign, mpfr_get_exp(t),
+                 [&t](real_value *v) { store_significand(v, t); });
     mpfr_clear(t);
   }
   if (type != nullptr)

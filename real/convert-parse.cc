@@ -137,6 +137,11 @@ bool decimal_significand_zero_p(const char *cstr) {
   return !ISDIGIT(*cstr);
 }
 
+// ISDIGIT without the table load, for the scans over whole digit strings.
+inline bool decimal_digit_p(char c) {
+  return static_cast<unsigned char>(c - '0') < 10;
+}
+
 // The sign of a written decimal exponent too long for a long (more than 18
 // significant digits): 1 for a positive one, -1 for a negative one, 0 when
 // the exponent is shorter or absent.  MPFR saturates such an exponent and
@@ -144,11 +149,11 @@ bool decimal_significand_zero_p(const char *cstr) {
 // .01e-99999999999999999999 as its largest number; no text that fits in
 // memory has enough digits to bring such an exponent back into range.
 int huge_decimal_exponent(const char *s) {
-  while (ISDIGIT(*s))
+  while (decimal_digit_p(*s))
     s++;
   if (*s == '.') {
     s++;
-    while (ISDIGIT(*s))
+    while (decimal_digit_p(*s))
       s++;
   }
   if (*s != 'e' && *s != 'E' && *s != '@')
@@ -160,7 +165,7 @@ int huge_decimal_exponent(const char *s) {
   while (*s == '0')
     s++;
   size_t n = 0;
-  while (ISDIGIT(s[n]))
+  while (decimal_digit_p(s[n]))
     n++;
   return n > 18 ? exp_sign : 0;
 }
@@ -181,34 +186,31 @@ int read_decimal(real_value *r, const char *str, int sign) {
     return 1;
   }
 
+  // The number lives in limbs on the stack (MPFR's custom interface): it
+  // is never resized, and mpfr_clear must not be called on it.
+  mp_limb_t limbs[(SIG_TOTAL_BITS + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
   mpfr_t m;
-  mpfr_init2(m, SIG_TOTAL_BITS);
+  mpfr_custom_init(limbs, SIG_TOTAL_BITS);
+  mpfr_custom_init_set(m, MPFR_ZERO_KIND, 0, SIG_TOTAL_BITS, limbs);
   const bool inexact = mpfr_strtofr(m, str, nullptr, 10, MPFR_RNDZ) != 0;
   // The text begins with a digit, and truncation never rounds to infinity.
-  if (mpfr_nan_p(m) || mpfr_inf_p(m)) {
-    mpfr_clear(m);
+  if (mpfr_nan_p(m) || mpfr_inf_p(m))
     gcc_unreachable();
-  }
   if (mpfr_zero_p(m) || mpfr_get_exp(m) < -DECIMAL_EXP_BOUND) {
-    mpfr_clear(m);
     get_zero(r, sign);
     return -1;
   }
   if (mpfr_get_exp(m) > DECIMAL_EXP_BOUND) {
-    mpfr_clear(m);
     get_inf(r, sign);
     return 1;
   }
 
   real_from_mpfr(r, m, nullptr, MPFR_RNDZ);
-  if (r->cl != rvc_normal) {
-    mpfr_clear(m);
+  if (r->cl != rvc_normal)
     gcc_unreachable();
-  }
   // The sticky bit records the digits that did not fit in 160 bits.
   if (inexact)
     r->sig[0] |= 1;
-  mpfr_clear(m);
   r->sign = sign;
   return 0;
 }
@@ -227,17 +229,20 @@ int real_from_string(real_value *r, const char *str) {
   }
 
   // The words are matched on a prefix; whatever follows them is ignored.
-  if (std::strncmp(str, "QNaN", 4) == 0) {
-    get_canonical_qnan(r, sign);
-    return 0;
-  }
-  if (std::strncmp(str, "SNaN", 4) == 0) {
-    get_canonical_snan(r, sign);
-    return 0;
-  }
-  if (std::strncmp(str, "Inf", 3) == 0) {
-    get_inf(r, sign);
-    return 0;
+  // Numbers begin with a digit or a point, so they skip the comparisons.
+  if (!ISDIGIT(*str) && *str != '.') {
+    if (std::strncmp(str, "QNaN", 4) == 0) {
+      get_canonical_qnan(r, sign);
+      return 0;
+    }
+    if (std::strncmp(str, "SNaN", 4) == 0) {
+      get_canonical_snan(r, sign);
+      return 0;
+    }
+    if (std::strncmp(str, "Inf", 3) == 0) {
+      get_inf(r, sign);
+      return 0;
+    }
   }
 
   if (str[0] == '0' && (str[1] == 'x' || str[1] == 'X'))

@@ -2,7 +2,8 @@
 // to a format through the significand primitives, the IEEE single, double and
 // quad decoders that clear the record and fill it field by field, reading an
 // MPFR number through a second MPFR value and an mpz export, and the
-// bit-at-a-time long division that yields a decimal digit.  Random and
+// bit-at-a-time long division that yields a decimal digit.  Decimal text is
+// read as before through a heap-allocated MPFR value.  Random and
 // boundary operands go through both; records, images and quotients must be
 // identical bit for bit.
 #include <gmp.h>
@@ -289,6 +290,35 @@ void real_from_mpfr(real_value *r, mpfr_srcptr m, mpfr_rnd_t rnd) {
     }
     mpfr_clear(t);
   }
+}
+
+// Decimal digit text that begins with a digit and whose exponent fits a
+// long: read at 160 bits by a heap-allocated MPFR value, truncated, with a
+// sticky bit when inexact.  Returns as real_from_string does.
+int read_decimal(real_value *r, const char *str) {
+  get_zero(r, 0);
+  const char *p = str;
+  while (*p == '0' || *p == '.')
+    p++;
+  if (!ISDIGIT(*p))
+    return 0;
+  const long bound = EXP_LIMIT - 4;
+  mpfr_t m;
+  mpfr_init2(m, SIG_TOTAL_BITS);
+  const bool inexact = mpfr_strtofr(m, str, nullptr, 10, MPFR_RNDZ) != 0;
+  int result = 0;
+  if (mpfr_zero_p(m) || mpfr_get_exp(m) < -bound) {
+    result = -1;
+  } else if (mpfr_get_exp(m) > bound) {
+    get_inf(r, 0);
+    result = 1;
+  } else {
+    ref::real_from_mpfr(r, m, MPFR_RNDZ);
+    if (inexact)
+      r->sig[0] |= 1;
+  }
+  mpfr_clear(m);
+  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -633,6 +663,51 @@ TEST(ReferenceFormats, MpfrReadingMatches) {
     }
   }
   mpfr_clear(m);
+}
+
+// Decimal text as the compiler writes it: short and long digit strings
+// (beyond 160 bits' worth), leading and trailing zeros, a point anywhere,
+// exponents small, large and past the record's range.
+TEST(ReferenceFormats, DecimalParsingMatches) {
+  record_source src(kSeed + 4);
+  int failures = 0;
+  for (int n = 0; n < kCases && failures < 5; n++) {
+    std::string text;
+    const unsigned zeros = src.below(4) == 0 ? src.below(30) : 0;
+    text.append(zeros, '0');
+    const unsigned digits =
+        src.below(4) == 0 ? 1 + src.below(80) : 1 + src.below(20);
+    for (unsigned i = 0; i < digits; i++)
+      text += static_cast<char>('0' + src.below(10));
+    if (src.below(3) == 0)
+      text.append(src.below(20), '0');
+    if (src.below(2))
+      text.insert(src.below(static_cast<unsigned>(text.size()) + 1), ".");
+    switch (src.below(4)) {
+      case 0:
+        break;
+      case 1:
+        text += "e" + std::to_string(static_cast<int>(src.below(801)) - 400);
+        break;
+      case 2:
+        text += "E+" + std::to_string(src.below(5000));
+        break;
+      default:
+        text += "e" + std::to_string(static_cast<long>(src.below(40000001)) -
+                                     20000000);
+        break;
+    }
+    real_value f, r;
+    const int rf = real_from_string(&f, text.c_str());
+    const int rr = ref::read_decimal(&r, text.c_str());
+    if (rf != rr || !same_record(f, r)) {
+      failures++;
+      ADD_FAILURE() << "real_from_string seed " << kSeed + 4 << " case " << n
+                    << " text " << text << "\n  reference " << rr << " "
+                    << describe(r) << "\n  fast      " << rf << " "
+                    << describe(f);
+    }
+  }
 }
 
 // The digit division of the decimal printer: quotients of up to 64 bits,
