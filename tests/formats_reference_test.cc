@@ -747,6 +747,16 @@ TEST(ReferenceFormats, DigitDivisionMatches) {
       src.significand(num.sig, widths[src.below(4)]);
     }
     set_exponent(&num, expd + k);
+    if (n < 40) {
+      // The largest quotients: all ones over a power of two or over all
+      // ones less one, at the widest exponent gaps.
+      for (uint32_t &w : num.sig)
+        w = 0xffffffffu;
+      for (uint32_t &w : den.sig)
+        w = n % 2 ? 0 : 0xffffffffu;
+      den.sig[4] = n % 2 ? 0x80000000u : 0xfffffffeu;
+      set_exponent(&num, expd + 60 + n / 8);
+    }
 
     real_value nf = num, nr = num, df = den, dr = den;
     const unsigned long qf = rtd_divmod(&nf, &df);
