@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/dfp.h"
+#include "real/core-inline.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -93,16 +94,7 @@ struct sig160 {
 constexpr uint64_t LOW32 = 0xffffffffu;
 
 inline sig160 load_sig(const real_value *a) {
-  return {uint64_t{a->sig[1]} << 32 | a->sig[0],
-          uint64_t{a->sig[3]} << 32 | a->sig[2], a->sig[4]};
-}
-
-inline void store_sig(real_value *r, const sig160 &x) {
-  r->sig[0] = static_cast<uint32_t>(x.l0);
-  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
-  r->sig[2] = static_cast<uint32_t>(x.l1);
-  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
-  r->sig[4] = static_cast<uint32_t>(x.l2);
+  return {load_sig_limb(a, 0), load_sig_limb(a, 1), a->sig[4]};
 }
 
 inline bool is_zero(const sig160 &x) { return (x.l0 | x.l1 | x.l2) == 0; }
@@ -209,11 +201,7 @@ inline void negate_sig(sig160 &x) {
 
 // Writes a normal result: every header field is set, the flags cleared.
 inline void store_normal(real_value *r, int sign, int exp, const sig160 &x) {
-  std::memset(r, 0, sizeof(*r));
-  r->cl = rvc_normal;
-  r->sign = sign;
-  set_exponent(r, exp);
-  store_sig(r, x);
+  store_record(r, record_header(rvc_normal, sign, exp), x.l0, x.l1, x.l2);
 }
 
 // The half-words of B of parity J, each moved to the bottom of its word: a

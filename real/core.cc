@@ -4,6 +4,7 @@
 // time as 64-bit numbers, with unsigned __int128 where a carry crosses them.
 #include <cstring>
 
+#include "real/core-inline.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -22,15 +23,11 @@ struct limbs {
 };
 
 inline limbs load_limbs(const real_value *a) {
-  return {word_pair(a->sig, 0), word_pair(a->sig, 2), a->sig[4]};
+  return {load_sig_limb(a, 0), load_sig_limb(a, 1), a->sig[4]};
 }
 
 inline void store_limbs(real_value *r, const limbs &x) {
-  r->sig[0] = static_cast<uint32_t>(x.l0);
-  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
-  r->sig[2] = static_cast<uint32_t>(x.l1);
-  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
-  r->sig[4] = static_cast<uint32_t>(x.l2);
+  store_significand(r, x.l0, x.l1, x.l2);
 }
 
 // Leading zero bits of a nonzero significand.

@@ -4,6 +4,7 @@
 // brought into the format: a subnormal arrives with exponent emin and its top
 // significand bit clear.
 #include "host/options.h"
+#include "real/core-inline.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -35,9 +36,15 @@ bool nan_is_signalling(const real_format *fmt, bool msb) {
 // Clears R and sets the class and sign of a decoded image, in registers:
 // the record is written once.
 inline void start_decoded(real_value *r, real_value_class cl, int sign) {
-  *r = real_value();
-  r->cl = cl;
-  r->sign = sign;
+  store_record(r, record_header(cl, sign, 0), 0, 0, 0);
+}
+
+// Writes a normal record: exponent EXP, significand words 4 and 3 from TOP
+// and NEXT, the rest zero.
+inline void store_decoded(real_value *r, int sign, int exp, uint32_t top,
+                          uint32_t next) {
+  store_record(r, record_header(rvc_normal, sign, exp), 0, uint64_t{next} << 32,
+               top);
 }
 
 inline void decode_zero(const real_format *fmt, real_value *r, int sign) {
@@ -130,9 +137,7 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
       decode_zero(fmt, r, sign);
       return;
     }
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, -SP_BIAS);
-    r->sig[TOP] = frac << 9;
+    store_decoded(r, sign, -SP_BIAS, frac << 9, 0);
     normalize(r);
   } else if (exp == SP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
     if (frac != 0) {
@@ -143,9 +148,8 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
       start_decoded(r, rvc_inf, sign);
     }
   } else {
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, static_cast<int>(exp) - SP_BIAS);
-    r->sig[TOP] = TOP_BIT | frac << 8;
+    store_decoded(r, sign, static_cast<int>(exp) - SP_BIAS, TOP_BIT | frac << 8,
+                  0);
   }
 }
 
@@ -225,10 +229,8 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
       decode_zero(fmt, r, sign);
       return;
     }
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, -DP_BIAS);
-    r->sig[TOP] = frac_hi << 12 | image_lo >> 20;
-    r->sig[TOP - 1] = image_lo << 12;
+    store_decoded(r, sign, -DP_BIAS, frac_hi << 12 | image_lo >> 20,
+                  image_lo << 12);
     normalize(r);
     return;
   }
@@ -240,13 +242,12 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
     }
     start_decoded(r, rvc_nan, sign);
     r->signalling = nan_is_signalling(fmt, (frac_hi & DP_QUIET) != 0);
-  } else {
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, static_cast<int>(exp) - DP_BIAS);
-    r->sig[TOP] = TOP_BIT;
+    r->sig[TOP] = frac_hi << 11 | image_lo >> 21;
+    r->sig[TOP - 1] = image_lo << 11;
+    return;
   }
-  r->sig[TOP] |= frac_hi << 11 | image_lo >> 21;
-  r->sig[TOP - 1] = image_lo << 11;
+  store_decoded(r, sign, static_cast<int>(exp) - DP_BIAS,
+                TOP_BIT | frac_hi << 11 | image_lo >> 21, image_lo << 11);
 }
 
 void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
@@ -373,11 +374,14 @@ void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
     return;
   }
 
-  start_decoded(r, rvc_normal, sign);
-  set_exponent(r, static_cast<int>(exp) - QP_BIAS);
-  place_fraction();
-  lshift_significand(r, r, QP_SHIFT);
-  r->sig[TOP] |= TOP_BIT;
+  // The fraction F at bits 111-0, moved up by QP_SHIFT under the leading
+  // bit, in registers.
+  const uint64_t f_hi = uint64_t{frac3} << 32 | image2;
+  const uint64_t f_lo = uint64_t{image1} << 32 | image0;
+  store_record(r,
+               record_header(rvc_normal, sign, static_cast<int>(exp) - QP_BIAS),
+               f_lo << QP_SHIFT, f_hi << QP_SHIFT | f_lo >> (64 - QP_SHIFT),
+               TOP_BIT | f_hi >> (64 - QP_SHIFT));
 }
 
 void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
@@ -435,9 +439,7 @@ void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
       decode_zero(fmt, r, sign);
       return;
     }
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, -HP_BIAS);
-    r->sig[TOP] = frac << 22;
+    store_decoded(r, sign, -HP_BIAS, frac << 22, 0);
     normalize(r);
   } else if (exp == HP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
     if (frac != 0) {
@@ -448,8 +450,7 @@ void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
       start_decoded(r, rvc_inf, sign);
     }
   } else {
-    start_decoded(r, rvc_normal, sign);
-    set_exponent(r, static_cast<int>(exp) - HP_BIAS);
-    r->sig[TOP] = TOP_BIT | frac << 21;
+    store_decoded(r, sign, static_cast<int>(exp) - HP_BIAS,
+                  TOP_BIT | frac << 21, 0);
   }
 }

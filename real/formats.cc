@@ -1,6 +1,7 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
+#include "real/core-inline.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -52,16 +53,11 @@ struct limbs {
 };
 
 inline limbs load_limbs(const real_value *r) {
-  return {uint64_t{r->sig[1]} << 32 | r->sig[0],
-          uint64_t{r->sig[3]} << 32 | r->sig[2], r->sig[4]};
+  return {load_sig_limb(r, 0), load_sig_limb(r, 1), r->sig[4]};
 }
 
 inline void store_limbs(real_value *r, const limbs &x) {
-  r->sig[0] = static_cast<uint32_t>(x.l0);
-  r->sig[1] = static_cast<uint32_t>(x.l0 >> 32);
-  r->sig[2] = static_cast<uint32_t>(x.l1);
-  r->sig[3] = static_cast<uint32_t>(x.l1 >> 32);
-  r->sig[4] = static_cast<uint32_t>(x.l2);
+  store_significand(r, x.l0, x.l1, x.l2);
 }
 
 // The bits below bit N, 0 <= N <= 160.
@@ -251,7 +247,7 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
     gcc_unreachable();
 
   if (r != a)
-    *r = *a;
+    copy_record(r, a);
   if (a->decimal || fmt->b == 10)
     decimal_real_convert(r, mode, a);
 
@@ -298,7 +294,8 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
     return buf[0];
   }
 
-  real_value r = *r_orig;
+  real_value r;
+  copy_record(&r, r_orig);
   round_value(fmt, &r);
   fmt->encode(fmt, buf, &r);
   return buf[0];
