@@ -309,6 +309,153 @@ __attribute__((always_inline)) inline sig160 exact_product(sig160 x, sig160 y,
   return p;
 }
 
+// The accumulation of the partial products far from the exponent limits,
+// in a fixed frame: bit K of the frame weighs 2^(ea + eb - 320 + K), so the
+// partial product U of half-word I of a and the half-words of parity J of b
+// sits at U << 16 (I + J).  The running sum keeps the bits that the
+// accumulation with normalized operands keeps: the 160 from its top down,
+// the lower ones cleared and marked in the lowest kept bit.  The product is
+// below 2^320, so six limbs hold every sum and every shifted term.
+constexpr int FRAME_LIMBS = 6;
+
+struct frame {
+  uint64_t w[FRAME_LIMBS];
+};
+
+// Bits in F up to its top set bit; 0 for zero.
+inline int frame_length(const frame &f) {
+  for (int i = FRAME_LIMBS - 1; i >= 0; i--)
+    if (f.w[i])
+      return 64 * i + 64 - __builtin_clzll(f.w[i]);
+  return 0;
+}
+
+// F += U << S, for S a multiple of 16 up to 160.
+inline void frame_add_term(frame &f, const sig160 &u, int s) {
+  const int q = s / 64, b = s % 64;
+  uint64_t t0 = u.l0, t1 = u.l1, t2 = u.l2, t3 = 0;
+  if (b != 0) {
+    t3 = u.l2 >> (64 - b);
+    t2 = u.l2 << b | u.l1 >> (64 - b);
+    t1 = u.l1 << b | u.l0 >> (64 - b);
+    t0 = u.l0 << b;
+  }
+  using u128 = unsigned __int128;
+  u128 c = static_cast<u128>(f.w[q]) + t0;
+  f.w[q] = static_cast<uint64_t>(c);
+  c = static_cast<u128>(f.w[q + 1]) + t1 + static_cast<uint64_t>(c >> 64);
+  f.w[q + 1] = static_cast<uint64_t>(c);
+  c = static_cast<u128>(f.w[q + 2]) + t2 + static_cast<uint64_t>(c >> 64);
+  f.w[q + 2] = static_cast<uint64_t>(c);
+  c = static_cast<u128>(f.w[q + 3]) + t3 + static_cast<uint64_t>(c >> 64);
+  f.w[q + 3] = static_cast<uint64_t>(c);
+  // The sum is below 2^320, so a carry stops within the frame.
+  for (int i = q + 4; i < FRAME_LIMBS && (c >> 64); i++) {
+    c = static_cast<u128>(f.w[i]) + 1;
+    f.w[i] = static_cast<uint64_t>(c);
+  }
+}
+
+inline bool frame_bit(const frame &f, int n) {
+  return (f.w[n / 64] >> (n % 64)) & 1;
+}
+
+// Clears the bits of F below bit N and marks their loss in bit N; returns
+// whether any was set.
+inline bool frame_truncate(frame &f, int n) {
+  if (n <= 0)
+    return false;
+  const int q = n / 64, b = n % 64;
+  uint64_t lost = 0;
+  for (int i = 0; i < q; i++) {
+    lost |= f.w[i];
+    f.w[i] = 0;
+  }
+  const uint64_t below = (uint64_t{1} << b) - 1;
+  lost |= f.w[q] & below;
+  f.w[q] &= ~below;
+  if (lost == 0)
+    return false;
+  f.w[q] |= uint64_t{1} << b;
+  return true;
+}
+
+// The exact product X * Y of two significands, the low factor first.
+inline frame frame_product(const sig160 &x, const sig160 &y) {
+  const uint64_t xs[3] = {x.l0, x.l1, x.l2}, ys[3] = {y.l0, y.l1, y.l2};
+  frame p = {};
+  for (int i = 0; i < 3; i++) {
+    if (xs[i] == 0)
+      continue;
+    uint64_t carry = 0;
+    for (int j = 0; j < 3; j++) {
+      const unsigned __int128 t =
+          static_cast<unsigned __int128>(xs[i]) * ys[j] + p.w[i + j] + carry;
+      p.w[i + j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    p.w[i + 3] = carry;
+  }
+  return p;
+}
+
+// The 160 bits of F from bit LENGTH - 160 up, LENGTH >= 160.
+inline sig160 frame_window(const frame &f, int length) {
+  const int k = length - SIG_TOTAL_BITS;
+  const int q = k / 64, b = k % 64;
+  if (b == 0)
+    return {f.w[q], f.w[q + 1], f.w[q + 2] & LOW32};
+  return {f.w[q] >> b | f.w[q + 1] << (64 - b),
+          f.w[q + 1] >> b | f.w[q + 2] << (64 - b),
+          (f.w[q + 2] >> b | f.w[q + 3] << (64 - b)) & LOW32};
+}
+
+// Accumulates the partial products of the half-words of a from FIRST up
+// onto LOW_PRODUCT, the exact product of the lower ones; see frame.  Returns
+// inexact; *LENGTH gets the sum's length, 0 when it is zero.
+inline bool accumulate_in_frame(frame &acc, const real_value *a,
+                                const sig160 spread[2], int first,
+                                int *length) {
+  int len = frame_length(acc);
+  bool inexact = false;
+  for (int i = first; i < 2 * SIG_WORD_COUNT; i++) {
+    const uint64_t ai = sig_half_word(a, i);
+    if (ai == 0)
+      continue;
+    for (int j = 0; j < 2; j++) {
+      const sig160 u = {ai * spread[j].l0, ai * spread[j].l1,
+                        ai * spread[j].l2};
+      if (is_zero(u))
+        continue;
+      const int s = 16 * (i + j);
+      const int term_len = SIG_TOTAL_BITS - leading_zeros(u) + s;
+      if (len == 0) {
+        frame_add_term(acc, u, s);
+        len = term_len;
+        continue;
+      }
+      if (len - term_len >= SIG_TOTAL_BITS ||
+          term_len - len >= SIG_TOTAL_BITS) {
+        // The smaller lies wholly below the larger's window: lost, unmarked.
+        inexact = true;
+        if (term_len > len) {
+          acc = frame();
+          frame_add_term(acc, u, s);
+          len = term_len;
+        }
+        continue;
+      }
+      frame_add_term(acc, u, s);
+      // The sum reaches the longer one's length, or one bit more on a carry.
+      len = len > term_len ? len : term_len;
+      len += frame_bit(acc, len);
+      inexact |= frame_truncate(acc, len - SIG_TOTAL_BITS);
+    }
+  }
+  *length = len;
+  return inexact;
+}
+
 }  // namespace
 
 bool do_add(real_value *r, const real_value *a, const real_value *b,
@@ -458,12 +605,19 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
     first = (tzx + tzy) / 16;
     sig160 low = x;
     clear_bits_from(low, 16 * first);
-    if (!is_zero(low)) {
-      int offset;
-      acc.sig = exact_product(low, y, trailing_zeros(low), tzy, &offset);
-      acc.exp = ea + eb + offset;
-      acc.empty = false;
-    }
+    // No exponent limit can be reached here (the product is below
+    // 2^(ea + eb) and far above -EXP_LIMIT), so the sums are kept in a
+    // fixed frame instead of as normalized values.
+    frame sum = frame_product(low, y);
+    const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
+    int len;
+    const bool inexact = accumulate_in_frame(sum, a, spread, first, &len);
+    if (len == 0)
+      get_zero(r, sign);
+    else
+      store_normal(r, sign, ea + eb - 2 * SIG_TOTAL_BITS + len,
+                   frame_window(sum, len));
+    return inexact;
   }
 
   // The remaining partial products are accumulated from the least
