@@ -411,7 +411,7 @@ inline sig160 frame_window(const frame &f, int length) {
 }
 
 // Accumulates the partial products of the half-words of a from FIRST up
-// onto LOW_PRODUCT, the exact product of the lower ones; see frame.  Returns
+// onto ACC, the exact product of the lower ones; see frame.  Returns
 // inexact; *LENGTH gets the sum's length, 0 when it is zero.
 inline bool accumulate_in_frame(frame &acc, const real_value *a,
                                 const sig160 spread[2], int first,
