@@ -11,6 +11,7 @@
 
 #include "host/machmode.h"
 #include "real/real-internal.h"
+#include "tools/real-tool.h"
 
 namespace fuzz {
 
@@ -84,25 +85,8 @@ inline const real_format *pick_format(bytes &in, bool with_decimal) {
   }
 }
 
-// Binds the double mode (or, for a decimal descriptor, the decimal single
-// mode) to FMT while the object lives, so that the mode-based entry points
-// round to FMT.
-class format_binding {
- public:
-  explicit format_binding(const real_format *fmt)
-      : mode_(fmt->b == 10 ? SDmode : DFmode),
-        saved_(real_format_for_mode[mode_ - MIN_MODE_FLOAT]) {
-    real_format_for_mode[mode_ - MIN_MODE_FLOAT] = fmt;
-  }
-  ~format_binding() { real_format_for_mode[mode_ - MIN_MODE_FLOAT] = saved_; }
-  format_binding(const format_binding &) = delete;
-  format_binding &operator=(const format_binding &) = delete;
-  machine_mode mode() const { return mode_; }
-
- private:
-  machine_mode mode_;
-  const real_format *saved_;
-};
+// Binds a float mode to a descriptor for a scope: the tool's binding.
+using real_tool::format_binding;
 
 // The value of R as real_convert leaves it after rounding to FMT: subnormals
 // shifted back, an all-zero significand made a zero.
