@@ -595,6 +595,23 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
       get_zero(r, sign);
       return false;
     }
+    if ((x.l0 | (x.l1 & LOW32) | y.l0 | (y.l1 & LOW32)) == 0) {
+      // Both significands lie in their top 64 bits (every format up to the
+      // 64 bits of the extended formats): the exact product has at most 128
+      // bits, one hardware multiplication.
+      using u128 = unsigned __int128;
+      const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
+      u128 p = static_cast<u128>(hx) * hy;
+      const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
+      const int shift = p_hi ? __builtin_clzll(p_hi)
+                             : 64 + __builtin_clzll(static_cast<uint64_t>(p));
+      p <<= shift;
+      store_normal(
+          r, sign, ea + eb - shift,
+          {static_cast<uint64_t>(p) << 32, static_cast<uint64_t>(p >> 32),
+           static_cast<uint64_t>(p >> 96)});
+      return false;
+    }
     const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
     if (tzx + tzy >= SIG_TOTAL_BITS) {
       int offset;
