@@ -786,12 +786,17 @@ int main(int argc, char **argv) {
 
   // Defaults first, so that flags on the command line override them.
   std::vector<char *> args = {argv[0]};
-  static char reps[] = "--benchmark_repetitions=5";
+  // The repetitions of all benchmarks run in random order, so that a change
+  // in the machine's load during the run spreads over every column instead
+  // of falling on a few neighbouring rows.
+  static char reps[] = "--benchmark_repetitions=9";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  static char min_time[] = "--benchmark_min_time=0.2";
+  static char min_time[] = "--benchmark_min_time=0.1";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.push_back(reps);
   args.push_back(aggregates);
   args.push_back(min_time);
+  args.push_back(interleave);
   for (int i = 1; i < argc; i++)
     args.push_back(argv[i]);
   int n = static_cast<int>(args.size());

@@ -50,7 +50,8 @@ compiler=$(clang++ --version | head -n 1)
   echo "host (glibc's \`strtod\`/\`strtof128\` and \`snprintf\`/\`strfromf128\`, the"
   echo "CPU's arithmetic and libgcc's for \`__float128\`).  Written by"
   echo "\`scripts/bench.sh\` from \`bench/peers_bench.cc\`; times are the medians of"
-  echo "five runs, in nanoseconds per operation."
+  echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
+  echo "random order, in nanoseconds per operation."
   echo
   echo "## Machine"
   echo
