@@ -51,11 +51,11 @@ void apply_product_action(special_action action, real_value *r,
                           const real_value *a, const real_value *b, int sign) {
   switch (action) {
     case take_a:
-      *r = *a;
+      copy_record(r, a);
       r->sign = sign;
       return;
     case take_b:
-      *r = *b;
+      copy_record(r, b);
       r->sign = sign;
       return;
     case make_zero:
@@ -466,10 +466,10 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
 
   switch (add_table[a->cl][b->cl]) {
     case take_a:
-      *r = *a;
+      copy_record(r, a);
       return false;
     case take_b:
-      *r = *b;
+      copy_record(r, b);
       r->sign = b->sign ^ requested;
       return false;
     case zero_zero: {
@@ -482,7 +482,7 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
       if (subtract_p)
         get_canonical_qnan(r, 0);
       else
-        *r = *a;
+        copy_record(r, a);
       return false;
     case main_path:
       break;
@@ -504,7 +504,7 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
 
   // b lies wholly below the window: a stands, and nothing marks the loss.
   if (dexp >= SIG_TOTAL_BITS) {
-    *r = *a;
+    copy_record(r, a);
     r->sign = sign;
     return true;
   }

@@ -69,9 +69,16 @@ inline void store_record(real_value *r, uint32_t header, uint64_t low,
   store_significand(r, low, mid, top);
 }
 
+// The pieces pass through registers one by one: the compiler would
+// otherwise merge the two limb loads into one 16-byte load, which spans two
+// stores and so waits for them.
 inline void copy_record(real_value *r, const real_value *a) {
-  store_record(r, load_header(a), load_sig_limb(a, 0), load_sig_limb(a, 1),
-               a->sig[SIG_WORD_COUNT - 1]);
+  uint64_t low = load_sig_limb(a, 0), mid = load_sig_limb(a, 1);
+#if defined(__GNUC__)
+  __asm__("" : "+r"(low));
+  __asm__("" : "+r"(mid));
+#endif
+  store_record(r, load_header(a), low, mid, a->sig[SIG_WORD_COUNT - 1]);
 }
 
 #endif
