@@ -365,18 +365,19 @@ inline bool frame_bit(const frame &f, int n) {
 inline bool frame_truncate(frame &f, int n) {
   if (n <= 0)
     return false;
-  const int q = n / 64, b = n % 64;
+  // N is at most 160, so only the three low limbs can lose bits; they are
+  // masked without branches.
+  const int q = n / 64;
+  const uint64_t below = (uint64_t{1} << (n % 64)) - 1;
   uint64_t lost = 0;
-  for (int i = 0; i < q; i++) {
-    lost |= f.w[i];
-    f.w[i] = 0;
+  for (int i = 0; i < 3; i++) {
+    const uint64_t m = i < q ? ~uint64_t{0} : i == q ? below : 0;
+    lost |= f.w[i] & m;
+    f.w[i] &= ~m;
   }
-  const uint64_t below = (uint64_t{1} << b) - 1;
-  lost |= f.w[q] & below;
-  f.w[q] &= ~below;
   if (lost == 0)
     return false;
-  f.w[q] |= uint64_t{1} << b;
+  f.w[q] |= below + 1;
   return true;
 }
 
