@@ -189,12 +189,6 @@ const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES] = {
     &decimal_single_format, &decimal_double_format, &decimal_quad_format,
 };
 
-const real_format *real_mode_format(int mode) {
-  if (mode < MIN_MODE_FLOAT || mode > MAX_MODE_DECIMAL_FLOAT)
-    return nullptr;
-  return real_format_for_mode[mode - MIN_MODE_FLOAT];
-}
-
 bool float_mode_p(int mode) {
   if (mode < 0 || mode >= NUM_MACHINE_MODES)
     return false;

@@ -77,7 +77,11 @@ extern const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES];
 // The descriptor bound to MODE, or null when MODE is not a binary or decimal
 // float mode or has no descriptor.  Every lookup goes through here, so no
 // caller indexes the table out of bounds.
-const real_format *real_mode_format(int mode);
+inline const real_format *real_mode_format(int mode) {
+  if (mode < MIN_MODE_FLOAT || mode > MAX_MODE_DECIMAL_FLOAT)
+    return nullptr;
+  return real_format_for_mode[mode - MIN_MODE_FLOAT];
+}
 
 // True for the four floating classes: scalar, decimal, complex and vector.
 bool float_mode_p(int mode);
