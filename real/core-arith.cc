@@ -87,15 +87,8 @@ bool normalize_lost_value(real_value *r) {
 
 // A significand as three 64-bit limbs, least significant first; l2 holds
 // bits 128 to 159, so a carry out of bit 159 shows as bit 32 of l2.
-struct sig160 {
-  uint64_t l0, l1, l2;
-};
 
 constexpr uint64_t LOW32 = 0xffffffffu;
-
-inline sig160 load_sig(const real_value *a) {
-  return {load_sig_limb(a, 0), load_sig_limb(a, 1), a->sig[4]};
-}
 
 inline bool is_zero(const sig160 &x) { return (x.l0 | x.l1 | x.l2) == 0; }
 

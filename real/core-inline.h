@@ -63,6 +63,21 @@ inline void store_significand(real_value *r, uint64_t low, uint64_t mid,
   r->sig[SIG_WORD_COUNT - 1] = static_cast<uint32_t>(top);
 }
 
+// The significand as three 64-bit limbs, least significant first; the top
+// limb holds word 4 only.  The kernels and the rounding work on it in
+// registers.
+struct sig160 {
+  uint64_t l0, l1, l2;
+};
+
+inline sig160 load_sig(const real_value *r) {
+  return {load_sig_limb(r, 0), load_sig_limb(r, 1), r->sig[SIG_WORD_COUNT - 1]};
+}
+
+inline void store_sig(real_value *r, const sig160 &x) {
+  store_significand(r, x.l0, x.l1, x.l2);
+}
+
 inline void store_record(real_value *r, uint32_t header, uint64_t low,
                          uint64_t mid, uint64_t top) {
   store_header(r, header);

@@ -16,20 +16,6 @@ inline uint64_t word_pair(const uint32_t *w, int i) {
   return uint64_t{w[i + 1]} << 32 | w[i];
 }
 
-// The significand as three 64-bit limbs, least significant first; the top
-// limb holds word 4 only.
-struct limbs {
-  uint64_t l0, l1, l2;
-};
-
-inline limbs load_limbs(const real_value *a) {
-  return {load_sig_limb(a, 0), load_sig_limb(a, 1), a->sig[4]};
-}
-
-inline void store_limbs(real_value *r, const limbs &x) {
-  store_significand(r, x.l0, x.l1, x.l2);
-}
-
 // Leading zero bits of a nonzero significand.
 inline int significand_clz(const uint32_t *sig) {
   const uint64_t hi = word_pair(sig, 3);
@@ -87,8 +73,8 @@ bool sticky_rshift_significand(real_value *r, const real_value *a,
 
 void rshift_significand(real_value *r, const real_value *a, unsigned int n) {
   // All of a is read before r is written, so r may be a.
-  const limbs x = load_limbs(a);
-  limbs y;
+  const sig160 x = load_sig(a);
+  sig160 y;
   if (n >= 128) {
     // n - 128 is at most 32 and the top limb holds 32 bits.
     y = {x.l2 >> (n - 128), 0, 0};
@@ -100,12 +86,12 @@ void rshift_significand(real_value *r, const real_value *a, unsigned int n) {
   } else {
     y = x;
   }
-  store_limbs(r, y);
+  store_sig(r, y);
 }
 
 void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
-  const limbs x = load_limbs(a);
-  limbs y;
+  const sig160 x = load_sig(a);
+  sig160 y;
   if (n >= static_cast<unsigned>(SIG_TOTAL_BITS)) {
     y = {0, 0, 0};
   } else if (n >= 128) {
@@ -118,30 +104,30 @@ void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
   } else {
     y = x;
   }
-  // store_limbs keeps the low 32 bits of the top limb: bits past bit 159
+  // store_sig keeps the low 32 bits of the top limb: bits past bit 159
   // are lost.
-  store_limbs(r, y);
+  store_sig(r, y);
 }
 
 void lshift_significand_1(real_value *r, const real_value *a) {
-  const limbs x = load_limbs(a);
-  store_limbs(r, {x.l0 << 1, x.l1 << 1 | x.l0 >> 63, x.l2 << 1 | x.l1 >> 63});
+  const sig160 x = load_sig(a);
+  store_sig(r, {x.l0 << 1, x.l1 << 1 | x.l0 >> 63, x.l2 << 1 | x.l1 >> 63});
 }
 
 bool add_significands(real_value *r, const real_value *a, const real_value *b) {
-  const limbs x = load_limbs(a), y = load_limbs(b);
+  const sig160 x = load_sig(a), y = load_sig(b);
   unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
   const uint64_t l0 = static_cast<uint64_t>(t);
   t = (t >> 64) + x.l1 + y.l1;
   const uint64_t l1 = static_cast<uint64_t>(t);
   const uint64_t l2 = static_cast<uint64_t>(t >> 64) + x.l2 + y.l2;
-  store_limbs(r, {l0, l1, l2});
+  store_sig(r, {l0, l1, l2});
   return (l2 >> 32) != 0;
 }
 
 bool sub_significands(real_value *r, const real_value *a, const real_value *b,
                       int carry) {
-  const limbs x = load_limbs(a), y = load_limbs(b);
+  const sig160 x = load_sig(a), y = load_sig(b);
   // A borrow shows as the top 64 bits of the 128-bit difference being all
   // ones; adding them propagates it.
   unsigned __int128 t =
@@ -150,7 +136,7 @@ bool sub_significands(real_value *r, const real_value *a, const real_value *b,
   t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
   const uint64_t l1 = static_cast<uint64_t>(t);
   const uint64_t l2 = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
-  store_limbs(r, {l0, l1, l2});
+  store_sig(r, {l0, l1, l2});
   return (l2 >> 32) != 0;
 }
 
@@ -258,10 +244,10 @@ inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, const reciprocal &rd,
 // by long division in base 2^64 (Knuth's algorithm D).  Dividing a * 2^160
 // by b gives one quotient bit more, whose lowest bit joins the remainder
 // test; as a * 2^192 over b * 2^32 the divisor's top limb has its top bit
-// set, which the quotient estimates need.  The divisor's zero low limbs are
+// set, which the quotient estimates need.  The divisor's zero low sig160 are
 // dropped: they only shift the dividend.
 bool div_significands(real_value *r, const real_value *a, const real_value *b) {
-  const limbs bl = load_limbs(b);
+  const sig160 bl = load_sig(b);
   uint64_t d[3] = {bl.l0 << 32, bl.l1 << 32 | bl.l0 >> 32,
                    bl.l2 << 32 | bl.l1 >> 32};
   int z = 0;
@@ -270,8 +256,8 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   const int n = 3 - z;
   const uint64_t *v = d + z;
 
-  // u = a * 2^(192 - 64 z): n zero limbs, then a's three.
-  const limbs al = load_limbs(a);
+  // u = a * 2^(192 - 64 z): n zero sig160, then a's three.
+  const sig160 al = load_sig(a);
   uint64_t u[6] = {};
   u[n] = al.l0;
   u[n + 1] = al.l1;
@@ -282,9 +268,9 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   const uint64_t vtop = v[n - 1];
   const reciprocal vinv = make_reciprocal(vtop);
   const uint64_t vnext = n >= 2 ? v[n - 2] : 0;
-  // a's top limb holds 32 bits, below vtop: the quotient has three limbs.
+  // a's top limb holds 32 bits, below vtop: the quotient has three sig160.
   for (int j = 2; j >= 0; j--) {
-    // The estimate from the top two limbs is at most two too large.
+    // The estimate from the top two sig160 is at most two too large.
     uint64_t qhat, rhat;
     bool rhat_overflow = false;
     if (u[j + n] >= vtop) {
@@ -333,7 +319,7 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   uint64_t rest = q[0] & 1;
   for (int i = 0; i < n; i++)
     rest |= u[i];
-  store_limbs(r, {q[0] >> 1 | q[1] << 63, q[1] >> 1 | q[2] << 63, q[2] >> 1});
+  store_sig(r, {q[0] >> 1 | q[1] << 63, q[1] >> 1 | q[2] << 63, q[2] >> 1});
   return rest != 0;
 }
 

@@ -45,23 +45,8 @@ bool round_to_nearest_even(real_value *r, unsigned int np2, int emax2) {
   return true;
 }
 
-// The significand as three 64-bit limbs, least significant first; the top
-// limb holds word 4 alone.  Rounding a value that already lies in the
-// format's normal range is done on them in registers.
-struct limbs {
-  uint64_t l0, l1, l2;
-};
-
-inline limbs load_limbs(const real_value *r) {
-  return {load_sig_limb(r, 0), load_sig_limb(r, 1), r->sig[4]};
-}
-
-inline void store_limbs(real_value *r, const limbs &x) {
-  store_significand(r, x.l0, x.l1, x.l2);
-}
-
 // The bits below bit N, 0 <= N <= 160.
-constexpr limbs mask_below(unsigned n) {
+constexpr sig160 mask_below(unsigned n) {
   const auto part = [n](unsigned first) -> uint64_t {
     return n <= first        ? 0
            : n >= first + 64 ? ~uint64_t{0}
@@ -73,8 +58,8 @@ constexpr limbs mask_below(unsigned n) {
 // mask_below and the single bits for every N, so that the hot paths load
 // the masks instead of building them.
 struct mask_table {
-  limbs below[SIG_TOTAL_BITS + 1];
-  limbs bit[SIG_TOTAL_BITS];
+  sig160 below[SIG_TOTAL_BITS + 1];
+  sig160 bit[SIG_TOTAL_BITS];
 };
 
 constexpr mask_table make_mask_table() {
@@ -82,7 +67,7 @@ constexpr mask_table make_mask_table() {
   for (unsigned n = 0; n <= static_cast<unsigned>(SIG_TOTAL_BITS); n++)
     t.below[n] = mask_below(n);
   for (unsigned n = 0; n < static_cast<unsigned>(SIG_TOTAL_BITS); n++) {
-    const limbs next = mask_below(n + 1), here = t.below[n];
+    const sig160 next = mask_below(n + 1), here = t.below[n];
     t.bit[n] = {next.l0 ^ here.l0, next.l1 ^ here.l1, next.l2 ^ here.l2};
   }
   return t;
@@ -90,7 +75,7 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
-inline bool any_of(const limbs &x, const limbs &m) {
+inline bool any_of(const sig160 &x, const sig160 &m) {
   return ((x.l0 & m.l0) | (x.l1 & m.l1) | (x.l2 & m.l2)) != 0;
 }
 
@@ -98,8 +83,8 @@ inline bool any_of(const limbs &x, const limbs &m) {
 // subnormals and no underflow can happen, and a value with no bits below
 // the precision is already in the format.
 void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
-  limbs x = load_limbs(r);
-  const limbs &lost = masks.below[np2];
+  sig160 x = load_sig(r);
+  const sig160 &lost = masks.below[np2];
   if (!any_of(x, lost))
     return;
 
@@ -111,7 +96,7 @@ void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
   const bool sticky = any_of(x, masks.below[np2 - 1]);
   const bool up = !fmt->round_towards_zero & guard & (lsb | sticky);
   const uint64_t m = 0 - static_cast<uint64_t>(up);
-  const limbs &one = masks.bit[np2];
+  const sig160 &one = masks.bit[np2];
   unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + (one.l0 & m);
   x.l0 = static_cast<uint64_t>(t);
   t = (t >> 64) + x.l1 + (one.l1 & m);
@@ -128,7 +113,7 @@ void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
     set_exponent(r, exp);
     x = {0, 0, 0x80000000u};
   }
-  store_limbs(r, {x.l0 & ~lost.l0, x.l1 & ~lost.l1, x.l2 & ~lost.l2});
+  store_sig(r, {x.l0 & ~lost.l0, x.l1 & ~lost.l1, x.l2 & ~lost.l2});
 }
 
 // Rounds a normal binary value.  A subnormal result keeps exponent emin with
@@ -184,7 +169,7 @@ inline bool already_in_format(const real_format *fmt, const real_value *r) {
   const int e = exponent_of(r);
   if (e < fmt->emin || e > fmt->emax)
     return false;
-  return !any_of(load_limbs(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
+  return !any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
 }
 
 void round_other_for_format(const real_format *fmt, real_value *r);
