@@ -450,6 +450,153 @@ inline bool accumulate_in_frame(frame &acc, const real_value *a,
   return inexact;
 }
 
+// The accumulation of the upper half-words of a, from half-word 5 up, in
+// four registers holding frame bits 64 to 319, for operands whose trailing
+// zeros total at least 80 bits: then the exact product of half-words 0 to 4
+// and every term are multiples of 2^80, so frame bits 0 to 63 stay clear.
+// When the running sum starts above 2^224 and half-words 8 and 9 of b are
+// nonzero (each term then exceeds 2^128 in its own scale), no term is ever
+// lost whole and no sum is ever empty: every step is one addition and one
+// truncation with the sticky bit, as in accumulate_in_frame, with the
+// shifts known at compile time.
+struct frame_regs {
+  uint64_t w1, w2, w3, w4;
+};
+
+// The sum is above 2^224 (see multiply_in_registers), so its top lies in
+// w3 or w4.  A select, not a branch: the top moves with the data.
+inline int frame_regs_length(const frame_regs &f) {
+  const bool in4 = f.w4 != 0;
+  return (in4 ? 320 : 256) - __builtin_clzll(in4 ? f.w4 : f.w3);
+}
+
+inline unsigned long long frame_regs_add(frame_regs &f, const uint64_t t[4]) {
+  unsigned long long c, c2;
+  f.w1 = __builtin_addcll(f.w1, t[0], 0, &c);
+  f.w2 = __builtin_addcll(f.w2, t[1], c, &c);
+  c2 = c;
+  f.w3 = __builtin_addcll(f.w3, t[2], c, &c);
+  f.w4 = __builtin_addcll(f.w4, t[3], c, &c);
+  return c2;
+}
+
+// The accumulated sum S and, beside it, the exact sum X of the same terms.
+// Truncation only clears bits below the level (at most bit 160) and the
+// sticky bit only sets one there, so S and X differ below bit 192 alone
+// unless a carry out of w2 tells them apart.  While the carries agree, S's
+// top registers are X's and both sums have the same length: the truncation
+// level of each step is taken from X, which does not wait for S's
+// truncations.  A carry that differs (a sticky bit carrying through a run
+// of ones up to bit 192; no operands are known that do it) sends the
+// operands to the general frame, so the steps stay exact whatever the data.
+struct frame_pair {
+  frame_regs sum, exact;
+  uint64_t lost, differ;
+  unsigned long long exact_carry;
+};
+
+// S += U << SHIFT and X += U << SHIFT, then the bits of S below its length
+// - 160 are cleared and marked in the lowest kept bit.
+template <int SHIFT>
+__attribute__((always_inline)) inline void frame_regs_step(frame_pair &p,
+                                                           const sig160 &u) {
+  static_assert(SHIFT >= 80 && SHIFT <= 160 && SHIFT % 16 == 0, "term shift");
+  constexpr int off = SHIFT - 64, q = off / 64, b = off % 64;
+  uint64_t t[4] = {0, 0, 0, 0};
+  if constexpr (b == 0) {
+    t[q] = u.l0;
+    t[q + 1] = u.l1;
+    t[q + 2] = u.l2;
+  } else {
+    t[q] = u.l0 << b;
+    t[q + 1] = u.l1 << b | u.l0 >> (64 - b);
+    t[q + 2] = u.l2 << b | u.l1 >> (64 - b);
+    // u.l2 has 32 bits; below SHIFT = 128 its top lands in the last register.
+    if constexpr (q == 0)
+      t[3] = u.l2 >> (64 - b);
+  }
+  p.exact_carry = frame_regs_add(p.exact, t);
+  // S's top registers are X's while the carries out of w2 agree.
+  unsigned long long c;
+  p.sum.w1 = __builtin_addcll(p.sum.w1, t[0], 0, &c);
+  p.sum.w2 = __builtin_addcll(p.sum.w2, t[1], c, &c);
+  p.differ |= c ^ p.exact_carry;
+  // The level, the length - 160, lies between frame bits 65 and 160: only
+  // w1 and w2 lose bits, and N counts from bit 64.
+  const unsigned n = frame_regs_length(p.exact) - SIG_TOTAL_BITS - 64;
+  const uint64_t bit = uint64_t{1} << (n & 63);
+  const bool high = n >= 64;
+  const uint64_t m1 = high ? ~uint64_t{0} : bit - 1;
+  const uint64_t m2 = high ? bit - 1 : 0;
+  const uint64_t lost = (p.sum.w1 & m1) | (p.sum.w2 & m2);
+  p.sum.w1 &= ~m1;
+  p.sum.w2 &= ~m2;
+  // Masks, not a branch or a pointer: the mark stays in registers.
+  const uint64_t mark = lost != 0 ? bit : 0;
+  const uint64_t in_w2 = high ? ~uint64_t{0} : 0;
+  p.sum.w1 |= mark & ~in_w2;
+  p.sum.w2 |= mark & in_w2;
+  p.lost |= lost;
+}
+
+// Half-word I of a times the spread half-words of b, both parities.
+template <int I>
+__attribute__((always_inline)) inline void frame_regs_half_word(
+    frame_pair &p, const sig160 &x, const sig160 spread[2]) {
+  const uint64_t ai =
+      (I < 8 ? x.l1 >> (16 * (I - 4)) : x.l2 >> (16 * (I - 8))) & 0xffffu;
+  if (ai == 0)
+    return;
+  const sig160 u0 = {ai * spread[0].l0, ai * spread[0].l1, ai * spread[0].l2};
+  const sig160 u1 = {ai * spread[1].l0, ai * spread[1].l1, ai * spread[1].l2};
+  frame_regs_step<16 * I>(p, u0);
+  frame_regs_step<16 * I + 16>(p, u1);
+}
+
+// The whole accumulation for such operands; false when they do not meet
+// the conditions above or a sticky bit carried (the caller then takes the
+// general frame).
+__attribute__((always_inline)) inline bool multiply_in_registers(
+    const sig160 &x, const sig160 &y, const sig160 spread[2], frame *sum,
+    int *length, bool *inexact) {
+  if ((y.l2 & 0xffffu) == 0 || (y.l2 >> 16) == 0)
+    return false;
+  // Half-words 0 to 4 of a, exactly: x's bits 0 to 79 times y.
+  using u128 = unsigned __int128;
+  const uint64_t a0 = x.l0, a1 = x.l1 & 0xffffu;
+  const u128 p00 = static_cast<u128>(a0) * y.l0;
+  const u128 p01 = static_cast<u128>(a0) * y.l1;
+  const u128 p02 = static_cast<u128>(a0) * y.l2;
+  const u128 p10 = static_cast<u128>(a1) * y.l0;
+  const u128 p11 = static_cast<u128>(a1) * y.l1;
+  const uint64_t p12 = a1 * y.l2;  // below 2^48
+  u128 t =
+      (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
+  frame_regs f;
+  f.w1 = static_cast<uint64_t>(t);
+  t = (t >> 64) + (p01 >> 64) + (p10 >> 64) + static_cast<uint64_t>(p02) +
+      static_cast<uint64_t>(p11);
+  f.w2 = static_cast<uint64_t>(t);
+  f.w3 = static_cast<uint64_t>(t >> 64) + static_cast<uint64_t>(p02 >> 64) +
+         static_cast<uint64_t>(p11 >> 64) + p12;
+  f.w4 = 0;
+  // Above 2^224 every length is at least 225 and every level at least 1.
+  if ((f.w3 >> 32) == 0)
+    return false;
+  frame_pair p = {f, f, 0, 0, 0};
+  frame_regs_half_word<5>(p, x, spread);
+  frame_regs_half_word<6>(p, x, spread);
+  frame_regs_half_word<7>(p, x, spread);
+  frame_regs_half_word<8>(p, x, spread);
+  frame_regs_half_word<9>(p, x, spread);
+  if (p.differ)
+    return false;
+  *sum = {{0, p.sum.w1, p.sum.w2, p.exact.w3, p.exact.w4, 0}};
+  *length = frame_regs_length(p.exact);
+  *inexact = p.lost != 0;
+  return true;
+}
+
 }  // namespace
 
 bool do_add(real_value *r, const real_value *a, const real_value *b,
@@ -613,16 +760,26 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
       store_normal(r, sign, ea + eb + offset, p);
       return false;
     }
+    const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
+    frame sum;
+    int len;
+    bool inexact;
+    // Significands of up to 120 bits each, quad among them: see
+    // multiply_in_registers.
+    if (tzx + tzy >= 80 &&
+        multiply_in_registers(x, y, spread, &sum, &len, &inexact)) {
+      store_normal(r, sign, ea + eb - 2 * SIG_TOTAL_BITS + len,
+                   frame_window(sum, len));
+      return inexact;
+    }
     first = (tzx + tzy) / 16;
     sig160 low = x;
     clear_bits_from(low, 16 * first);
     // No exponent limit can be reached here (the product is below
     // 2^(ea + eb) and far above -EXP_LIMIT), so the sums are kept in a
     // fixed frame instead of as normalized values.
-    frame sum = frame_product(low, y);
-    const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
-    int len;
-    const bool inexact = accumulate_in_frame(sum, a, spread, first, &len);
+    sum = frame_product(low, y);
+    inexact = accumulate_in_frame(sum, a, spread, first, &len);
     if (len == 0)
       get_zero(r, sign);
     else

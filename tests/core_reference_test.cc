@@ -5,10 +5,12 @@
 // bit for bit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "real/real-internal.h"
 
@@ -623,6 +625,232 @@ TEST(ReferenceKernels, MultiplicationOfAnAllZeroSignificand) {
             << "\n  other " << describe(other) << "\n  reference "
             << describe(rr) << "\n  fast      " << describe(rf);
       }
+    }
+  }
+}
+
+// The product of A and B through both kernels, into a fresh record and into
+// each operand; an empty string when all agree, otherwise the records.
+std::string product_difference(const real_value &a, const real_value &b) {
+  real_value rf, rr;
+  std::memset(&rf, 0x5a, sizeof(rf));
+  std::memset(&rr, 0xa5, sizeof(rr));
+  const bool ff = do_multiply(&rf, &a, &b);
+  const bool fr = ref::do_multiply(&rr, &a, &b);
+  real_value af = a, bf = b;
+  const bool fa = do_multiply(&af, &af, &b);
+  const bool fb = do_multiply(&bf, &a, &bf);
+  if (same_record(rf, rr) && ff == fr && same_record(af, rr) && fa == fr &&
+      same_record(bf, rr) && fb == fr)
+    return std::string();
+  return "\n  a " + describe(a) + "\n  b " + describe(b) + "\n  reference " +
+         describe(rr) + " inexact " + std::to_string(fr) + "\n  fast      " +
+         describe(rf) + " inexact " + std::to_string(ff) + "\n  fast r=a  " +
+         describe(af) + " inexact " + std::to_string(fa) + "\n  fast r=b  " +
+         describe(bf) + " inexact " + std::to_string(fb);
+}
+
+real_value normal_with(const uint32_t sig[SIG_WORD_COUNT], int exp, int sign) {
+  real_value v;
+  std::memset(&v, 0, sizeof(v));
+  v.cl = rvc_normal;
+  v.sign = sign;
+  set_exponent(&v, exp);
+  std::memcpy(v.sig, sig, sizeof(v.sig));
+  return v;
+}
+
+void set_bit_range(uint32_t *sig, int from, int to, bool on) {
+  for (int b = from; b < to; b++) {
+    if (on)
+      sig[b / 32] |= 1u << (b % 32);
+    else
+      sig[b / 32] &= ~(1u << (b % 32));
+  }
+}
+
+// Significands of 100 to 160 bits, the widths of quad and the wide formats,
+// where every partial sum of the accumulation truncates and the sticky bits
+// of the steps can carry: random bits, long runs of ones that turn a sum
+// into a power of two, zero half-words and zero stretches in the low
+// half-words.
+TEST(ReferenceKernels, MultiplicationOfWideSignificandsMatches) {
+  const uint64_t seed = kSeed + 7;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  const auto below = [&rng](unsigned n) { return static_cast<int>(rng() % n); };
+  const auto wide_significand = [&](uint32_t *sig) {
+    const int width = 100 + below(61);
+    const int low = SIG_TOTAL_BITS - width;
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      sig[i] = static_cast<uint32_t>(rng());
+    switch (below(6)) {
+      case 0: {  // a run of ones, the rest random
+        const int from = low + below(width);
+        set_bit_range(sig, from, from + below(SIG_TOTAL_BITS - from + 1), true);
+        break;
+      }
+      case 1:  // all ones but a few random bits
+        set_bit_range(sig, 0, SIG_TOTAL_BITS, true);
+        for (int n = below(3); n > 0; n--) {
+          const int b = low + below(width);
+          set_bit_range(sig, b, b + 1, false);
+        }
+        break;
+      case 2: {  // one half-word zero
+        const int h = 16 * below(SIG_TOTAL_BITS / 16);
+        set_bit_range(sig, h, h + 16, false);
+        break;
+      }
+      case 3: {  // a zero stretch
+        const int from = below(SIG_TOTAL_BITS);
+        set_bit_range(sig, from, from + below(SIG_TOTAL_BITS - from + 1),
+                      false);
+        break;
+      }
+      default:
+        break;
+    }
+    set_bit_range(sig, 0, low, false);
+    sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+  };
+  const auto exponent = [&]() {
+    switch (below(8)) {
+      case 0:
+        return EXP_LIMIT / 2 - below(100);
+      case 1:
+        return -EXP_LIMIT / 2 + below(400);
+      default:
+        return below(401) - 200;
+    }
+  };
+  int failures = 0;
+  for (int n = 0; n < kKernelCases && failures < 5; n++) {
+    uint32_t sa[SIG_WORD_COUNT], sb[SIG_WORD_COUNT];
+    wide_significand(sa);
+    wide_significand(sb);
+    const real_value a = normal_with(sa, exponent(), below(2));
+    real_value b = normal_with(sb, exponent(), below(2));
+    if (below(4) == 0) {
+      // Near the reciprocal of a, so that the product and its partial sums
+      // lie just below a power of two: long runs of ones for the sticky
+      // bits to carry through.
+      real_value one;
+      std::memset(&one, 0, sizeof(one));
+      one.cl = rvc_normal;
+      set_exponent(&one, 1);
+      one.sig[SIG_WORD_COUNT - 1] = 0x80000000u;
+      do_divide(&b, &one, &a);
+      set_bit_range(b.sig, 0, SIG_TOTAL_BITS - 100 - below(61), false);
+      set_exponent(&b, exponent());
+    }
+    const std::string diff = product_difference(a, b);
+    if (!diff.empty()) {
+      failures++;
+      ADD_FAILURE() << "case " << n << diff;
+    }
+  }
+}
+
+// Products whose accumulation carries: significands of all ones, ones with
+// one bit clear at the edges of the half-words and limbs, one plus one unit,
+// zero half-words 8 or 9 and zero low half-words, each pair at exponent
+// sums far from the limits, near the overflow limit and near the sum below
+// which partial products underflow.
+TEST(ReferenceKernels, MultiplicationOfCarryingShapes) {
+  std::vector<std::array<uint32_t, SIG_WORD_COUNT>> shapes;
+  for (int width : {100, 113, 128, 144, 160}) {
+    const int low = SIG_TOTAL_BITS - width;
+    const auto add = [&](int clear_from, int clear_to, int set_from,
+                         int set_to) {
+      std::array<uint32_t, SIG_WORD_COUNT> s;
+      s.fill(0);
+      set_bit_range(s.data(), low, SIG_TOTAL_BITS, true);
+      set_bit_range(s.data(), clear_from, clear_to, false);
+      set_bit_range(s.data(), set_from, set_to, true);
+      set_bit_range(s.data(), 0, low, false);
+      s[SIG_WORD_COUNT - 1] |= 0x80000000u;
+      shapes.push_back(s);
+    };
+    add(0, 0, 0, 0);  // all ones
+    for (int b : {low, low + 1, 63, 64, 79, 80, 127, 128, 143, 144, 158})
+      if (b >= low)
+        add(b, b + 1, 0, 0);                 // all ones but bit b
+    add(low + 1, SIG_TOTAL_BITS - 1, 0, 0);  // 1 + one unit
+    add(low, SIG_TOTAL_BITS - 1, 0, 0);      // 1
+    add(128, 144, 0, 0);                     // half-word 8 zero
+    add(144, 159, 0, 0);                     // half-word 9 just 0x8000
+    add(64, 80, 0, 0);                       // half-word 4 zero
+    add(low, 80, 0, 0);                      // low half-words zero
+    add(low, 159, low, low + 1);             // 1 + one unit, exactly
+    add(low + 64, 159, 0, 0);                // ones below, then 1
+    add(low, SIG_TOTAL_BITS - 64, 0, 0);     // ones in the top 64
+  }
+  const int sums[] = {0,
+                      1,
+                      EXP_LIMIT / 2,
+                      EXP_LIMIT - 1,
+                      EXP_LIMIT,
+                      EXP_LIMIT + 1,
+                      2 * SIG_TOTAL_BITS - EXP_LIMIT,
+                      2 * SIG_TOTAL_BITS - 1 - EXP_LIMIT,
+                      2 * SIG_TOTAL_BITS - 2 - EXP_LIMIT,
+                      SIG_TOTAL_BITS - EXP_LIMIT,
+                      1 - EXP_LIMIT};
+  for (int sum : sums) {
+    const int ea = sum / 2, eb = sum - sum / 2;
+    for (size_t i = 0; i < shapes.size(); i++) {
+      for (size_t j = 0; j < shapes.size(); j++) {
+        const real_value a = normal_with(shapes[i].data(), ea, i & 1);
+        const real_value b = normal_with(shapes[j].data(), eb, j & 1);
+        const std::string diff = product_difference(a, b);
+        ASSERT_TRUE(diff.empty())
+            << "exponent sum " << sum << " shapes " << i << " x " << j << diff;
+      }
+    }
+  }
+}
+
+// Products just below a power of two, with the ones reaching down to the
+// lowest kept bits of the late partial sums: a of 81 to 100 bits and b near
+// its reciprocal with the trailing zeros of both adding up to 80 to 83.
+// The sticky bits of the steps then carry through long runs of ones.
+TEST(ReferenceKernels, MultiplicationJustBelowPowersOfTwo) {
+  const uint64_t seed = kSeed + 8;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  real_value one;
+  std::memset(&one, 0, sizeof(one));
+  one.cl = rvc_normal;
+  set_exponent(&one, 1);
+  one.sig[SIG_WORD_COUNT - 1] = 0x80000000u;
+  int failures = 0;
+  for (int n = 0; n < 200000 && failures < 5; n++) {
+    uint32_t sa[SIG_WORD_COUNT];
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      sa[i] = static_cast<uint32_t>(rng());
+    const int wa = 81 + static_cast<int>(rng() % 20);
+    set_bit_range(sa, 0, SIG_TOTAL_BITS - wa, false);
+    sa[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    const real_value a = normal_with(sa, static_cast<int>(rng() % 201) - 100,
+                                     static_cast<int>(rng() % 2));
+    real_value b;
+    do_divide(&b, &one, &a);
+    const int tzb = 80 - (SIG_TOTAL_BITS - wa) + static_cast<int>(rng() % 4);
+    set_bit_range(b.sig, 0, tzb, false);
+    if (rng() % 2) {
+      // One unit of b's last kept bit up: the product just above.
+      real_value unit;
+      std::memset(&unit, 0, sizeof(unit));
+      set_bit_range(unit.sig, tzb, tzb + 1, true);
+      ref::add_significands(&b, &b, &unit);
+      b.sig[SIG_WORD_COUNT - 1] |= 0x80000000u;
+    }
+    set_exponent(&b, static_cast<int>(rng() % 201) - 100);
+    const std::string diff = product_difference(a, b);
+    if (!diff.empty()) {
+      failures++;
+      ADD_FAILURE() << "case " << n << diff;
     }
   }
 }
