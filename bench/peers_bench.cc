@@ -575,7 +575,7 @@ void mpfr_strtofr_160(benchmark::State &state,
 }
 
 // The host: glibc's strtod and snprintf, the CPU's arithmetic (and
-// libgcc's for __float128).
+// the compiler runtime's soft-float for __float128).
 
 template <typename T>
 void host_run(benchmark::State &state, op o, const std::vector<T> &xs,

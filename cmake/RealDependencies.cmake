@@ -24,7 +24,7 @@ endif()
 # arguments and results by value and keeps no global rounding mode or status
 # flags (libbidgcc000: call by value, rounding mode and flags as arguments).
 # It must come before MPFR on the link line: Debian's libmpfr.so exports
-# libgcc's copies of the same __bid* functions, built with a global rounding
+# another build of the same __bid* functions, made with a global rounding
 # mode and global flags, and a call bound to those reads its arguments wrongly.
 find_path(REAL_BID_INCLUDE_DIR bid_functions.h REQUIRED)
 find_library(REAL_BID_LIBRARY NAMES libbidgcc000.a bidgcc000 REQUIRED)

@@ -2,7 +2,7 @@
 #ifndef REAL_HOST_OPTIONS_H
 #define REAL_HOST_OPTIONS_H
 
-struct gcc_options {
+struct real_options {
   int x_target_flags;
   int x_flag_finite_math_only;
   int x_flag_signaling_nans;
@@ -13,7 +13,7 @@ struct gcc_options {
   int x_flag_decimal_dpd;
 };
 
-extern gcc_options global_options;
+extern real_options global_options;
 
 // Bit 6 of the target flags orders the 32-bit words of multi-word images.
 constexpr int MASK_WORD_ORDER = 0x40;

@@ -18,7 +18,7 @@ void store_significand(real_value *r, mpfr_srcptr m) {
   mpz_abs(z, z);
   size_t count = 0;
   mpz_export(r->sig, &count, -1, sizeof(r->sig[0]), 0, 0, z);
-  gcc_assert(count == static_cast<size_t>(SIG_WORD_COUNT));
+  real_assert(count == static_cast<size_t>(SIG_WORD_COUNT));
   mpz_clear(z);
 }
 
@@ -90,7 +90,7 @@ void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
 }
 
 void mpfr_from_real(mpfr_ptr m, const real_value *r, mpfr_rnd_t rnd) {
-  gcc_assert(!r->decimal);
+  real_assert(!r->decimal);
   const int sign = r->sign ? -1 : 1;
   switch (r->cl) {
     case rvc_zero:
@@ -113,5 +113,5 @@ void mpfr_from_real(mpfr_ptr m, const real_value *r, mpfr_rnd_t rnd) {
       return;
     }
   }
-  gcc_unreachable();
+  real_unreachable();
 }

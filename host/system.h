@@ -6,8 +6,8 @@
 // aborts.  It never returns.
 [[noreturn]] void fancy_abort(const char *file, int line, const char *function);
 
-#define gcc_unreachable() fancy_abort(__FILE__, __LINE__, __func__)
-#define gcc_assert(EXPR) \
+#define real_unreachable() fancy_abort(__FILE__, __LINE__, __func__)
+#define real_assert(EXPR) \
   ((void)(!(EXPR) ? fancy_abort(__FILE__, __LINE__, __func__), 0 : 0))
 
 // Character classes, one 16-bit word per unsigned byte.

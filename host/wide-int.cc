@@ -15,7 +15,7 @@ unsigned int blocks_for(unsigned int precision) {
 }
 
 void check_precision(unsigned int precision) {
-  gcc_assert(precision >= 1 && precision <= WIDE_INT_MAX_PRECISION);
+  real_assert(precision >= 1 && precision <= WIDE_INT_MAX_PRECISION);
 }
 
 // The low K bits (0 < K < 64).
@@ -96,7 +96,7 @@ HOST_WIDE_INT wide_int::elt(unsigned int i) const {
 
 void wide_int::set_len(unsigned int len, unsigned int precision) {
   check_precision(precision);
-  gcc_assert(len >= 1 && len <= blocks_for(precision));
+  real_assert(len >= 1 && len <= blocks_for(precision));
   len_ = len;
   precision_ = precision;
   if (len * B > precision)
@@ -218,7 +218,7 @@ unsigned int from_array(HOST_WIDE_INT *val, const HOST_WIDE_INT *xval,
                         unsigned int xlen, unsigned int precision,
                         bool need_canon) {
   check_precision(precision);
-  gcc_assert(xlen >= 1 && xlen <= blocks_for(precision));
+  real_assert(xlen >= 1 && xlen <= blocks_for(precision));
   if (!need_canon) {
     for (unsigned int i = 0; i < xlen; i++)
       val[i] = xval[i];

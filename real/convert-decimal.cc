@@ -70,31 +70,31 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
   const real_format *fmt = nullptr;
   if (mode != VOIDmode) {
     fmt = real_mode_format(mode);
-    gcc_assert(fmt);
+    real_assert(fmt);
   }
 
   real_value r = *r_orig;
   switch (r.cl) {
     case rvc_zero:
       if (!put_fixed_text(str, buf_size, r.sign ? "-0.0" : "0.0"))
-        gcc_unreachable();
+        real_unreachable();
       return;
     case rvc_normal:
       break;
     case rvc_inf:
       if (!put_fixed_text(str, buf_size, r.sign ? "-Inf" : "+Inf"))
-        gcc_unreachable();
+        real_unreachable();
       return;
     case rvc_nan: {
       char text[8];
       std::snprintf(text, sizeof text, "%c%cNaN", r.sign ? '-' : '+',
                     r.signalling ? 'S' : 'Q');
       if (!put_fixed_text(str, buf_size, text))
-        gcc_unreachable();
+        real_unreachable();
       return;
     }
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   if (r.decimal) {
@@ -111,7 +111,7 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
   size_t ndig = 1 + decimal_digit_count(dec_exp);
   // A buffer without room for one digit cannot hold a number at all.
   if (buf_size < 6 + ndig)
-    gcc_unreachable();
+    real_unreachable();
   size_t max_digits = buf_size - 5 - ndig;
   if (digits > max_digits)
     digits = max_digits;
@@ -193,7 +193,7 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
       digit = rtd_divmod(&r, &pten);
       dec_exp--;
       if (digit == 0)
-        gcc_unreachable();
+        real_unreachable();
     }
   }
   if (digit == 10) {
@@ -206,7 +206,7 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
     }
     dec_exp++;
   } else if (digit > 10) {
-    gcc_unreachable();
+    real_unreachable();
   } else {
     *p++ = static_cast<char>('0' + digit);
     digits--;
@@ -267,7 +267,7 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
   size_t exp_len = std::strlen(exp_text);
   // The reserve of the buffer bound covers the exponent.
   if (static_cast<size_t>(last - str) + exp_len + 1 > buf_size)
-    gcc_unreachable();
+    real_unreachable();
   std::memcpy(last, exp_text, exp_len + 1);
 }
 

@@ -42,23 +42,23 @@ void real_to_hexadecimal(char *str, const real_value *r, size_t buf_size,
       break;
     case rvc_inf:
       if (!put_fixed_text(str, buf_size, r->sign ? "-Inf" : "+Inf"))
-        gcc_unreachable();
+        real_unreachable();
       return;
     case rvc_nan: {
       char text[8];
       std::snprintf(text, sizeof text, "%c%cNaN", r->sign ? '-' : '+',
                     r->signalling ? 'S' : 'Q');
       if (!put_fixed_text(str, buf_size, text))
-        gcc_unreachable();
+        real_unreachable();
       return;
     }
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   if (r->decimal) {
     if (!put_fixed_text(str, buf_size, "N/A"))
-      gcc_unreachable();
+      real_unreachable();
     return;
   }
 
@@ -75,7 +75,7 @@ void real_to_hexadecimal(char *str, const real_value *r, size_t buf_size,
   size_t sign = r->sign ? 1 : 0;
   size_t fixed = exp_len + sign + 5;
   if (buf_size < fixed + 1)
-    gcc_unreachable();
+    real_unreachable();
   size_t max_digits = buf_size - fixed;
   if (digits > max_digits)
     digits = max_digits;
@@ -105,7 +105,7 @@ void get_max_float(const real_format *fmt, char *buf, size_t len) {
 
   int n = fmt->p;
   if (n < 1 || n > SIG_TOTAL_BITS)
-    gcc_unreachable();
+    real_unreachable();
   int i = 0;
   for (; i + 3 < n; i += 4)
     *p++ = 'f';
@@ -123,6 +123,6 @@ void get_max_float(const real_format *fmt, char *buf, size_t len) {
 
   size_t text_len = std::strlen(text);
   if (text_len >= len)
-    gcc_unreachable();
+    real_unreachable();
   std::memcpy(buf, text, text_len + 1);
 }

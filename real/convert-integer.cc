@@ -114,7 +114,7 @@ void decimal_integer_string(char *str, const real_value *r_orig,
   // The estimate may be one too high; the first digit is then 0.
   const double log10_2 = 0.30102999566398120;
   const int dec_exp = static_cast<int>(exponent_of(&r) * log10_2);
-  gcc_assert(static_cast<long>(dec_exp) + 3 < static_cast<long>(buf_size));
+  real_assert(static_cast<long>(dec_exp) + 3 < static_cast<long>(buf_size));
 
   real_value pten = *real_digit(1);
   times_pten(&pten, dec_exp);
@@ -124,7 +124,7 @@ void decimal_integer_string(char *str, const real_value *r_orig,
     *p++ = '-';
 
   const unsigned long first = rtd_divmod(&r, &pten);
-  gcc_assert(first <= 9);
+  real_assert(first <= 9);
   *p++ = static_cast<char>('0' + first);
 
   for (int i = 0; i < dec_exp; i++) {
@@ -165,14 +165,14 @@ int64_t real_to_integer(const real_value *r) {
     }
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
 wide_int real_to_integer(const real_value *r, bool *fail, int precision) {
   // The result has at most nine blocks, and a precision of 0 has no sign
   // bit to saturate at.
-  gcc_assert(precision >= 1 &&
+  real_assert(precision >= 1 &&
              precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
 
   switch (r->cl) {
@@ -214,6 +214,6 @@ wide_int real_to_integer(const real_value *r, bool *fail, int precision) {
     }
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }

@@ -195,7 +195,7 @@ int read_decimal(real_value *r, const char *str, int sign) {
   const bool inexact = mpfr_strtofr(m, str, nullptr, 10, MPFR_RNDZ) != 0;
   // The text begins with a digit, and truncation never rounds to infinity.
   if (mpfr_nan_p(m) || mpfr_inf_p(m))
-    gcc_unreachable();
+    real_unreachable();
   if (mpfr_zero_p(m) || mpfr_get_exp(m) < -DECIMAL_EXP_BOUND) {
     get_zero(r, sign);
     return -1;
@@ -207,7 +207,7 @@ int read_decimal(real_value *r, const char *str, int sign) {
 
   real_from_mpfr(r, m, nullptr, MPFR_RNDZ);
   if (r->cl != rvc_normal)
-    gcc_unreachable();
+    real_unreachable();
   // The sticky bit records the digits that did not fit in 160 bits.
   if (inexact)
     r->sig[0] |= 1;

@@ -7,7 +7,7 @@ const real_value *real_digit(int n) {
   // Entry 0 is never written: its zero storage already is +0.
   static real_value num[10];
 
-  gcc_assert(n >= 0 && n <= 9);
+  real_assert(n >= 0 && n <= 9);
   if (n > 0 && num[n].cl == rvc_zero)
     real_from_integer(&num[n], VOIDmode,
                       wi::uhwi(static_cast<unsigned_HOST_WIDE_INT>(n), 32),
@@ -18,7 +18,7 @@ const real_value *real_digit(int n) {
 const real_value *ten_to_ptwo(int n) {
   static real_value tens[EXP_FIELD_BITS];
 
-  gcc_assert(n >= 0 && n < EXP_FIELD_BITS);
+  real_assert(n >= 0 && n < EXP_FIELD_BITS);
   if (tens[n].cl == rvc_zero) {
     if (n <= 4) {
       // Up to 10^16 the power fits a 64-bit integer and so is exact.
@@ -39,7 +39,7 @@ const real_value *ten_to_ptwo(int n) {
 const real_value *ten_to_mptwo(int n) {
   static real_value tens[EXP_FIELD_BITS];
 
-  gcc_assert(n >= 0 && n < EXP_FIELD_BITS);
+  real_assert(n >= 0 && n < EXP_FIELD_BITS);
   // The two entries that underflow to +0 read as empty and are recomputed.
   if (tens[n].cl == rvc_zero)
     do_divide(&tens[n], real_digit(1), ten_to_ptwo(n));

@@ -68,7 +68,7 @@ void apply_product_action(special_action action, real_value *r,
       get_canonical_qnan(r, sign);
       return;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
@@ -628,7 +628,7 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
     case main_path:
       break;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   int dexp = exponent_of(a) - exponent_of(b);
@@ -932,7 +932,7 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
         *r = *op0;
       return false;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 

@@ -50,7 +50,7 @@ int do_compare(const real_value *a, const real_value *b, int nan_result) {
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   if (a->sign != b->sign)
@@ -101,7 +101,7 @@ bool real_compare(int icode, const real_value *op0, const real_value *op1) {
     case LTGT_EXPR:
       return do_compare(op0, op1, 0) != 0;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
@@ -160,7 +160,7 @@ bool real_identical(const real_value *a, const real_value *b) {
       return same_significands(a, b);
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
@@ -183,7 +183,7 @@ unsigned int real_hash(const real_value *r) {
       return h ^ xor_significand(r);
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 

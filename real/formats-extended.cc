@@ -62,7 +62,7 @@ void encode_ieee_extended(const real_format *fmt, long *intermed,
       if (r->sig[SIG_WORD_COUNT - 1] & INTEGER_BIT) {
         const int e = exponent_of(r) + EXT_EXP_BIAS;
         if (e < 0)
-          gcc_unreachable();
+          real_unreachable();
         exp_field = static_cast<uint32_t>(e) & EXT_EXP_MAX;
       }
       sig_hi = r->sig[SIG_WORD_COUNT - 1];
@@ -91,7 +91,7 @@ void encode_ieee_extended(const real_format *fmt, long *intermed,
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   intermed[SIG_LO] = sig_lo;

@@ -119,7 +119,7 @@ void encode_ieee_single(const real_format *fmt, long *buf,
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   buf[0] = image;
@@ -203,7 +203,7 @@ void encode_ieee_double(const real_format *fmt, long *buf,
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   if (word_order_option()) {
@@ -306,7 +306,7 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   if (word_order_option()) {
@@ -422,7 +422,7 @@ void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
       break;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 
   buf[0] = image;

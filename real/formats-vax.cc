@@ -81,7 +81,7 @@ void encode_vax_double(long *buf, const real_value *r, int exp_bits, int bias) {
       return;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
@@ -127,7 +127,7 @@ void encode_vax_f(const real_format *, long *buf, const real_value *r) {
       return;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 

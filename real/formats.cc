@@ -216,7 +216,7 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
       return;
 
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 
@@ -229,7 +229,7 @@ void round_for_format(const real_format *fmt, real_value *r) {
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   const real_format *fmt = real_mode_format(mode);
   if (fmt == nullptr)
-    gcc_unreachable();
+    real_unreachable();
 
   if (r != a)
     copy_record(r, a);
@@ -254,7 +254,7 @@ real_value real_value_truncate(machine_mode mode, real_value a) {
 bool exact_real_truncate(machine_mode mode, const real_value *a) {
   const real_format *fmt = real_mode_format(mode);
   if (fmt == nullptr)
-    gcc_unreachable();
+    real_unreachable();
 
   // Values in or below the subnormal range are refused outright.
   if (exponent_of(a) <= fmt->emin - 1)
@@ -289,7 +289,7 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
   if (fmt == nullptr)
-    gcc_unreachable();
+    real_unreachable();
   return real_to_target_fmt(buf, r, fmt);
 }
 
@@ -301,7 +301,7 @@ void real_from_target_fmt(real_value *r, const long *buf,
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
   if (fmt == nullptr)
-    gcc_unreachable();
+    real_unreachable();
   fmt->decode(fmt, r, buf);
 }
 

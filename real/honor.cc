@@ -40,7 +40,7 @@ bool HONOR_NANS(machine_mode m) {
   if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
-  gcc_assert(fmt);
+  real_assert(fmt);
   return fmt->has_nans && !global_options.x_flag_finite_math_only;
 }
 
@@ -66,7 +66,7 @@ bool HONOR_INFINITIES(machine_mode m) {
   if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
-  gcc_assert(fmt);
+  real_assert(fmt);
   return fmt->has_inf && !global_options.x_flag_finite_math_only;
 }
 
@@ -80,7 +80,7 @@ bool HONOR_SIGNED_ZEROS(machine_mode m) {
   if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
-  gcc_assert(fmt);
+  real_assert(fmt);
   return fmt->has_signed_zero && global_options.x_flag_signed_zeros;
 }
 
@@ -94,7 +94,7 @@ bool HONOR_SIGN_DEPENDENT_ROUNDING(machine_mode m) {
   if (!float_mode_p(m))
     return false;
   const real_format *fmt = floating_mode_format(m);
-  gcc_assert(fmt);
+  real_assert(fmt);
   return fmt->has_sign_dependent_rounding &&
          global_options.x_flag_rounding_math;
 }

@@ -28,7 +28,7 @@ int real_exponent(const real_value *r) {
     case rvc_normal:
       return exponent_of(r);
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
 }
 

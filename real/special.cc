@@ -52,7 +52,7 @@ void real_inf(real_value *r) { get_inf(r, 0); }
 
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
-  gcc_assert(fmt != nullptr);
+  real_assert(fmt != nullptr);
 
   if (*str == '\0') {
     if (quiet)
@@ -77,7 +77,7 @@ bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
 
 void real_maxval(real_value *r, int sign, machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
-  gcc_assert(fmt != nullptr);
+  real_assert(fmt != nullptr);
   std::memset(r, 0, sizeof(*r));
 
   if (fmt->b == 10) {

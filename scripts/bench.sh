@@ -48,7 +48,7 @@ compiler=$(clang++ --version | head -n 1)
   echo "(libLLVM-14, public API), MPFR emulating the format (its precision and"
   echo "exponent range, \`mpfr_check_range\` and \`mpfr_subnormalize\`) and the"
   echo "host (glibc's \`strtod\`/\`strtof128\` and \`snprintf\`/\`strfromf128\`, the"
-  echo "CPU's arithmetic and libgcc's for \`__float128\`).  Written by"
+  echo "CPU's arithmetic and the compiler runtime's soft-float for \`__float128\`).  Written by"
   echo "\`scripts/bench.sh\` from \`bench/peers_bench.cc\`; times are the medians of"
   echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
   echo "random order, in nanoseconds per operation."

@@ -28,7 +28,7 @@ class ImageOptions {
   ImageOptions &operator=(const ImageOptions &) = delete;
 
  private:
-  gcc_options saved_;
+  real_options saved_;
 };
 
 // The binary exponent range that reaches a format's subnormals, underflow

@@ -17,7 +17,7 @@
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
 
-// glibc defines it, but its header declares it for C++ only under GCC.
+// glibc defines it, but its header declares it for C++ only for some compilers.
 extern "C" __float128 strtof128(const char *, char **);
 // Built into this MPFR; its header declares it only for C.
 extern "C" __float128 mpfr_get_float128(mpfr_srcptr, mpfr_rnd_t);

@@ -36,7 +36,7 @@ class HonorTest : public ::testing::Test {
   }
 
  private:
-  gcc_options saved_options_;
+  real_options saved_options_;
   const real_format *saved_formats_[NUM_FLOAT_FORMAT_MODES];
 };
 
@@ -70,7 +70,7 @@ answers ask(machine_mode m) {
 }
 
 answers expected_for(const capability &c) {
-  const gcc_options &o = global_options;
+  const real_options &o = global_options;
   const bool nans = c.nans && !o.x_flag_finite_math_only;
   return {nans, nans && o.x_flag_signaling_nans != 0,
           c.inf && !o.x_flag_finite_math_only,

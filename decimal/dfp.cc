@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/dfp-bid.h"
+#include "decimal/dfp-bid.h"
 #include "host/options.h"
 #include "host/system.h"
 #include "real/real-internal.h"
@@ -45,7 +45,7 @@ dfp_width width_of_format(const real_format *fmt) {
 
 dfp_width width_of_mode(machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
-  gcc_assert(fmt && fmt->b == 10);
+  real_assert(fmt && fmt->b == 10);
   return width_of_format(fmt);
 }
 
@@ -135,7 +135,7 @@ dfp128 round_to_width(dfp128 x, dfp_width w) {
     case DFP_128:
       return x;
   }
-  gcc_unreachable();
+  real_unreachable();
 }
 
 // Reads decimal text DIGITS (no sign, no point) times 10^EXP, negative when
@@ -177,7 +177,7 @@ dfp128 round_digits(bool sign, const char *digits, size_t len, long exp,
     case DFP_128:
       return bid128_from_string(text, BID_ROUNDING_TO_NEAREST, &flags);
   }
-  gcc_unreachable();
+  real_unreachable();
 }
 
 dfp128 make_special(int cl, bool sign, bool signalling, uint64_t payload) {
@@ -220,7 +220,7 @@ dfp128 binary_to_decimal(const real_value *a, dfp_width w) {
     case rvc_normal:
       break;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
   const dfp_params &fp = dfp_params_of[w];
   int e = exponent_of(a);
@@ -350,7 +350,7 @@ void coefficient_text(dfp128 x, char *digits, int *exp) {
   while (*p >= '0' && *p <= '9')
     digits[n++] = *p++;
   digits[n] = '\0';
-  gcc_assert(*p == 'E');
+  real_assert(*p == 'E');
   *exp = static_cast<int>(std::strtol(p + 1, nullptr, 10));
 }
 
@@ -427,7 +427,7 @@ dfp128 header_value(const real_value *r) {
     case rvc_normal:
       break;
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
   x.w[1] = (x.w[1] & ~SIGN_BIT_64) | (r->sign ? SIGN_BIT_64 : 0);
   return x;
@@ -606,7 +606,7 @@ bool decimal_real_arithmetic(real_value *r, enum tree_code code,
       break;
     }
     default:
-      gcc_unreachable();
+      real_unreachable();
   }
   dfp_set_value(r, res);
   return (flags & BID_INEXACT_EXCEPTION) != 0;
@@ -624,7 +624,7 @@ void decimal_do_fix_trunc(real_value *r, const real_value *a) {
 void decimal_real_convert(real_value *r, machine_mode mode,
                           const real_value *a) {
   const real_format *fmt = real_mode_format(mode);
-  gcc_assert(fmt);
+  real_assert(fmt);
   real_value t;
   if (fmt->b == 10) {
     dfp_width w = width_of_format(fmt);
@@ -788,7 +788,7 @@ void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
   for (long e = dec_exp < 0 ? -dec_exp : dec_exp; e; e /= 10)
     ndig++;
   size_t max_digits = buf_size - 5 - ndig;
-  gcc_assert(max_digits <= buf_size && max_digits >= 1);
+  real_assert(max_digits <= buf_size && max_digits >= 1);
   // Beyond 48 digits (as many as binary values print) only zeros follow.
   size_t n = digits == 0 ? k : digits;
   if (n > 48)
@@ -807,7 +807,7 @@ void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
     m = bid128_round_integral_nearest_even(m, &flags);
     int mq;
     coefficient_text(m, out, &mq);
-    gcc_assert(mq == 0);
+    real_assert(mq == 0);
     if (std::strlen(out) > n) {
       // Rounded up to the next power of ten.
       out[n] = '\0';

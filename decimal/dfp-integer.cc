@@ -1,7 +1,7 @@
 // The decimal module's conversion of a decimal value to a wide integer.
 #include <gmp.h>
 
-#include "host/dfp-bid.h"
+#include "decimal/dfp-bid.h"
 #include "host/dfp.h"
 #include "host/system.h"
 
@@ -13,7 +13,7 @@ wide_int wide_int_from_mpz(const mpz_t z, int precision) {
   unsigned int len = (static_cast<unsigned>(precision) + 63) / 64;
   size_t count = 0;
   mpz_export(blocks, &count, -1, sizeof(HOST_WIDE_INT), 0, 0, z);
-  gcc_assert(count <= len);
+  real_assert(count <= len);
   return wide_int::from_array(blocks, len, static_cast<unsigned>(precision));
 }
 
@@ -24,7 +24,7 @@ wide_int wide_int_from_mpz(const mpz_t z, int precision) {
 // negated modulo 2^PRECISION for negative values.
 wide_int decimal_real_to_integer(const real_value *r, bool *fail,
                                  int precision) {
-  gcc_assert(precision >= 1 &&
+  real_assert(precision >= 1 &&
              precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
   _IDEC_flags flags = 0;
   dfp128 x = bid128_round_integral_zero(dfp_value_of(r), &flags);
