@@ -9,9 +9,9 @@
 #define DECIMAL_GLOBAL_EXCEPTION_FLAGS 0
 #include <bid_conf.h>
 #include <bid_functions.h>
+#include <gmp.h>
 
 #include <cstdint>
-#include <gmp.h>
 
 #include "real/real.h"
 

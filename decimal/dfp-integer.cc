@@ -25,7 +25,7 @@ wide_int wide_int_from_mpz(const mpz_t z, int precision) {
 wide_int decimal_real_to_integer(const real_value *r, bool *fail,
                                  int precision) {
   real_assert(precision >= 1 &&
-             precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
+              precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
   _IDEC_flags flags = 0;
   dfp128 x = bid128_round_integral_zero(dfp_value_of(r), &flags);
   bool sign, overflow = false;

@@ -173,7 +173,7 @@ wide_int real_to_integer(const real_value *r, bool *fail, int precision) {
   // The result has at most nine blocks, and a precision of 0 has no sign
   // bit to saturate at.
   real_assert(precision >= 1 &&
-             precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
+              precision <= static_cast<int>(WIDE_INT_MAX_PRECISION));
 
   switch (r->cl) {
     case rvc_zero:
