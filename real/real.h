@@ -180,6 +180,72 @@ void real_from_target(real_value *r, const long *buf, machine_mode mode);
 int significand_size(machine_mode mode);
 
 // ---------------------------------------------------------------------------
+// Images as numbers, their fields, and well-formed internal images.
+
+// Width of FMT's image in bits (16 for ieee_half, 80 for the x87 formats,
+// 192 for real_internal).
+int real_format_image_bits(const real_format *fmt);
+// The image in BUF, whose words are in the order the word-order option gives
+// for FMT, as one number: OUT[0] is its most significant 32-bit word, and
+// there are real_format_image_words (FMT) of them; the top word holds only
+// the bits below real_format_image_bits (FMT).  And back: the words of the
+// number IN, most significant first, into the word order of FMT's image.
+void real_image_to_number(const real_format *fmt, const long *buf,
+                          uint32_t *out);
+void real_image_from_number(const real_format *fmt, const uint32_t *in,
+                            long *buf);
+
+// One named bit-field of an image: bits LO to HI (inclusive) of the image
+// read as one number, bit 0 its least significant.  A field the layout
+// splits into pieces appears once per piece, with the same name.
+struct real_image_field {
+  const char *name;  // "sign", "exponent", "integer bit", "fraction",
+                     // "combination", "exponent continuation",
+                     // "coefficient", "low sign", ...
+  int hi;
+  int lo;
+};
+// Most fields any image has.
+constexpr int REAL_MAX_IMAGE_FIELDS = 12;
+// Writes the fields of the image in BUF of FMT into FIELDS, most significant
+// first, covering every bit of the image once, and returns their number.
+// The layout of a decimal image depends on the encoding the options select
+// and, in BID, on the value itself.
+int real_image_fields(const real_format *fmt, const long *buf,
+                      real_image_field *fields);
+
+// The six words in BUF are a real_internal image of a value the module can
+// hold: a known class, a normalized significand for normal binary values,
+// zero significand bits where the class has none, an exponent in range.
+bool real_internal_image_is_well_formed(const long *buf);
+
+// ---------------------------------------------------------------------------
+// Neighbours and the extremes of a format, by descriptor.
+
+// R = the least value of FMT above X (real_nextup) or the greatest below it
+// (real_nextdown), X first rounded to FMT.  IEEE-like formats step through
+// their subnormals and to infinity; double-double steps on its 106-bit grid;
+// formats without subnormals step from the smallest normal to zero; decimal
+// formats step by one unit in the last place at the value's exponent.  NaNs
+// give themselves (quiet).
+void real_nextup(real_value *r, const real_value *x, const real_format *fmt);
+void real_nextdown(real_value *r, const real_value *x, const real_format *fmt);
+// R = the unit in the last place of X in FMT: the spacing of FMT's values at
+// the magnitude of X (the smallest subnormal, or the smallest normal spacing,
+// for zero); +Inf for infinities, a quiet NaN for NaNs.
+void real_ulp(real_value *r, const real_value *x, const real_format *fmt);
+
+// R = the largest finite value of FMT, negated when SIGN is 1.
+void real_max_finite(real_value *r, int sign, const real_format *fmt);
+// R = the smallest positive normal value of FMT.
+void real_min_normal(real_value *r, const real_format *fmt);
+// R = the smallest positive subnormal value of FMT, or false (R unchanged)
+// when FMT has no subnormals.
+bool real_min_subnormal(real_value *r, const real_format *fmt);
+// R = the machine epsilon of FMT, b^(1-p).
+void real_epsilon(real_value *r, const real_format *fmt);
+
+// ---------------------------------------------------------------------------
 // Integers.
 
 // R = VAL_IN read with SGN, then rounded to MODE (VOIDmode: kept exact up to
