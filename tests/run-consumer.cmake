@@ -6,13 +6,16 @@ execute_process(
 if(rc)
   message(FATAL_ERROR "configuring the consumer failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} RESULT_VARIABLE rc)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} --parallel 4
+                RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "building the consumer failed")
 endif()
-execute_process(COMMAND ${BINARY_DIR}/consumer RESULT_VARIABLE rc
-                OUTPUT_VARIABLE out)
-if(rc)
-  message(FATAL_ERROR "the consumer failed: ${out}")
-endif()
-message(STATUS "${out}")
+foreach(program consumer consumer_via_plugin)
+  execute_process(COMMAND ${BINARY_DIR}/${program} RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out)
+  if(rc)
+    message(FATAL_ERROR "${program} failed: ${out}")
+  endif()
+  message(STATUS "${out}")
+endforeach()

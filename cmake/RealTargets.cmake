@@ -1,0 +1,81 @@
+# The library and its pieces.  Each piece is an object library of its own;
+# libreal (real::real) holds the module and every piece that is switched on,
+# so a program links one library whichever pieces it brings itself.
+#
+#   real_module     real/*.cc: the module
+#   real::host      host/*.cc: the stand-ins of the host compiler  REAL_HOST
+#   real::mpfr_glue mpfr/*.cc: real_from_mpfr, mpfr_from_real     REAL_MPFR_GLUE
+#   real::decimal   decimal/*.cc: the decimal module              REAL_DECIMAL
+
+include(GNUInstallDirs)
+
+# Options and warnings shared by every piece.
+function(real_piece name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  set_target_properties(${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ${REAL_POSITION_INDEPENDENT_CODE})
+endfunction()
+
+# New files in these folders join their piece without an edit here.
+file(GLOB REAL_MODULE_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/real/*.cc)
+file(GLOB REAL_HOST_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/host/*.cc)
+file(GLOB REAL_MPFR_GLUE_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/mpfr/*.cc)
+file(GLOB REAL_DECIMAL_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/decimal/*.cc)
+
+real_piece(real_module ${REAL_MODULE_SOURCES})
+# The module computes its cached constants and reads long decimal text with
+# MPFR itself; only the conversion to and from real_value is glue.
+target_link_libraries(real_module PUBLIC real::mpfr real::gmp)
+
+real_piece(real_host ${REAL_HOST_SOURCES})
+add_library(real::host ALIAS real_host)
+real_piece(real_mpfr_glue ${REAL_MPFR_GLUE_SOURCES})
+target_link_libraries(real_mpfr_glue PUBLIC real::mpfr real::gmp)
+add_library(real::mpfr_glue ALIAS real_mpfr_glue)
+real_piece(real_decimal ${REAL_DECIMAL_SOURCES})
+target_link_libraries(real_decimal PUBLIC real::bid real::gmp)
+add_library(real::decimal ALIAS real_decimal)
+
+add_library(real $<TARGET_OBJECTS:real_module>)
+add_library(real::real ALIAS real)
+target_include_directories(real PUBLIC
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/real>)
+set_target_properties(real PROPERTIES
+  POSITION_INDEPENDENT_CODE ${REAL_POSITION_INDEPENDENT_CODE}
+  VERSION ${PROJECT_VERSION})
+# Before 1.0 every minor release may change the ABI.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+  set_target_properties(real PROPERTIES
+    SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+else()
+  set_target_properties(real PROPERTIES SOVERSION ${PROJECT_VERSION_MAJOR})
+endif()
+
+# The decimal library comes before MPFR on the link line (see
+# RealDependencies.cmake).
+if(REAL_HOST)
+  target_sources(real PRIVATE $<TARGET_OBJECTS:real_host>)
+endif()
+if(REAL_DECIMAL)
+  target_sources(real PRIVATE $<TARGET_OBJECTS:real_decimal>)
+  target_link_libraries(real PRIVATE real::bid)
+  # A shared libreal keeps the decimal library's functions to itself: its
+  # calls then bind to them and not to the other build of the same names
+  # that libmpfr.so exports, whatever the order of the program's libraries.
+  if(BUILD_SHARED_LIBS)
+    get_filename_component(real_bid_archive ${REAL_BID_LIBRARY} NAME)
+    target_link_options(real PRIVATE LINKER:--exclude-libs,${real_bid_archive})
+  endif()
+endif()
+if(REAL_MPFR_GLUE)
+  target_sources(real PRIVATE $<TARGET_OBJECTS:real_mpfr_glue>)
+endif()
+target_link_libraries(real PUBLIC real::mpfr real::gmp)
