@@ -7,7 +7,7 @@
 #   SOURCE_DIR   the consumer example
 #   BUILD_DIR    a built tree of the library to install; or
 #   REAL_DIR     the library's sources, configured and built here with
-#                CONFIGURE_ARGS (a ;-list) into WORK_DIR/build
+#                CONFIGURE_ARGS (|-separated) into WORK_DIR/build
 #   CXX, VERSION, LIBDIR (CMAKE_INSTALL_LIBDIR), SHARED (libreal is shared)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
@@ -29,6 +29,7 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 if(REAL_DIR)
   set(BUILD_DIR ${WORK_DIR}/build)
+  string(REPLACE "|" ";" CONFIGURE_ARGS "${CONFIGURE_ARGS}")
   run(${CMAKE_COMMAND} -S ${REAL_DIR} -B ${BUILD_DIR} -G Ninja
       -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release ${CONFIGURE_ARGS})
   run(${CMAKE_COMMAND} --build ${BUILD_DIR} --parallel 4)
@@ -63,9 +64,10 @@ if(SHARED)
   check("libs" "no shared libreal installed")
   run(readelf -d ${prefix}/${LIBDIR}/libreal.so)
   string(REGEX MATCH "SONAME[^\n]*\\[(libreal[^]]*)\\]" soname "${last_output}")
+  set(soname "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "^([0-9]+)\\.([0-9]+).*" "\\1.\\2" major_minor ${VERSION})
-  check("CMAKE_MATCH_1 STREQUAL \"libreal.so.${major_minor}\""
-        "SONAME is '${CMAKE_MATCH_1}', not libreal.so.${major_minor}")
+  check("soname STREQUAL \"libreal.so.${major_minor}\""
+        "SONAME is '${soname}', not libreal.so.${major_minor}")
   check("EXISTS ${prefix}/${LIBDIR}/libreal.so.${VERSION}" "no libreal.so.${VERSION}")
   set(pc_flags --cflags --libs real)
   set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
