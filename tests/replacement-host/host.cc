@@ -13,37 +13,25 @@
 
 // Only the modes this compiler has are classified; every other number is
 // MODE_RANDOM, and mode_inner is read for complex and vector modes only.
+// clang-format off
 #define Z5 0, 0, 0, 0, 0
 #define Z10 Z5, Z5
 const unsigned char mode_class[NUM_MACHINE_MODES] = {
-    Z10,
-    Z10,
-    Z10,
-    Z10,
-    Z10,
-    0,  // 0 to 50
-    MODE_FLOAT,
-    MODE_FLOAT,  // SF, DF
-    MODE_DECIMAL_FLOAT,
-    MODE_DECIMAL_FLOAT,
-    MODE_DECIMAL_FLOAT,  // SD to TD
-    Z5,
-    MODE_COMPLEX_FLOAT,  // 56 to SC
-    Z5,
-    0,
-    0,
-    0,
-    0,
-    MODE_VECTOR_FLOAT,  // 62 to V2DF
+    Z10, Z10, Z10, Z10, Z10, 0,                                  // 0 to 50
+    MODE_FLOAT, MODE_FLOAT,                                      // SF, DF
+    MODE_DECIMAL_FLOAT, MODE_DECIMAL_FLOAT, MODE_DECIMAL_FLOAT,  // SD to TD
+    Z5, MODE_COMPLEX_FLOAT,                                      // 56 to SC
+    Z5, 0, 0, 0, 0, MODE_VECTOR_FLOAT,                           // 62 to V2DF
 };
 const unsigned char mode_inner[NUM_MACHINE_MODES] = {
-    Z10,    Z10, Z10, Z10, Z10, Z10, 0,  // 0 to 60
-    SFmode,                              // SCmode
-    Z5,     0,   0,   0,   0,            // 62 to 70
-    DFmode,                              // V2DFmode
+    Z10, Z10, Z10, Z10, Z10, Z10, 0,  // 0 to 60
+    SFmode,                           // SCmode
+    Z5, 0, 0, 0, 0,                   // 62 to 70
+    DFmode,                           // V2DFmode
 };
 #undef Z10
 #undef Z5
+// clang-format on
 
 // Indexed by mode - HFmode; this target has no half-precision format.
 const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES] = {
@@ -96,21 +84,21 @@ const unsigned short _sch_istable[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x10
     S, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x20
     D, D, D, D, D, D, D, D, D, D, 0, 0, 0, 0, 0, 0,  // 0x30
-};                                                   // 0x40 to 0xff: no class
+                                                     // 0x40 to 0xff: no class
+};
 
+// clang-format off
 #define N16 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99
 const unsigned char _hex_value[256] = {
-    N16, N16, N16,  // 0x00
-    0,   1,   2,   3,   4,   5,   6,   7,   8,
-    9,   99,  99,  99,  99,  99,  99,  // 0x30
-    99,  10,  11,  12,  13,  14,  15,  99,  99,
-    99,  99,  99,  99,  99,  99,  99,  // 0x40
-    N16,                               // 0x50
-    99,  10,  11,  12,  13,  14,  15,  99,  99,
-    99,  99,  99,  99,  99,  99,  99,             // 0x60
-    N16, N16, N16, N16, N16, N16, N16, N16, N16,  // 0x70
+    N16, N16, N16,                                                   // 0x00
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  99, 99, 99, 99, 99, 99,  // 0x30
+    99, 10, 11, 12, 13, 14, 15, 99, 99, 99, 99, 99, 99, 99, 99, 99,  // 0x40
+    N16,                                                             // 0x50
+    99, 10, 11, 12, 13, 14, 15, 99, 99, 99, 99, 99, 99, 99, 99, 99,  // 0x60
+    N16, N16, N16, N16, N16, N16, N16, N16, N16,                     // 0x70
 };
 #undef N16
+// clang-format on
 
 machine_mode element_mode(const_tree t) { return t->mode; }
 
