@@ -1,7 +1,7 @@
 # Installs the library into a temporary prefix, checks the installed tree,
-# then builds the consumer example against it (find_package, pkg-config and a
-# plain compiler command, each also from inside a shared object) and runs
-# every program.
+# then builds the consumer example against it (find_package and pkg-config,
+# each also from inside a shared object, and the guide's plain compiler
+# command) and runs every program.
 #
 #   WORK_DIR     scratch directory, emptied first
 #   SOURCE_DIR   the consumer example
@@ -99,6 +99,15 @@ run(${CXX} -std=c++17 ${SOURCE_DIR}/plugin-main.cc -o ${pc}/plugin-main
     -L${pc} -lplugin -Wl,-rpath,${pc})
 run(${pc}/plugin-main)
 message(STATUS "pkg-config: ${last_output}")
+
+# The plain compiler command of the guide.
+if(NOT SHARED)
+  run(${CXX} -std=c++17 -I${prefix}/include/real ${SOURCE_DIR}/main.cc
+      -o ${WORK_DIR}/consumer-plain -L${prefix}/${LIBDIR} -lreal -lbidgcc000
+      -lmpfr -lgmp)
+  run(${WORK_DIR}/consumer-plain)
+  message(STATUS "plain command: ${last_output}")
+endif()
 
 if(EXISTS ${prefix}/bin/real)
   run(${prefix}/bin/real --version)
