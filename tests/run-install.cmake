@@ -69,6 +69,10 @@ if(SHARED)
   check("soname STREQUAL \"libreal.so.${major_minor}\""
         "SONAME is '${soname}', not libreal.so.${major_minor}")
   check("EXISTS ${prefix}/${LIBDIR}/libreal.so.${VERSION}" "no libreal.so.${VERSION}")
+  # The decimal library's functions stay inside: MPFR's build of the same
+  # names cannot take their calls, whatever the link order.
+  run(nm -D --defined-only ${prefix}/${LIBDIR}/libreal.so)
+  check("NOT last_output MATCHES \"__bid\"" "libreal.so exports __bid functions")
   set(pc_flags --cflags --libs real)
   set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 else()
