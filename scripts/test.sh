@@ -30,14 +30,17 @@ stage_asan-build() { cmake --preset asan && cmake --build --preset asan; }
 stage_fuzz() { scripts/fuzz.sh 10; }
 stage_asan-tests() { ctest --preset asan; }
 
-# The lines of LOG that say what failed: the failed tests, compiler and
-# linker errors, fuzz failures; else the end of the log.
+# The lines of LOG that say what failed: the failed tests and their first
+# failed assertions; compiler and linker errors with their source lines;
+# fuzz failures; else the end of the log.
 show_failure() {
   local log=$1 lines
   lines=$(grep -E -A 1000 '^The following tests FAILED' "$log" |
           grep -v '^Errors while running CTest')
-  [ -n "$lines" ] || lines=$(grep -E -m 40 \
-    'error:|^FAILED:|undefined reference|^CMake Error|FAILED;|ERROR:' "$log")
+  # The first assertions that failed, with their values.
+  [ -z "$lines" ] || lines+=$'\n'$(grep -E -m 3 -A 5 ': Failure$' "$log")
+  [ -n "$lines" ] || lines=$(grep -E -m 10 -A 2 \
+    'error:|undefined reference|^CMake Error|FAILED;|ERROR:' "$log")
   [ -n "$lines" ] || lines=$(tail -n 20 "$log")
   sed 's/^/    /' <<<"$lines"
 }
