@@ -9,11 +9,29 @@
 
 include(GNUInstallDirs)
 
+# An embedding compiler whose own records do not have the stand-ins' layout
+# (its option record is called global_options too, say) compiles the library
+# against headers of its own: host/*.h found in this directory come before
+# the library's.
+set(REAL_HOST_INCLUDE_DIR "" CACHE PATH
+    "A directory whose host/*.h replace the library's headers of that name")
+if(REAL_HOST_INCLUDE_DIR AND REAL_HOST)
+  message(FATAL_ERROR "REAL_HOST_INCLUDE_DIR replaces host headers: the \
+stand-ins would not match them, so it needs REAL_HOST=OFF")
+endif()
+set(real_include_dirs ${PROJECT_SOURCE_DIR})
+if(REAL_HOST_INCLUDE_DIR)
+  get_filename_component(REAL_HOST_INCLUDE_DIR ${REAL_HOST_INCLUDE_DIR}
+                         ABSOLUTE)
+  list(PREPEND real_include_dirs ${REAL_HOST_INCLUDE_DIR})
+endif()
+
 # Options and warnings shared by every piece.
 function(real_piece name)
   add_library(${name} OBJECT ${ARGN})
-  target_include_directories(${name} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  foreach(dir ${real_include_dirs})
+    target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
+  endforeach()
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ${REAL_POSITION_INDEPENDENT_CODE})
@@ -52,8 +70,10 @@ endif()
 
 add_library(real $<TARGET_OBJECTS:real_module>)
 add_library(real::real ALIAS real)
+foreach(dir ${real_include_dirs})
+  target_include_directories(real PUBLIC $<BUILD_INTERFACE:${dir}>)
+endforeach()
 target_include_directories(real PUBLIC
-  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/real>)
 set_target_properties(real PROPERTIES
   POSITION_INDEPENDENT_CODE ${REAL_POSITION_INDEPENDENT_CODE}

@@ -5,6 +5,8 @@ if(NOT PROGRAMS)
   set(PROGRAMS "consumer|consumer_via_plugin")
 endif()
 string(REPLACE "|" ";" PROGRAMS "${PROGRAMS}")
+# A fresh tree each time: options cached by an earlier run must not count.
+file(REMOVE_RECURSE ${BINARY_DIR})
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -G Ninja
           -DCMAKE_CXX_COMPILER=${CXX} -DREAL_DIR=${REAL_DIR}

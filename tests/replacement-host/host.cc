@@ -4,9 +4,10 @@
 // stand-ins' on purpose (no half-precision format, words least significant
 // first, DPD decimal images, no signed zeros, an internal-error report that
 // throws), so a program that still reached the stand-ins would show it.
+// The option record is defined beside it: options.cc for the library's own
+// host/options.h, own-options.cc for the compiler's (own-headers/).
 #include "host-error.h"
 #include "host/machmode.h"
-#include "host/options.h"
 #include "host/system.h"
 #include "host/tree.h"
 #include "real/real.h"
@@ -61,16 +62,6 @@ bool decimal_float_mode_p(int mode) {
   return mode >= 0 && mode < NUM_MACHINE_MODES &&
          mode_class[mode] == MODE_DECIMAL_FLOAT;
 }
-
-// Least significant word first, signalling NaNs, no signed zeros, DPD.
-real_options global_options = {
-    0,  // x_target_flags: MASK_WORD_ORDER clear
-    0,  // x_flag_finite_math_only
-    1,  // x_flag_signaling_nans
-    0,  // x_flag_signed_zeros
-    0,  // x_flag_rounding_math
-    1,  // x_flag_decimal_dpd
-};
 
 void fancy_abort(const char *file, int line, const char *function) {
   throw host_error{file, line, function};
