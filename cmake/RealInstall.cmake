@@ -18,8 +18,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/real/real.h
               ${PROJECT_SOURCE_DIR}/real/version.h
               ${PROJECT_SOURCE_DIR}/real/real-primitives.h
         DESTINATION ${REAL_INCLUDE_ROOT}/real)
+# A header replaced through REAL_HOST_INCLUDE_DIR is installed in place of
+# the library's, since the library was compiled against it.
 file(GLOB REAL_HOST_HEADERS ${PROJECT_SOURCE_DIR}/host/*.h)
-install(FILES ${REAL_HOST_HEADERS} DESTINATION ${REAL_INCLUDE_ROOT}/host)
+foreach(header ${REAL_HOST_HEADERS})
+  get_filename_component(name ${header} NAME)
+  if(REAL_HOST_INCLUDE_DIR AND EXISTS ${REAL_HOST_INCLUDE_DIR}/host/${name})
+    set(header ${REAL_HOST_INCLUDE_DIR}/host/${name})
+  endif()
+  install(FILES ${header} DESTINATION ${REAL_INCLUDE_ROOT}/host)
+endforeach()
 if(TARGET real-cli)
   install(TARGETS real-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
