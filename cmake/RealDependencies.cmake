@@ -26,6 +26,10 @@ endif()
 # It must come before MPFR on the link line: Debian's libmpfr.so exports
 # another build of the same __bid* functions, made with a global rounding
 # mode and global flags, and a call bound to those reads its arguments wrongly.
+# Only the decimal module needs it (REAL_DECIMAL).
+if(DEFINED REAL_DECIMAL AND NOT REAL_DECIMAL)
+  return()
+endif()
 find_path(REAL_BID_INCLUDE_DIR bid_functions.h REQUIRED)
 find_library(REAL_BID_LIBRARY NAMES libbidgcc000.a bidgcc000 REQUIRED)
 

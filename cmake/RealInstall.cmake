@@ -1,16 +1,33 @@
-# Installation: the static library, the public headers, the real tool, a CMake
-# package (find_package (real CONFIG) gives real::real) and real.pc.
-include(GNUInstallDirs)
+# Installation: libreal, the headers, the real tool, a CMake package
+# (find_package (real CONFIG) gives real::real) and real.pc.  Every header
+# goes under one directory of ours, include/real, which is the include root:
+# programs write #include "real/real.h" and "host/tree.h" as in the tree.
 include(CMakePackageConfigHelpers)
 
+set(REAL_INCLUDE_ROOT ${CMAKE_INSTALL_INCLUDEDIR}/real)
+
 install(TARGETS real EXPORT realTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES real/real.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/real)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The public header, the version, the value primitives a replacement decimal
+# module or MPFR glue builds on, and every host interface (an embedder that
+# replaces a piece implements its header).  The module's private headers and
+# the decimal module's glue to Intel's library stay in the tree.
+install(FILES ${PROJECT_SOURCE_DIR}/real/real.h
+              ${PROJECT_SOURCE_DIR}/real/version.h
+              ${PROJECT_SOURCE_DIR}/real/real-primitives.h
+        DESTINATION ${REAL_INCLUDE_ROOT}/real)
+# A header replaced through REAL_HOST_INCLUDE_DIR is installed in place of
+# the library's, since the library was compiled against it.
 file(GLOB REAL_HOST_HEADERS ${PROJECT_SOURCE_DIR}/host/*.h)
-# The decimal module's glue to Intel's library is private to it.
-list(FILTER REAL_HOST_HEADERS EXCLUDE REGEX "/dfp-[^/]*\\.h$")
-install(FILES ${REAL_HOST_HEADERS}
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/host)
+foreach(header ${REAL_HOST_HEADERS})
+  get_filename_component(name ${header} NAME)
+  if(REAL_HOST_INCLUDE_DIR AND EXISTS ${REAL_HOST_INCLUDE_DIR}/host/${name})
+    set(header ${REAL_HOST_INCLUDE_DIR}/host/${name})
+  endif()
+  install(FILES ${header} DESTINATION ${REAL_INCLUDE_ROOT}/host)
+endforeach()
 if(TARGET real-cli)
   install(TARGETS real-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -29,12 +46,16 @@ install(FILES ${PROJECT_BINARY_DIR}/realConfig.cmake
               ${PROJECT_SOURCE_DIR}/cmake/RealDependencies.cmake
         DESTINATION ${REAL_CMAKE_DIR})
 
-# pkg-config: the dependencies are static archives or system libraries, so
-# they go on the Libs line itself.
-set(REAL_PC_LIBS "-lreal")
-foreach(lib ${REAL_BID_LIBRARY} ${REAL_MPFR_LIBRARY} ${REAL_GMP_LIBRARY})
-  string(APPEND REAL_PC_LIBS " ${lib}")
-endforeach()
+# pkg-config: MPFR and GMP have .pc files of their own; Intel's decimal
+# library has none and is named by -l.  They are private: a shared libreal
+# links them itself, a static one needs pkg-config --static.
+set(REAL_PC_LIBS_PRIVATE "")
+if(REAL_DECIMAL)
+  get_filename_component(real_bid_name ${REAL_BID_LIBRARY} NAME_WE)
+  string(REGEX REPLACE "^lib" "" real_bid_name ${real_bid_name})
+  string(APPEND REAL_PC_LIBS_PRIVATE "-l${real_bid_name} ")
+endif()
+string(APPEND REAL_PC_LIBS_PRIVATE "-lstdc++ -lm")
 # The file finds its prefix from where it is installed, so an install with
 # --prefix (or a moved tree) stays usable.
 file(RELATIVE_PATH REAL_PC_TO_PREFIX
@@ -44,3 +65,5 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/real.pc.in
                ${PROJECT_BINARY_DIR}/real.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/real.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -14,7 +14,7 @@
 #include "decimal/dfp-bid.h"
 #include "host/options.h"
 #include "host/system.h"
-#include "real/real-internal.h"
+#include "real/real-primitives.h"
 
 namespace {
 

@@ -4,16 +4,12 @@
 #ifndef REAL_REAL_INTERNAL_H
 #define REAL_REAL_INTERNAL_H
 
-#include "real/real.h"
 #include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/real.h"
 
-// ---------------------------------------------------------------------------
-// Special-value constructors: every bit is cleared first.
-
-void get_zero(real_value *r, int sign);
-void get_inf(real_value *r, int sign);
-void get_canonical_qnan(real_value *r, int sign);
-void get_canonical_snan(real_value *r, int sign);
+// The special-value constructors, rshift_significand, lshift_significand,
+// clear_significand_bit and image_word are in real-primitives.h.
 
 // ---------------------------------------------------------------------------
 // Significand primitives.  Only r->sig is written; r may be a or b except in
@@ -21,8 +17,6 @@ void get_canonical_snan(real_value *r, int sign);
 
 bool sticky_rshift_significand(real_value *r, const real_value *a,
                                unsigned int n);
-void rshift_significand(real_value *r, const real_value *a, unsigned int n);
-void lshift_significand(real_value *r, const real_value *a, unsigned int n);
 void lshift_significand_1(real_value *r, const real_value *a);
 bool add_significands(real_value *r, const real_value *a, const real_value *b);
 bool sub_significands(real_value *r, const real_value *a, const real_value *b,
@@ -31,7 +25,6 @@ void neg_significand(real_value *r, const real_value *a);
 int cmp_significands(const real_value *a, const real_value *b);
 int cmp_significand_0(const real_value *a);
 void set_significand_bit(real_value *r, unsigned int n);
-void clear_significand_bit(real_value *r, unsigned int n);
 bool test_significand_bit(const real_value *r, unsigned int n);
 void clear_significand_below(real_value *r, unsigned int n);
 bool div_significands(real_value *r, const real_value *a, const real_value *b);
@@ -56,7 +49,7 @@ void round_for_format(const real_format *fmt, real_value *r);
 // ---------------------------------------------------------------------------
 // Codecs.
 
-#define REAL_DECLARE_CODEC(NAME)                                           \
+#define REAL_DECLARE_CODEC(NAME)                                              \
   void encode_##NAME(const real_format *fmt, long *buf, const real_value *r); \
   void decode_##NAME(const real_format *fmt, real_value *r, const long *buf)
 
@@ -84,9 +77,6 @@ void encode_ieee_extended(const real_format *fmt, long *intermed,
                           const real_value *r);
 void decode_ieee_extended(const real_format *fmt, real_value *r,
                           const long *intermed);
-
-// The 32 bits that an image element carries.
-inline uint32_t image_word(long w) { return static_cast<uint32_t>(w); }
 
 // ---------------------------------------------------------------------------
 // Cached decimal constants and exact decimal helpers.

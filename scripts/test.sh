@@ -1,19 +1,82 @@
 #!/usr/bin/env bash
 # Installs dependencies, then builds and runs every test in the default and
 # the sanitizer build, with a short pass of every fuzz target in between.
-set -euo pipefail
+#
+# The work is a list of named stages.  Each prints one summary line (ok or
+# FAILED, its time and its log file); a failed stage also prints what failed.
+# The full output of stage NAME goes to build/logs/NAME.log, all of it to
+# build/logs/test.log.  A stage whose prerequisite failed is skipped.
+#
+# To add a stage: write a function stage_NAME and add "NAME [PREREQUISITE]"
+# to STAGES.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+STAGES=(
+  "deps"
+  "default-build deps"
+  "default-tests default-build"
+  "asan-build deps"
+  "fuzz asan-build"
+  "asan-tests asan-build"
+)
 
-echo "== default build"
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default
+stage_deps() { scripts/install-deps.sh; }
+stage_default-build() {
+  cmake --preset default && cmake --build --preset default
+}
+stage_default-tests() { ctest --preset default; }
+stage_asan-build() { cmake --preset asan && cmake --build --preset asan; }
+stage_fuzz() { scripts/fuzz.sh 10; }
+stage_asan-tests() { ctest --preset asan; }
 
-echo "== sanitizer build"
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-echo "== short fuzz pass"
-scripts/fuzz.sh 10
-ctest --preset asan
+# The lines of LOG that say what failed: the failed tests and their first
+# failed assertions; compiler and linker errors with their source lines;
+# fuzz failures; else the end of the log.
+show_failure() {
+  local log=$1 lines
+  lines=$(grep -E -A 1000 '^The following tests FAILED' "$log" |
+          grep -v '^Errors while running CTest')
+  # The first assertions that failed, with their values.
+  [ -z "$lines" ] || lines+=$'\n'$(grep -E -m 3 -A 5 ': Failure$' "$log")
+  [ -n "$lines" ] || lines=$(grep -E -m 10 -A 2 \
+    'error:|undefined reference|^CMake Error|FAILED;|ERROR:' "$log")
+  [ -n "$lines" ] || lines=$(tail -n 20 "$log")
+  sed 's/^/    /' <<<"$lines"
+}
+
+logs=build/logs
+mkdir -p "$logs"
+all_log=$logs/test.log
+: >"$all_log"
+declare -A result
+failed=0
+for entry in "${STAGES[@]}"; do
+  read -r name prerequisite <<<"$entry"
+  log=$logs/$name.log
+  if [ -n "${prerequisite:-}" ] && [ "${result[$prerequisite]}" != ok ]; then
+    result[$name]=skipped
+    printf '%-14s skipped (%s did not pass)\n' "$name" "$prerequisite"
+    continue
+  fi
+  start=$SECONDS
+  "stage_$name" >"$log" 2>&1
+  status=$?
+  cat "$log" >>"$all_log"
+  if [ $status -eq 0 ]; then
+    result[$name]=ok
+    printf '%-14s ok      %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
+  else
+    result[$name]=failed
+    failed=$((failed + 1))
+    printf '%-14s FAILED  %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
+    show_failure "$log"
+  fi
+done
+
+if [ $failed -eq 0 ]; then
+  echo "test.sh: all ${#STAGES[@]} stages passed; full log in $all_log"
+else
+  echo "test.sh: $failed of ${#STAGES[@]} stages failed; full log in $all_log"
+  exit 1
+fi

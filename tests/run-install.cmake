@@ -1,5 +1,14 @@
-# Installs the built project into a temporary prefix, then builds the consumer
-# example against it twice (find_package, and pkg-config) and runs both.
+# Installs the library into a temporary prefix, checks the installed tree,
+# then builds the consumer example against it (find_package and pkg-config,
+# each also from inside a shared object, and the guide's plain compiler
+# command) and runs every program.
+#
+#   WORK_DIR     scratch directory, emptied first
+#   SOURCE_DIR   the consumer example
+#   BUILD_DIR    a built tree of the library to install; or
+#   REAL_DIR     the library's sources, configured and built here with
+#                CONFIGURE_ARGS (|-separated) into WORK_DIR/build
+#   CXX, VERSION, LIBDIR (CMAKE_INSTALL_LIBDIR), SHARED (libreal is shared)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
@@ -9,19 +18,104 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# Fails with MESSAGE unless CONDITION, the text of an if() condition, holds.
+function(check condition message)
+  cmake_language(EVAL CODE "
+    if(NOT (${condition}))
+      message(FATAL_ERROR [==[${message}]==])
+    endif()")
+endfunction()
+
 file(REMOVE_RECURSE ${WORK_DIR})
+if(REAL_DIR)
+  set(BUILD_DIR ${WORK_DIR}/build)
+  string(REPLACE "|" ";" CONFIGURE_ARGS "${CONFIGURE_ARGS}")
+  run(${CMAKE_COMMAND} -S ${REAL_DIR} -B ${BUILD_DIR} -G Ninja
+      -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release ${CONFIGURE_ARGS})
+  run(${CMAKE_COMMAND} --build ${BUILD_DIR} --parallel 4)
+endif()
 set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# One directory of ours under include, which is the include root.
+foreach(header real/real.h real/version.h real/real-primitives.h host/tree.h
+       host/options.h host/dfp.h)
+  check("EXISTS ${prefix}/include/real/${header}" "no include/real/${header}")
+endforeach()
+file(GLOB top_level RELATIVE ${prefix}/include ${prefix}/include/*)
+check("top_level STREQUAL \"real\"" "include/ holds ${top_level}")
+check("NOT EXISTS ${prefix}/include/real/real/real-internal.h"
+      "the private header was installed")
+
+# real.pc names no path of this machine: its prefix is where it lies.
+set(pc_file ${prefix}/${LIBDIR}/pkgconfig/real.pc)
+file(READ ${pc_file} pc_text)
+foreach(machine_path ${BUILD_DIR} ${prefix} /usr/)
+  string(FIND "${pc_text}" "${machine_path}" at)
+  check("at EQUAL -1" "real.pc names ${machine_path}:\n${pc_text}")
+endforeach()
+check("pc_text MATCHES \"Requires.private: mpfr gmp\""
+      "real.pc requires no MPFR and GMP:\n${pc_text}")
+check("pc_text MATCHES \"Libs.private: -lbidgcc000\""
+      "real.pc names no decimal library:\n${pc_text}")
+
+if(SHARED)
+  file(GLOB libs ${prefix}/${LIBDIR}/libreal.so*)
+  check("libs" "no shared libreal installed")
+  run(readelf -d ${prefix}/${LIBDIR}/libreal.so)
+  string(REGEX MATCH "SONAME[^\n]*\\[(libreal[^]]*)\\]" soname "${last_output}")
+  set(soname "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^([0-9]+)\\.([0-9]+).*" "\\1.\\2" major_minor ${VERSION})
+  check("soname STREQUAL \"libreal.so.${major_minor}\""
+        "SONAME is '${soname}', not libreal.so.${major_minor}")
+  check("EXISTS ${prefix}/${LIBDIR}/libreal.so.${VERSION}" "no libreal.so.${VERSION}")
+  # The decimal library's functions stay inside: MPFR's build of the same
+  # names cannot take their calls, whatever the link order.
+  run(nm -D --defined-only ${prefix}/${LIBDIR}/libreal.so)
+  check("NOT last_output MATCHES \"__bid\"" "libreal.so exports __bid functions")
+  set(pc_flags --cflags --libs real)
+  set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+else()
+  check("EXISTS ${prefix}/${LIBDIR}/libreal.a" "no libreal.a installed")
+  set(pc_flags --static --cflags --libs real)
+endif()
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/find-package -G Ninja
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/find-package)
 run(${WORK_DIR}/find-package/consumer)
 message(STATUS "find_package: ${last_output}")
+run(${WORK_DIR}/find-package/consumer_via_plugin)
+message(STATUS "find_package: ${last_output}")
 
-run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${prefix}/lib/pkgconfig
-    sh -c "${CXX} -std=c++17 ${SOURCE_DIR}/main.cc -o ${WORK_DIR}/consumer-pc $(pkg-config --cflags --libs real)")
-run(${WORK_DIR}/consumer-pc)
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run(pkg-config ${pc_flags})
+string(STRIP "${last_output}" pc_line)
+separate_arguments(pc_args UNIX_COMMAND "${pc_line}")
+set(pc ${WORK_DIR}/pkg-config)
+file(MAKE_DIRECTORY ${pc})
+run(${CXX} -std=c++17 ${SOURCE_DIR}/main.cc -o ${pc}/consumer ${pc_args})
+run(${pc}/consumer)
+message(STATUS "pkg-config: ${last_output}")
+run(${CXX} -std=c++17 -shared -fPIC ${SOURCE_DIR}/plugin.cc
+    -o ${pc}/libplugin.so ${pc_args})
+run(${CXX} -std=c++17 ${SOURCE_DIR}/plugin-main.cc -o ${pc}/plugin-main
+    -L${pc} -lplugin -Wl,-rpath,${pc})
+run(${pc}/plugin-main)
 message(STATUS "pkg-config: ${last_output}")
 
-run(${prefix}/bin/real show --format ieee_double 0.1)
+# The plain compiler command of the guide.
+if(NOT SHARED)
+  run(${CXX} -std=c++17 -I${prefix}/include/real ${SOURCE_DIR}/main.cc
+      -o ${WORK_DIR}/consumer-plain -L${prefix}/${LIBDIR} -lreal -lbidgcc000
+      -lmpfr -lgmp)
+  run(${WORK_DIR}/consumer-plain)
+  message(STATUS "plain command: ${last_output}")
+endif()
+
+if(EXISTS ${prefix}/bin/real)
+  run(${prefix}/bin/real --version)
+  check("last_output STREQUAL \"real ${VERSION}\n\""
+        "real --version says '${last_output}'")
+  run(${prefix}/bin/real show --format ieee_double 0.1)
+endif()

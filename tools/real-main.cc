@@ -11,6 +11,7 @@
 
 #include "host/options.h"
 #include "real/real.h"
+#include "real/version.h"
 #include "tools/real-tool.h"
 
 namespace {
@@ -280,6 +281,7 @@ int main(int argc, char **argv) {
   CLI::App app{
       "real: show, decode and fold floating-point values in 24 target "
       "formats"};
+  app.set_version_flag("--version", "real " REAL_VERSION_STRING);
   app.require_subcommand(1);
   app.footer(
       "Examples:\n"
@@ -340,6 +342,8 @@ int main(int argc, char **argv) {
   } catch (const CLI::CallForHelp &e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp &e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion &e) {
     return app.exit(e);
   } catch (const CLI::ParseError &e) {
     std::cerr << "real: " << e.what() << "\n";

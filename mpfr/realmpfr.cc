@@ -4,7 +4,7 @@
 
 #include <gmp.h>
 
-#include "real/real-internal.h"
+#include "real/real-primitives.h"
 
 namespace {
 
