@@ -34,6 +34,18 @@ wide_int decimal_real_to_integer(const real_value *, bool *, int) {
 void decimal_real_maxval(real_value *, int, machine_mode) {
   real_unreachable();
 }
+void decimal_real_max_finite(real_value *, int, const real_format *) {
+  real_unreachable();
+}
+void decimal_real_next(real_value *, const real_value *, const real_format *,
+                       bool) { real_unreachable(); }
+void decimal_real_ulp(real_value *, const real_value *, const real_format *) {
+  real_unreachable();
+}
+void decimal_real_power_of_ten(real_value *, long, const real_format *) {
+  real_unreachable();
+}
+bool decimal_record_is_well_formed(const real_value *) { real_unreachable(); }
 void decimal_real_from_string(real_value *, const char *) {
   real_unreachable();
 }
