@@ -86,6 +86,7 @@ compiler=$(clang++ --version | head -n 1)
   echo
   sed -n '/^| format | operation/,$p' "$out"
   echo
-  cat bench/notes.md
+  echo "The targets, the profiles behind these figures and what each round of"
+  echo "speed work changed are in \`docs/performance-notes.md\`."
 } > docs/benchmarks.md
 echo "bench: wrote docs/benchmarks.md"
