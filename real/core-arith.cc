@@ -85,113 +85,6 @@ bool normalize_lost_value(real_value *r) {
   return nonzero && r->cl == rvc_zero;
 }
 
-// A significand as three 64-bit limbs, least significant first; l2 holds
-// bits 128 to 159, so a carry out of bit 159 shows as bit 32 of l2.
-
-constexpr uint64_t LOW32 = 0xffffffffu;
-
-inline bool is_zero(const sig160 &x) { return (x.l0 | x.l1 | x.l2) == 0; }
-
-// Leading zero bits of a nonzero significand.
-inline int leading_zeros(const sig160 &x) {
-  if (x.l2)
-    return __builtin_clzll(x.l2) - 32;
-  if (x.l1)
-    return 32 + __builtin_clzll(x.l1);
-  return 96 + __builtin_clzll(x.l0);
-}
-
-// Trailing zero bits of a nonzero significand.
-inline int trailing_zeros(const sig160 &x) {
-  if (x.l0)
-    return __builtin_ctzll(x.l0);
-  if (x.l1)
-    return 64 + __builtin_ctzll(x.l1);
-  return 128 + __builtin_ctzll(x.l2);
-}
-
-// X >> N for 0 <= N < 160; returns whether a 1 bit was shifted out.
-inline bool shift_right_sticky(sig160 &x, unsigned n) {
-  if (n == 0)
-    return false;
-  uint64_t lost;
-  if (n < 64) {
-    lost = x.l0 & ((uint64_t{1} << n) - 1);
-    x.l0 = x.l0 >> n | x.l1 << (64 - n);
-    x.l1 = x.l1 >> n | x.l2 << (64 - n);
-    x.l2 >>= n;
-  } else if (n < 128) {
-    const unsigned s = n - 64;
-    lost = x.l0 | (x.l1 & ((uint64_t{1} << s) - 1));
-    x.l0 = s ? (x.l1 >> s | x.l2 << (64 - s)) : x.l1;
-    x.l1 = x.l2 >> s;
-    x.l2 = 0;
-  } else {
-    const unsigned s = n - 128;
-    lost = x.l0 | x.l1 | (x.l2 & ((uint64_t{1} << s) - 1));
-    x.l0 = x.l2 >> s;
-    x.l1 = 0;
-    x.l2 = 0;
-  }
-  return lost != 0;
-}
-
-// X << N for 0 < N < 160, bits past bit 159 dropped.
-inline void shift_left(sig160 &x, unsigned n) {
-  if (n < 64) {
-    x.l2 = (x.l2 << n | x.l1 >> (64 - n)) & LOW32;
-    x.l1 = x.l1 << n | x.l0 >> (64 - n);
-    x.l0 <<= n;
-  } else if (n < 128) {
-    const unsigned s = n - 64;
-    x.l2 = (x.l1 << s | (s ? x.l0 >> (64 - s) : 0)) & LOW32;
-    x.l1 = x.l0 << s;
-    x.l0 = 0;
-  } else {
-    x.l2 = (x.l0 << (n - 128)) & LOW32;
-    x.l1 = 0;
-    x.l0 = 0;
-  }
-}
-
-// Clears the bits of X from bit N up, 0 <= N < 160.
-inline void clear_bits_from(sig160 &x, unsigned n) {
-  const auto below = [n](unsigned first) -> uint64_t {
-    return n <= first        ? 0
-           : n >= first + 64 ? ~uint64_t{0}
-                             : (uint64_t{1} << (n - first)) - 1;
-  };
-  x.l0 &= below(0);
-  x.l1 &= below(64);
-  x.l2 &= below(128);
-}
-
-// X + Y with the carry out of bit 159 in bit 32 of l2.
-inline sig160 add_sig(const sig160 &x, const sig160 &y) {
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
-  const uint64_t l0 = static_cast<uint64_t>(t);
-  t = (t >> 64) + x.l1 + y.l1;
-  return {l0, static_cast<uint64_t>(t),
-          static_cast<uint64_t>(t >> 64) + x.l2 + y.l2};
-}
-
-// X - Y - BORROW modulo 2^160; returns the borrow out of bit 159.
-inline bool sub_sig(sig160 &d, const sig160 &x, const sig160 &y,
-                    unsigned borrow) {
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) - y.l0 - borrow;
-  d.l0 = static_cast<uint64_t>(t);
-  t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
-  d.l1 = static_cast<uint64_t>(t);
-  const uint64_t top = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
-  d.l2 = top & LOW32;
-  return (top >> 32) != 0;
-}
-
-inline void negate_sig(sig160 &x) {
-  const sig160 zero = {0, 0, 0};
-  sub_sig(x, zero, x, 0);
-}
-
 // Writes a normal result: every header field is set, the flags cleared.
 inline void store_normal(real_value *r, int sign, int exp, const sig160 &x) {
   store_record(r, record_header(rvc_normal, sign, exp), x.l0, x.l1, x.l2);
@@ -241,13 +134,10 @@ inline bool accumulate(product_sum &acc, const sig160 &u, int exp,
     acc.exp = big_exp;
     return true;
   }
-  bool inexact = shift_right_sticky(small, dexp);
-  sig160 sum = add_sig(big, small);
+  bool inexact = sig_shift_right_sticky(small, dexp);
+  sig160 sum = sig_add(big, small);
   if (sum.l2 >> 32) {
-    inexact |= sum.l0 & 1;
-    sum.l0 = sum.l0 >> 1 | sum.l1 << 63;
-    sum.l1 = sum.l1 >> 1 | sum.l2 << 63;
-    sum.l2 >>= 1;
+    inexact |= sig_shift_right_1(sum);
     if (big_exp == EXP_LIMIT) {
       *overflow = true;
       return true;
@@ -267,8 +157,8 @@ inline bool accumulate(product_sum &acc, const sig160 &u, int exp,
 __attribute__((always_inline)) inline sig160 exact_product(sig160 x, sig160 y,
                                                            int tzx, int tzy,
                                                            int *exp) {
-  shift_right_sticky(x, tzx);
-  shift_right_sticky(y, tzy);
+  sig_shift_right_sticky(x, tzx);
+  sig_shift_right_sticky(y, tzy);
   // x * y < 2^160: only the low three limbs of the product are nonzero.
   // Often one factor fits a limb (a double's 53 bits, the 3 bits of ten).
   using u128 = unsigned __int128;
@@ -295,9 +185,9 @@ __attribute__((always_inline)) inline sig160 exact_product(sig160 x, sig160 y,
                          x.l1 * y.l1 + x.l2 * y.l0;
     p = {static_cast<uint64_t>(p00), static_cast<uint64_t>(mid), top};
   }
-  const int shift = leading_zeros(p);
+  const int shift = sig_leading_zeros(p);
   if (shift)
-    shift_left(p, shift);
+    sig_shift_left(p, shift);
   *exp = tzx + tzy - shift - SIG_TOTAL_BITS;
   return p;
 }
@@ -398,10 +288,10 @@ inline sig160 frame_window(const frame &f, int length) {
   const int k = length - SIG_TOTAL_BITS;
   const int q = k / 64, b = k % 64;
   if (b == 0)
-    return {f.w[q], f.w[q + 1], f.w[q + 2] & LOW32};
+    return {f.w[q], f.w[q + 1], f.w[q + 2] & SIG_TOP_LIMB_MASK};
   return {f.w[q] >> b | f.w[q + 1] << (64 - b),
           f.w[q + 1] >> b | f.w[q + 2] << (64 - b),
-          (f.w[q + 2] >> b | f.w[q + 3] << (64 - b)) & LOW32};
+          (f.w[q + 2] >> b | f.w[q + 3] << (64 - b)) & SIG_TOP_LIMB_MASK};
 }
 
 // Accumulates the partial products of the half-words of a from FIRST up
@@ -419,10 +309,10 @@ inline bool accumulate_in_frame(frame &acc, const real_value *a,
     for (int j = 0; j < 2; j++) {
       const sig160 u = {ai * spread[j].l0, ai * spread[j].l1,
                         ai * spread[j].l2};
-      if (is_zero(u))
+      if (sig_is_zero(u))
         continue;
       const int s = 16 * (i + j);
-      const int term_len = SIG_TOTAL_BITS - leading_zeros(u) + s;
+      const int term_len = SIG_TOTAL_BITS - sig_leading_zeros(u) + s;
       if (len == 0) {
         frame_add_term(acc, u, s);
         len = term_len;
@@ -652,20 +542,20 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
 
   const sig160 x = load_sig(a);
   sig160 y = load_sig(b);
-  bool inexact = shift_right_sticky(y, dexp);
+  bool inexact = sig_shift_right_sticky(y, dexp);
   sig160 d;
   if (subtract_p) {
     // Borrowing the lost bits keeps the truncated difference below the exact
     // one, so the sticky bit marks it correctly.
-    if (sub_sig(d, x, y, inexact)) {
-      negate_sig(d);
+    if (sig_sub(d, x, y, inexact)) {
+      sig_negate(d);
       sign ^= 1;
     }
-    if (is_zero(d)) {
+    if (sig_is_zero(d)) {
       get_zero(r, 0);
       return inexact;
     }
-    const int shift = leading_zeros(d);
+    const int shift = sig_leading_zeros(d);
     if (shift) {
       if (exp - shift < -EXP_LIMIT) {
         // The cancellation fell below the exponent range: lost, not exact.
@@ -673,15 +563,12 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
         return true;
       }
       exp -= shift;
-      shift_left(d, shift);
+      sig_shift_left(d, shift);
     }
   } else {
-    d = add_sig(x, y);
+    d = sig_add(x, y);
     if (d.l2 >> 32) {
-      inexact |= d.l0 & 1;
-      d.l0 = d.l0 >> 1 | d.l1 << 63;
-      d.l1 = d.l1 >> 1 | d.l2 << 63;
-      d.l2 >>= 1;
+      inexact |= sig_shift_right_1(d);
       if (exp == EXP_LIMIT) {
         get_inf(r, sign);
         return true;
@@ -711,7 +598,7 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   // A normal record whose significand rounding cleared (half the smallest
   // subnormal, tied to even) has no half-word to multiply: the product is a
   // zero of its sign, whatever the exponents.
-  if (is_zero(x)) {
+  if (sig_is_zero(x)) {
     get_zero(r, sign);
     return false;
   }
@@ -732,11 +619,12 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   if (ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
     // Every partial product of a zero significand is zero and none is
     // dropped here.
-    if (is_zero(y)) {
+    if (sig_is_zero(y)) {
       get_zero(r, sign);
       return false;
     }
-    if ((x.l0 | (x.l1 & LOW32) | y.l0 | (y.l1 & LOW32)) == 0) {
+    if ((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 |
+         (y.l1 & SIG_TOP_LIMB_MASK)) == 0) {
       // Both significands lie in their top 64 bits (every format up to the
       // 64 bits of the extended formats): the exact product has at most 128
       // bits, one hardware multiplication.
@@ -753,7 +641,7 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
            static_cast<uint64_t>(p >> 96)});
       return false;
     }
-    const int tzx = trailing_zeros(x), tzy = trailing_zeros(y);
+    const int tzx = sig_trailing_zeros(x), tzy = sig_trailing_zeros(y);
     if (tzx + tzy >= SIG_TOTAL_BITS) {
       int offset;
       const sig160 p = exact_product(x, y, tzx, tzy, &offset);
@@ -774,7 +662,7 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
     }
     first = (tzx + tzy) / 16;
     sig160 low = x;
-    clear_bits_from(low, 16 * first);
+    sig_clear_from(low, 16 * first);
     // No exponent limit can be reached here (the product is below
     // 2^(ea + eb) and far above -EXP_LIMIT), so the sums are kept in a
     // fixed frame instead of as normalized values.
@@ -806,9 +694,9 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
       }
       const sig160 u = {ai * spread[j].l0, ai * spread[j].l1,
                         ai * spread[j].l2};
-      if (is_zero(u))
+      if (sig_is_zero(u))
         continue;
-      const int shift = leading_zeros(u);
+      const int shift = sig_leading_zeros(u);
       if (exp - shift < -EXP_LIMIT) {
         // normalize would flush this partial product: lost.
         inexact = true;
@@ -816,7 +704,7 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
       }
       sig160 v = u;
       if (shift)
-        shift_left(v, shift);
+        sig_shift_left(v, shift);
       inexact |= accumulate(acc, v, exp - shift, &overflow);
       if (overflow) {
         get_inf(r, sign);
