@@ -82,6 +82,11 @@ inline void store_record(real_value *r, uint32_t header, uint64_t low,
   store_significand(r, low, mid, top);
 }
 
+// Writes a normal result: every header field is set, the flags cleared.
+inline void store_normal(real_value *r, int sign, int exp, const sig160 &x) {
+  store_record(r, record_header(rvc_normal, sign, exp), x.l0, x.l1, x.l2);
+}
+
 // The pieces pass through registers one by one: the compiler would
 // otherwise merge the two limb loads into one 16-byte load, which spans two
 // stores and so waits for them.
