@@ -173,9 +173,7 @@ void round_for_format(const real_format *fmt, real_value *r) {
 }
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   if (r != a)
     copy_record(r, a);
@@ -198,9 +196,7 @@ real_value real_value_truncate(machine_mode mode, real_value a) {
 }
 
 bool exact_real_truncate(machine_mode mode, const real_value *a) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   // Values in or below the subnormal range are refused outright.
   if (exponent_of(a) <= fmt->emin - 1)
@@ -233,9 +229,7 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
   return real_to_target_fmt(buf, r, fmt);
 }
 
@@ -245,9 +239,7 @@ void real_from_target_fmt(real_value *r, const long *buf,
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
   fmt->decode(fmt, r, buf);
 }
 

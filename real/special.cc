@@ -51,8 +51,7 @@ const char *read_nan_payload(real_value *r, const char *str) {
 void real_inf(real_value *r) { get_inf(r, 0); }
 
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt != nullptr);
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   if (*str == '\0') {
     if (quiet)
@@ -76,8 +75,7 @@ bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
 }
 
 void real_maxval(real_value *r, int sign, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt != nullptr);
+  const real_format *fmt = required_mode_format(mode, __func__);
   std::memset(r, 0, sizeof(*r));
 
   if (fmt->b == 10) {
