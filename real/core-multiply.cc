@@ -26,7 +26,8 @@
 //      replayed in four registers with the shifts known at compile time.
 //      It gives the operands to path 4 when a sticky bit carries differently
 //      from the exact sum (see frame_pair).  Without it: quad multiply
-//      62.5 -> 119.8 ns (+92 %).
+//      62.5 -> 119.8 ns (+92 %); double multiply, which never takes it,
+//      also measured +14 % in that build.
 //   4. multiply_in_frame: every other operand pair far from the limits; the
 //      exact product of the low half-words, then the accumulation in a fixed
 //      320-bit frame, with no exponent to track.  Without it (its operands
@@ -34,9 +35,10 @@
 //   5. multiply_near_limits: an exponent sum below FAR_FROM_UNDERFLOW,
 //      where partial products can underflow; the definition itself.
 //
-// The measurements were taken with all paths present against a build of
-// each removal, on the benchmark's own operands; no row of another
-// operation moved by more than the noise (about 5 %).
+// The measurements compare the build with all paths against one build per
+// removal, run interleaved on the benchmark's own operands; the rows of the
+// other operations stayed within the noise of those runs (at most 6 %,
+// either way).
 #include "real/core-inline.h"
 #include "real/real-internal.h"
 #include "real/special-operands.h"
