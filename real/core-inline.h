@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "real/real.h"
+#include "real/significand.h"
 
 // The header word of a record of class CL, sign SIGN and exponent EXP with
 // the other flags clear.
@@ -63,17 +64,14 @@ inline void store_significand(real_value *r, uint64_t low, uint64_t mid,
   r->sig[SIG_WORD_COUNT - 1] = static_cast<uint32_t>(top);
 }
 
-// The significand as three 64-bit limbs, least significant first; the top
-// limb holds word 4 only.  The kernels and the rounding work on it in
-// registers.
-struct sig160 {
-  uint64_t l0, l1, l2;
-};
-
+// The significand of R as a canonical sig160 (see significand.h); the
+// kernels and the rounding work on it in registers.
 inline sig160 load_sig(const real_value *r) {
   return {load_sig_limb(r, 0), load_sig_limb(r, 1), r->sig[SIG_WORD_COUNT - 1]};
 }
 
+// Stores X as the significand of R, dropping the bits of l2 above bit 31
+// (a carry out of bit 159).
 inline void store_sig(real_value *r, const sig160 &x) {
   store_significand(r, x.l0, x.l1, x.l2);
 }
@@ -82,6 +80,11 @@ inline void store_record(real_value *r, uint32_t header, uint64_t low,
                          uint64_t mid, uint64_t top) {
   store_header(r, header);
   store_significand(r, low, mid, top);
+}
+
+// Writes a normal result: every header field is set, the flags cleared.
+inline void store_normal(real_value *r, int sign, int exp, const sig160 &x) {
+  store_record(r, record_header(rvc_normal, sign, exp), x.l0, x.l1, x.l2);
 }
 
 // The pieces pass through registers one by one: the compiler would

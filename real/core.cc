@@ -1,33 +1,13 @@
 // The value record's special-value constructors and significand primitives.
 //
-// The record keeps five 32-bit words; the primitives work on them two at a
-// time as 64-bit numbers, with unsigned __int128 where a carry crosses them.
+// Each primitive loads the significands it reads into registers, applies
+// one operation of the significand layer (significand.h) and stores the
+// result: every operand is read before the result is written, so R may be
+// an operand.
 #include <cstring>
 
 #include "real/core-inline.h"
 #include "real/real-internal.h"
-
-namespace {
-
-constexpr int W = SIG_WORD_COUNT;
-
-// Words I and I + 1 of a word array as one 64-bit number.
-inline uint64_t word_pair(const uint32_t *w, int i) {
-  return uint64_t{w[i + 1]} << 32 | w[i];
-}
-
-// Leading zero bits of a nonzero significand.
-inline int significand_clz(const uint32_t *sig) {
-  const uint64_t hi = word_pair(sig, 3);
-  if (hi)
-    return __builtin_clzll(hi);
-  const uint64_t mid = word_pair(sig, 1);
-  if (mid)
-    return 64 + __builtin_clzll(mid);
-  return 128 + __builtin_clz(sig[0]);
-}
-
-}  // namespace
 
 void get_zero(real_value *r, int sign) {
   std::memset(r, 0, sizeof(*r));
@@ -57,110 +37,54 @@ void get_canonical_snan(real_value *r, int sign) {
 
 bool sticky_rshift_significand(real_value *r, const real_value *a,
                                unsigned int n) {
-  const unsigned ofs = n / SIG_WORD_BITS;
-  const unsigned s = n % SIG_WORD_BITS;
-
-  // Every lost bit is read before any word of r is written, so r may be a.
-  uint32_t sticky = 0;
-  for (unsigned i = 0; i < ofs; i++)
-    sticky |= a->sig[i];
-  if (ofs < static_cast<unsigned>(W))
-    sticky |= a->sig[ofs] & ((1u << s) - 1);
-
-  rshift_significand(r, a, n);
-  return sticky != 0;
+  sig160 x = load_sig(a);
+  const bool lost = sig_shift_right_sticky(x, n);
+  store_sig(r, x);
+  return lost;
 }
 
 void rshift_significand(real_value *r, const real_value *a, unsigned int n) {
-  // All of a is read before r is written, so r may be a.
-  const sig160 x = load_sig(a);
-  sig160 y;
-  if (n >= 128) {
-    // n - 128 is at most 32 and the top limb holds 32 bits.
-    y = {x.l2 >> (n - 128), 0, 0};
-  } else if (n >= 64) {
-    const unsigned s = n - 64;
-    y = {s ? (x.l1 >> s | x.l2 << (64 - s)) : x.l1, x.l2 >> s, 0};
-  } else if (n > 0) {
-    y = {x.l0 >> n | x.l1 << (64 - n), x.l1 >> n | x.l2 << (64 - n), x.l2 >> n};
-  } else {
-    y = x;
-  }
-  store_sig(r, y);
+  sticky_rshift_significand(r, a, n);
 }
 
 void lshift_significand(real_value *r, const real_value *a, unsigned int n) {
-  const sig160 x = load_sig(a);
-  sig160 y;
-  if (n >= static_cast<unsigned>(SIG_TOTAL_BITS)) {
-    y = {0, 0, 0};
-  } else if (n >= 128) {
-    y = {0, 0, x.l0 << (n - 128)};
-  } else if (n >= 64) {
-    const unsigned s = n - 64;
-    y = {0, x.l0 << s, s ? (x.l1 << s | x.l0 >> (64 - s)) : x.l1};
-  } else if (n > 0) {
-    y = {x.l0 << n, x.l1 << n | x.l0 >> (64 - n), x.l2 << n | x.l1 >> (64 - n)};
-  } else {
-    y = x;
-  }
-  // store_sig keeps the low 32 bits of the top limb: bits past bit 159
-  // are lost.
-  store_sig(r, y);
+  sig160 x = load_sig(a);
+  if (n >= static_cast<unsigned>(SIG_TOTAL_BITS))
+    x = {0, 0, 0};
+  else if (n > 0)
+    sig_shift_left(x, n);
+  store_sig(r, x);
 }
 
 void lshift_significand_1(real_value *r, const real_value *a) {
-  const sig160 x = load_sig(a);
-  store_sig(r, {x.l0 << 1, x.l1 << 1 | x.l0 >> 63, x.l2 << 1 | x.l1 >> 63});
+  lshift_significand(r, a, 1);
 }
 
 bool add_significands(real_value *r, const real_value *a, const real_value *b) {
-  const sig160 x = load_sig(a), y = load_sig(b);
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
-  const uint64_t l0 = static_cast<uint64_t>(t);
-  t = (t >> 64) + x.l1 + y.l1;
-  const uint64_t l1 = static_cast<uint64_t>(t);
-  const uint64_t l2 = static_cast<uint64_t>(t >> 64) + x.l2 + y.l2;
-  store_sig(r, {l0, l1, l2});
-  return (l2 >> 32) != 0;
+  const sig160 sum = sig_add(load_sig(a), load_sig(b));
+  store_sig(r, sum);
+  return (sum.l2 >> 32) != 0;
 }
 
 bool sub_significands(real_value *r, const real_value *a, const real_value *b,
                       int carry) {
-  const sig160 x = load_sig(a), y = load_sig(b);
-  // A borrow shows as the top 64 bits of the 128-bit difference being all
-  // ones; adding them propagates it.
-  unsigned __int128 t =
-      static_cast<unsigned __int128>(x.l0) - y.l0 - (carry ? 1 : 0);
-  const uint64_t l0 = static_cast<uint64_t>(t);
-  t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
-  const uint64_t l1 = static_cast<uint64_t>(t);
-  const uint64_t l2 = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
-  store_sig(r, {l0, l1, l2});
-  return (l2 >> 32) != 0;
+  sig160 d;
+  const bool borrow = sig_sub(d, load_sig(a), load_sig(b), carry ? 1 : 0);
+  store_sig(r, d);
+  return borrow;
 }
 
 void neg_significand(real_value *r, const real_value *a) {
-  real_value zero;
-  std::memset(zero.sig, 0, sizeof(zero.sig));
-  sub_significands(r, &zero, a, 0);
+  sig160 x = load_sig(a);
+  sig_negate(x);
+  store_sig(r, x);
 }
 
 int cmp_significands(const real_value *a, const real_value *b) {
-  if (a->sig[4] != b->sig[4])
-    return a->sig[4] > b->sig[4] ? 1 : -1;
-  const uint64_t a1 = word_pair(a->sig, 2), b1 = word_pair(b->sig, 2);
-  if (a1 != b1)
-    return a1 > b1 ? 1 : -1;
-  const uint64_t a0 = word_pair(a->sig, 0), b0 = word_pair(b->sig, 0);
-  if (a0 != b0)
-    return a0 > b0 ? 1 : -1;
-  return 0;
+  return sig_compare(load_sig(a), load_sig(b));
 }
 
-int cmp_significand_0(const real_value *a) {
-  return (a->sig[0] | a->sig[1] | a->sig[2] | a->sig[3] | a->sig[4]) != 0;
-}
+int cmp_significand_0(const real_value *a) { return !sig_is_zero(load_sig(a)); }
 
 void set_significand_bit(real_value *r, unsigned int n) {
   r->sig[n / SIG_WORD_BITS] |= 1u << (n % SIG_WORD_BITS);
@@ -175,15 +99,11 @@ bool test_significand_bit(const real_value *r, unsigned int n) {
 }
 
 void clear_significand_below(real_value *r, unsigned int n) {
-  // Word i keeps the bits at n and above: all of them when n is at or below
-  // its first bit, none when n is past its last.
-  for (unsigned i = 0; i < static_cast<unsigned>(W); i++) {
-    const unsigned first = SIG_WORD_BITS * i;
-    const uint32_t keep = n <= first                   ? ~0u
-                          : n >= first + SIG_WORD_BITS ? 0u
-                                                       : ~0u << (n - first);
-    r->sig[i] &= keep;
-  }
+  sig160 x = load_sig(r);
+  sig_clear_below(x, n < static_cast<unsigned>(SIG_TOTAL_BITS)
+                         ? n
+                         : static_cast<unsigned>(SIG_TOTAL_BITS));
+  store_sig(r, x);
 }
 
 namespace {
@@ -244,7 +164,7 @@ inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, const reciprocal &rd,
 // by long division in base 2^64 (Knuth's algorithm D).  Dividing a * 2^160
 // by b gives one quotient bit more, whose lowest bit joins the remainder
 // test; as a * 2^192 over b * 2^32 the divisor's top limb has its top bit
-// set, which the quotient estimates need.  The divisor's zero low sig160 are
+// set, which the quotient estimates need.  The divisor's zero low limbs are
 // dropped: they only shift the dividend.
 bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   const sig160 bl = load_sig(b);
@@ -256,7 +176,7 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   const int n = 3 - z;
   const uint64_t *v = d + z;
 
-  // u = a * 2^(192 - 64 z): n zero sig160, then a's three.
+  // u = a * 2^(192 - 64 z): n zero limbs, then a's three.
   const sig160 al = load_sig(a);
   uint64_t u[6] = {};
   u[n] = al.l0;
@@ -268,9 +188,9 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   const uint64_t vtop = v[n - 1];
   const reciprocal vinv = make_reciprocal(vtop);
   const uint64_t vnext = n >= 2 ? v[n - 2] : 0;
-  // a's top limb holds 32 bits, below vtop: the quotient has three sig160.
+  // a's top limb holds 32 bits, below vtop: the quotient has three limbs.
   for (int j = 2; j >= 0; j--) {
-    // The estimate from the top two sig160 is at most two too large.
+    // The estimate from the top two limbs is at most two too large.
     uint64_t qhat, rhat;
     bool rhat_overflow = false;
     if (u[j + n] >= vtop) {
@@ -327,13 +247,13 @@ void normalize(real_value *r) {
   if (r->decimal)
     return;
 
-  if (!cmp_significand_0(r)) {
+  if (sig_is_zero(load_sig(r))) {
     r->cl = rvc_zero;
     set_exponent(r, 0);
     return;
   }
 
-  const int shift = significand_clz(r->sig);
+  const int shift = sig_leading_zeros(load_sig(r));
   if (shift == 0)
     return;
 

@@ -1,158 +1,333 @@
 // The catalogue of target format descriptors, the internal format's lossless
 // codec and the forwarders of the decimal images to the decimal module.
 //
-// Descriptor fields: encode, decode; b, p, pnan, emin, emax, signbit_ro,
-// signbit_rw; round_towards_zero, has_sign_dependent_rounding, has_nans,
-// has_inf, has_denorm, has_signed_zero, qnan_msb_set, canonical_nan_lsbs_set;
-// name.
+// Each descriptor is one row built by named steps from a family's defaults,
+// so a row reads without counting positions.  Adding an IEEE-like binary
+// format is one row here (with its declaration in real.h and its place in
+// real_format_catalogue) and one row in the tests' table of formats.
 #include <cstring>
 
 #include "host/dfp.h"
 #include "real/real-internal.h"
 
-const real_format ieee_single_format = {
-    encode_ieee_single, decode_ieee_single,
-    2, 24, 24, -125, 128, 31, 31,
-    false, true, true, true, true, true, true, false,
-    "ieee_single"};
+namespace {
 
-const real_format mips_single_format = {
-    encode_ieee_single, decode_ieee_single,
-    2, 24, 24, -125, 128, 31, 31,
-    false, true, true, true, true, true, false, true,
-    "mips_single"};
+using encoder = void (*)(const real_format *, long *, const real_value *);
+using decoder = void (*)(const real_format *, real_value *, const long *);
 
-const real_format motorola_single_format = {
-    encode_ieee_single, decode_ieee_single,
-    2, 24, 24, -125, 128, 31, 31,
-    false, true, true, true, true, true, true, true,
-    "motorola_single"};
+// A descriptor under construction.  Every step returns the row with one
+// property set; the families below give the defaults.  Properties that later
+// formats need (the largest finite significand of formats without
+// infinities, their NaN encodings, whether they have a sign or a zero,
+// signalling NaNs) become further steps here, with defaults that keep the
+// rows below as they are.
+struct format_row {
+  real_format f;
 
-const real_format spu_single_format = {
-    encode_ieee_single, decode_ieee_single,
-    2, 24, 24, -125, 129, 31, 31,
-    true, false, false, false, true, true, false, false,
-    "spu_single"};
+  constexpr format_row precision(int p) const {
+    format_row r = *this;
+    r.f.p = p;
+    r.f.pnan = p;
+    return r;
+  }
+  // NaN payload bits, when they differ from the precision.
+  constexpr format_row nan_payload_bits(int pnan) const {
+    format_row r = *this;
+    r.f.pnan = pnan;
+    return r;
+  }
+  constexpr format_row exponents(int emin, int emax) const {
+    format_row r = *this;
+    r.f.emin = emin;
+    r.f.emax = emax;
+    return r;
+  }
+  // The image bit of the sign, for readers and writers alike.
+  constexpr format_row sign_bit(int bit) const { return sign_bits(bit, bit); }
+  constexpr format_row sign_bits(int read, int write) const {
+    format_row r = *this;
+    r.f.signbit_ro = read;
+    r.f.signbit_rw = write;
+    return r;
+  }
+  constexpr format_row image_words(int n) const {
+    format_row r = *this;
+    r.f.image_words = n;
+    return r;
+  }
+  // Rounds towards zero, and so without sign-dependent rounding.
+  constexpr format_row truncating() const {
+    format_row r = *this;
+    r.f.round_towards_zero = true;
+    r.f.has_sign_dependent_rounding = false;
+    return r;
+  }
+  constexpr format_row without_sign_dependent_rounding() const {
+    format_row r = *this;
+    r.f.has_sign_dependent_rounding = false;
+    return r;
+  }
+  constexpr format_row without_nans() const {
+    format_row r = *this;
+    r.f.has_nans = false;
+    return r;
+  }
+  constexpr format_row without_inf() const {
+    format_row r = *this;
+    r.f.has_inf = false;
+    return r;
+  }
+  constexpr format_row without_denormals() const {
+    format_row r = *this;
+    r.f.has_denorm = false;
+    return r;
+  }
+  // A set quiet-NaN bit marks a signalling NaN (the legacy MIPS rule).
+  constexpr format_row quiet_bit_clear_for_qnan() const {
+    format_row r = *this;
+    r.f.qnan_msb_set = false;
+    return r;
+  }
+  // The canonical NaN has every fraction bit below the quiet bit set.
+  constexpr format_row canonical_nan_low_bits_set() const {
+    format_row r = *this;
+    r.f.canonical_nan_lsbs_set = true;
+    return r;
+  }
+  constexpr operator real_format() const { return f; }
+};
 
-const real_format ieee_double_format = {
-    encode_ieee_double, decode_ieee_double,
-    2, 53, 53, -1021, 1024, 63, 63,
-    false, true, true, true, true, true, true, false,
-    "ieee_double"};
+// An IEEE-like binary format: NaNs with the quiet bit set, infinities,
+// subnormals, signed zeros, rounding to nearest.
+constexpr format_row ieee_like(const char *name, encoder enc, decoder dec) {
+  format_row r = {};
+  r.f.encode = enc;
+  r.f.decode = dec;
+  r.f.b = 2;
+  r.f.has_sign_dependent_rounding = true;
+  r.f.has_nans = true;
+  r.f.has_inf = true;
+  r.f.has_denorm = true;
+  r.f.has_signed_zero = true;
+  r.f.qnan_msb_set = true;
+  r.f.name = name;
+  r.f.image_words = 1;
+  return r;
+}
 
-const real_format mips_double_format = {
-    encode_ieee_double, decode_ieee_double,
-    2, 53, 53, -1021, 1024, 63, 63,
-    false, true, true, true, true, true, false, true,
-    "mips_double"};
+// A decimal interchange format, with IEEE-like properties.
+constexpr format_row decimal_like(const char *name, encoder enc, decoder dec) {
+  format_row r = ieee_like(name, enc, dec);
+  r.f.b = 10;
+  return r;
+}
 
-const real_format motorola_double_format = {
-    encode_ieee_double, decode_ieee_double,
-    2, 53, 53, -1021, 1024, 63, 63,
-    false, true, true, true, true, true, true, true,
-    "motorola_double"};
+// A format with no NaN, infinity, subnormal, signed zero or sign-dependent
+// rounding: the VAX formats.
+constexpr format_row plain_binary(const char *name, encoder enc, decoder dec) {
+  format_row r = {};
+  r.f.encode = enc;
+  r.f.decode = dec;
+  r.f.b = 2;
+  r.f.name = name;
+  r.f.image_words = 1;
+  return r;
+}
 
-const real_format ieee_extended_motorola_format = {
-    encode_ieee_extended_motorola, decode_ieee_extended_motorola,
-    2, 64, 64, -16382, 16384, 95, 95,
-    false, true, true, true, true, true, true, true,
-    "ieee_extended_motorola"};
+}  // namespace
 
-const real_format ieee_extended_intel_96_format = {
-    encode_ieee_extended_intel_96, decode_ieee_extended_intel_96,
-    2, 64, 64, -16381, 16384, 79, 79,
-    false, true, true, true, true, true, true, false,
-    "ieee_extended_intel_96"};
+const real_format ieee_single_format =
+    ieee_like("ieee_single", encode_ieee_single, decode_ieee_single)
+        .precision(24)
+        .exponents(-125, 128)
+        .sign_bit(31);
 
-const real_format ieee_extended_intel_128_format = {
-    encode_ieee_extended_intel_128, decode_ieee_extended_intel_128,
-    2, 64, 64, -16381, 16384, 79, 79,
-    false, true, true, true, true, true, true, false,
-    "ieee_extended_intel_128"};
+const real_format mips_single_format =
+    ieee_like("mips_single", encode_ieee_single, decode_ieee_single)
+        .precision(24)
+        .exponents(-125, 128)
+        .sign_bit(31)
+        .quiet_bit_clear_for_qnan()
+        .canonical_nan_low_bits_set();
 
-const real_format ieee_extended_intel_96_round_53_format = {
-    encode_ieee_extended_intel_96, decode_ieee_extended_intel_96,
-    2, 53, 53, -16381, 16384, 79, 79,
-    false, true, true, true, true, true, true, false,
-    "ieee_extended_intel_96_round_53"};
+const real_format motorola_single_format =
+    ieee_like("motorola_single", encode_ieee_single, decode_ieee_single)
+        .precision(24)
+        .exponents(-125, 128)
+        .sign_bit(31)
+        .canonical_nan_low_bits_set();
 
-const real_format ibm_extended_format = {
-    encode_ibm_extended, decode_ibm_extended,
-    2, 106, 53, -968, 1024, 127, -1,
-    false, true, true, true, true, true, true, false,
-    "ibm_extended"};
+// The largest exponent holds finite values: no infinities or NaNs, and
+// every operation truncates.
+const real_format spu_single_format =
+    ieee_like("spu_single", encode_ieee_single, decode_ieee_single)
+        .precision(24)
+        .exponents(-125, 129)
+        .sign_bit(31)
+        .truncating()
+        .without_nans()
+        .without_inf()
+        .quiet_bit_clear_for_qnan();
 
-const real_format mips_extended_format = {
-    encode_ibm_extended, decode_ibm_extended,
-    2, 106, 53, -968, 1024, 127, -1,
-    false, true, true, true, true, true, false, true,
-    "mips_extended"};
+const real_format ieee_double_format =
+    ieee_like("ieee_double", encode_ieee_double, decode_ieee_double)
+        .precision(53)
+        .exponents(-1021, 1024)
+        .sign_bit(63)
+        .image_words(2);
 
-const real_format ieee_quad_format = {
-    encode_ieee_quad, decode_ieee_quad,
-    2, 113, 113, -16381, 16384, 127, 127,
-    false, true, true, true, true, true, true, false,
-    "ieee_quad"};
+const real_format mips_double_format =
+    ieee_like("mips_double", encode_ieee_double, decode_ieee_double)
+        .precision(53)
+        .exponents(-1021, 1024)
+        .sign_bit(63)
+        .image_words(2)
+        .quiet_bit_clear_for_qnan()
+        .canonical_nan_low_bits_set();
 
-const real_format mips_quad_format = {
-    encode_ieee_quad, decode_ieee_quad,
-    2, 113, 113, -16381, 16384, 127, 127,
-    false, true, true, true, true, true, false, true,
-    "mips_quad"};
+const real_format motorola_double_format =
+    ieee_like("motorola_double", encode_ieee_double, decode_ieee_double)
+        .precision(53)
+        .exponents(-1021, 1024)
+        .sign_bit(63)
+        .image_words(2)
+        .canonical_nan_low_bits_set();
 
-const real_format ieee_half_format = {
-    encode_ieee_half, decode_ieee_half,
-    2, 11, 11, -13, 16, 15, 15,
-    false, true, true, true, true, true, true, false,
-    "ieee_half"};
+const real_format ieee_extended_motorola_format =
+    ieee_like("ieee_extended_motorola", encode_ieee_extended_motorola,
+              decode_ieee_extended_motorola)
+        .precision(64)
+        .exponents(-16382, 16384)
+        .sign_bit(95)
+        .image_words(3)
+        .canonical_nan_low_bits_set();
 
-const real_format arm_half_format = {
-    encode_ieee_half, decode_ieee_half,
-    2, 11, 11, -13, 17, 15, 15,
-    false, true, false, false, true, true, false, false,
-    "arm_half"};
+const real_format ieee_extended_intel_96_format =
+    ieee_like("ieee_extended_intel_96", encode_ieee_extended_intel_96,
+              decode_ieee_extended_intel_96)
+        .precision(64)
+        .exponents(-16381, 16384)
+        .sign_bit(79)
+        .image_words(3);
 
-const real_format vax_f_format = {
-    encode_vax_f, decode_vax_f,
-    2, 24, 24, -127, 127, 15, 15,
-    false, false, false, false, false, false, false, false,
-    "vax_f"};
+const real_format ieee_extended_intel_128_format =
+    ieee_like("ieee_extended_intel_128", encode_ieee_extended_intel_128,
+              decode_ieee_extended_intel_128)
+        .precision(64)
+        .exponents(-16381, 16384)
+        .sign_bit(79)
+        .image_words(4);
 
-const real_format vax_d_format = {
-    encode_vax_d, decode_vax_d,
-    2, 56, 56, -127, 127, 15, 15,
-    false, false, false, false, false, false, false, false,
-    "vax_d"};
+const real_format ieee_extended_intel_96_round_53_format =
+    ieee_like("ieee_extended_intel_96_round_53", encode_ieee_extended_intel_96,
+              decode_ieee_extended_intel_96)
+        .precision(53)
+        .exponents(-16381, 16384)
+        .sign_bit(79)
+        .image_words(3);
 
-const real_format vax_g_format = {
-    encode_vax_g, decode_vax_g,
-    2, 53, 53, -1023, 1023, 15, 15,
-    false, false, false, false, false, false, false, false,
-    "vax_g"};
+// Two doubles: 106 bits of significand, a NaN's payload in the high double,
+// and a sign that a writer cannot set in one bit alone.
+const real_format ibm_extended_format =
+    ieee_like("ibm_extended", encode_ibm_extended, decode_ibm_extended)
+        .precision(106)
+        .nan_payload_bits(53)
+        .exponents(-968, 1024)
+        .sign_bits(127, -1)
+        .image_words(4);
 
-const real_format decimal_single_format = {
-    encode_decimal_single, decode_decimal_single,
-    10, 7, 7, -94, 97, 31, 31,
-    false, true, true, true, true, true, true, false,
-    "decimal_single"};
+const real_format mips_extended_format =
+    ieee_like("mips_extended", encode_ibm_extended, decode_ibm_extended)
+        .precision(106)
+        .nan_payload_bits(53)
+        .exponents(-968, 1024)
+        .sign_bits(127, -1)
+        .image_words(4)
+        .quiet_bit_clear_for_qnan()
+        .canonical_nan_low_bits_set();
 
-const real_format decimal_double_format = {
-    encode_decimal_double, decode_decimal_double,
-    10, 16, 16, -382, 385, 63, 63,
-    false, true, true, true, true, true, true, false,
-    "decimal_double"};
+const real_format ieee_quad_format =
+    ieee_like("ieee_quad", encode_ieee_quad, decode_ieee_quad)
+        .precision(113)
+        .exponents(-16381, 16384)
+        .sign_bit(127)
+        .image_words(4);
 
-const real_format decimal_quad_format = {
-    encode_decimal_quad, decode_decimal_quad,
-    10, 34, 34, -6142, 6145, 127, 127,
-    false, true, true, true, true, true, true, false,
-    "decimal_quad"};
+const real_format mips_quad_format =
+    ieee_like("mips_quad", encode_ieee_quad, decode_ieee_quad)
+        .precision(113)
+        .exponents(-16381, 16384)
+        .sign_bit(127)
+        .image_words(4)
+        .quiet_bit_clear_for_qnan()
+        .canonical_nan_low_bits_set();
 
-const real_format real_internal_format = {
-    encode_internal, decode_internal,
-    2, 158, 158, -33554431, 33554431, -1, -1,
-    false, false, true, true, false, true, true, false,
-    "real_internal"};
+const real_format ieee_half_format =
+    ieee_like("ieee_half", encode_ieee_half, decode_ieee_half)
+        .precision(11)
+        .exponents(-13, 16)
+        .sign_bit(15);
+
+// The largest exponent holds finite values: no infinities or NaNs.
+const real_format arm_half_format =
+    ieee_like("arm_half", encode_ieee_half, decode_ieee_half)
+        .precision(11)
+        .exponents(-13, 17)
+        .sign_bit(15)
+        .without_nans()
+        .without_inf()
+        .quiet_bit_clear_for_qnan();
+
+const real_format vax_f_format =
+    plain_binary("vax_f", encode_vax_f, decode_vax_f)
+        .precision(24)
+        .exponents(-127, 127)
+        .sign_bit(15);
+
+const real_format vax_d_format =
+    plain_binary("vax_d", encode_vax_d, decode_vax_d)
+        .precision(56)
+        .exponents(-127, 127)
+        .sign_bit(15)
+        .image_words(2);
+
+const real_format vax_g_format =
+    plain_binary("vax_g", encode_vax_g, decode_vax_g)
+        .precision(53)
+        .exponents(-1023, 1023)
+        .sign_bit(15)
+        .image_words(2);
+
+const real_format decimal_single_format =
+    decimal_like("decimal_single", encode_decimal_single, decode_decimal_single)
+        .precision(7)
+        .exponents(-94, 97)
+        .sign_bit(31);
+
+const real_format decimal_double_format =
+    decimal_like("decimal_double", encode_decimal_double, decode_decimal_double)
+        .precision(16)
+        .exponents(-382, 385)
+        .sign_bit(63)
+        .image_words(2);
+
+const real_format decimal_quad_format =
+    decimal_like("decimal_quad", encode_decimal_quad, decode_decimal_quad)
+        .precision(34)
+        .exponents(-6142, 6145)
+        .sign_bit(127)
+        .image_words(4);
+
+// The record itself: the whole exponent range, no sign bit in any image
+// word, and nothing below the normal range (the record has no subnormals).
+const real_format real_internal_format =
+    ieee_like("real_internal", encode_internal, decode_internal)
+        .precision(158)
+        .exponents(-33554431, 33554431)
+        .sign_bit(-1)
+        .image_words(6)
+        .without_sign_dependent_rounding()
+        .without_denormals();
 
 const real_format *const real_format_catalogue[] = {
     &ieee_single_format,
@@ -191,21 +366,7 @@ const real_format *real_format_by_name(const char *name) {
   return nullptr;
 }
 
-int real_format_image_words(const real_format *fmt) {
-  if (fmt->encode == encode_internal)
-    return 6;
-  if (fmt->encode == encode_ieee_extended_motorola ||
-      fmt->encode == encode_ieee_extended_intel_96)
-    return 3;
-  if (fmt->encode == encode_ieee_extended_intel_128 ||
-      fmt->encode == encode_ieee_quad || fmt->encode == encode_ibm_extended ||
-      fmt->encode == encode_decimal_quad)
-    return 4;
-  if (fmt->encode == encode_ieee_double || fmt->encode == encode_vax_d ||
-      fmt->encode == encode_vax_g || fmt->encode == encode_decimal_double)
-    return 2;
-  return 1;
-}
+int real_format_image_words(const real_format *fmt) { return fmt->image_words; }
 
 // The internal image is the record's own six words, copied unchanged: any
 // class, flag or significand survives a round trip bit for bit.

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr int TOP = SIG_WORD_COUNT - 1;
-constexpr uint32_t TOP_BIT = 0x80000000u;
+constexpr uint32_t TOP_BIT = SIG_TOP_WORD_MSB;
 
 bool top_bit_set(const real_value *r) { return (r->sig[TOP] & TOP_BIT) != 0; }
 
@@ -52,18 +52,21 @@ inline void decode_zero(const real_format *fmt, real_value *r, int sign) {
 }
 
 // Single: sign 31, exponent 30-23, fraction 22-0.
+constexpr int SP_EXP_SHIFT = 23;
 constexpr uint32_t SP_EXP_MAX = 0xff;
 constexpr int SP_BIAS = 126;
 constexpr uint32_t SP_FRAC = 0x7fffff;
 constexpr uint32_t SP_QUIET = 0x400000;
 
 // Double high word: sign 31, exponent 30-20, fraction 51-32 in 19-0.
+constexpr int DP_EXP_SHIFT = 20;
 constexpr uint32_t DP_EXP_MAX = 0x7ff;
 constexpr int DP_BIAS = 1022;
 constexpr uint32_t DP_FRAC_HI = 0xfffff;
 constexpr uint32_t DP_QUIET = 0x80000;
 
 // Quad top word: sign 31, exponent 30-16, fraction 111-96 in 15-0.
+constexpr int QP_EXP_SHIFT = 16;
 constexpr uint32_t QP_EXP_MAX = 0x7fff;
 constexpr int QP_BIAS = 16382;
 constexpr uint32_t QP_FRAC_HI = 0xffff;
@@ -72,12 +75,33 @@ constexpr uint32_t QP_QUIET = 0x8000;
 constexpr unsigned QP_SHIFT = SIG_TOTAL_BITS - 113;
 
 // Half: sign 15, exponent 14-10, fraction 9-0.
+constexpr int HP_EXP_SHIFT = 10;
 constexpr uint32_t HP_EXP_MAX = 0x1f;
 constexpr int HP_BIAS = 14;
 constexpr uint32_t HP_FRAC = 0x3ff;
 constexpr uint32_t HP_QUIET = 0x200;
 
 }  // namespace
+
+uint32_t nan_image_fraction(const real_format *fmt, const real_value *r,
+                            uint32_t hi, uint32_t quiet, uint32_t *low, int n) {
+  if (r->canonical) {
+    const bool lsbs = fmt->canonical_nan_lsbs_set;
+    hi = lsbs ? quiet - 1 : 0;
+    for (int i = 0; i < n; i++)
+      low[i] = lsbs ? 0xffffffffu : 0;
+  }
+  if (nan_msb_set(fmt, r))
+    hi |= quiet;
+  else
+    hi &= ~quiet;
+  uint32_t any_low = 0;
+  for (int i = 0; i < n; i++)
+    any_low |= low[i];
+  if (hi == 0 && any_low == 0)
+    hi = quiet >> 1;
+  return hi;
+}
 
 void encode_ieee_single(const real_format *fmt, long *buf,
                         const real_value *r) {
@@ -90,29 +114,20 @@ void encode_ieee_single(const real_format *fmt, long *buf,
       break;
 
     case rvc_normal:
-      image |= exponent_field(r, SP_BIAS, SP_EXP_MAX) << 23 | payload;
+      image |= exponent_field(r, SP_BIAS, SP_EXP_MAX) << SP_EXP_SHIFT | payload;
       break;
 
     case rvc_inf:
       if (fmt->has_inf)
-        image |= SP_EXP_MAX << 23;
+        image |= SP_EXP_MAX << SP_EXP_SHIFT;
       else
         image |= 0x7fffffff;
       break;
 
     case rvc_nan:
       if (fmt->has_nans) {
-        uint32_t frac = payload;
-        if (r->canonical)
-          frac = fmt->canonical_nan_lsbs_set ? SP_FRAC >> 1 : 0;
-        if (nan_msb_set(fmt, r))
-          frac |= SP_QUIET;
-        else
-          frac &= ~SP_QUIET;
-        // An empty fraction would read as an infinity.
-        if (frac == 0)
-          frac = SP_QUIET >> 1;
-        image |= SP_EXP_MAX << 23 | frac;
+        image |= SP_EXP_MAX << SP_EXP_SHIFT |
+                 nan_image_fraction(fmt, r, payload, SP_QUIET, nullptr, 0);
       } else {
         image |= 0x7fffffff;
       }
@@ -129,7 +144,7 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
                         const long *buf) {
   const uint32_t image = image_word(buf[0]);
   const int sign = (image >> 31) & 1;
-  const uint32_t exp = (image >> 23) & SP_EXP_MAX;
+  const uint32_t exp = (image >> SP_EXP_SHIFT) & SP_EXP_MAX;
   const uint32_t frac = image & SP_FRAC;
 
   if (exp == 0) {
@@ -166,13 +181,14 @@ void encode_ieee_double(const real_format *fmt, long *buf,
       break;
 
     case rvc_normal:
-      image_hi |= exponent_field(r, DP_BIAS, DP_EXP_MAX) << 20 | payload_hi;
+      image_hi |=
+          exponent_field(r, DP_BIAS, DP_EXP_MAX) << DP_EXP_SHIFT | payload_hi;
       image_lo = payload_lo;
       break;
 
     case rvc_inf:
       if (fmt->has_inf) {
-        image_hi |= DP_EXP_MAX << 20;
+        image_hi |= DP_EXP_MAX << DP_EXP_SHIFT;
       } else {
         image_hi |= 0x7fffffff;
         image_lo = 0xffffffff;
@@ -181,20 +197,9 @@ void encode_ieee_double(const real_format *fmt, long *buf,
 
     case rvc_nan:
       if (fmt->has_nans) {
-        uint32_t hi = payload_hi;
         uint32_t lo = payload_lo;
-        if (r->canonical) {
-          const bool lsbs = fmt->canonical_nan_lsbs_set;
-          hi = lsbs ? DP_FRAC_HI >> 1 : 0;
-          lo = lsbs ? 0xffffffff : 0;
-        }
-        if (nan_msb_set(fmt, r))
-          hi |= DP_QUIET;
-        else
-          hi &= ~DP_QUIET;
-        if (hi == 0 && lo == 0)
-          hi = DP_QUIET >> 1;
-        image_hi |= DP_EXP_MAX << 20 | hi;
+        image_hi |= DP_EXP_MAX << DP_EXP_SHIFT |
+                    nan_image_fraction(fmt, r, payload_hi, DP_QUIET, &lo, 1);
         image_lo = lo;
       } else {
         image_hi |= 0x7fffffff;
@@ -221,7 +226,7 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
   const uint32_t image_hi = image_word(buf[hi_first ? 0 : 1]);
   const uint32_t image_lo = image_word(buf[hi_first ? 1 : 0]);
   const int sign = (image_hi >> 31) & 1;
-  const uint32_t exp = (image_hi >> 20) & DP_EXP_MAX;
+  const uint32_t exp = (image_hi >> DP_EXP_SHIFT) & DP_EXP_MAX;
   const uint32_t frac_hi = image_hi & DP_FRAC_HI;
 
   if (exp == 0) {
@@ -265,7 +270,7 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
       break;
 
     case rvc_normal:
-      image3 |= exponent_field(r, QP_BIAS, QP_EXP_MAX) << 16 |
+      image3 |= exponent_field(r, QP_BIAS, QP_EXP_MAX) << QP_EXP_SHIFT |
                 (u.sig[3] & QP_FRAC_HI);
       image2 = u.sig[2];
       image1 = u.sig[1];
@@ -274,7 +279,7 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
 
     case rvc_inf:
       if (fmt->has_inf) {
-        image3 |= QP_EXP_MAX << 16;
+        image3 |= QP_EXP_MAX << QP_EXP_SHIFT;
       } else {
         image3 |= 0x7fffffff;
         image2 = image1 = image0 = 0xffffffff;
@@ -283,22 +288,13 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
 
     case rvc_nan:
       if (fmt->has_nans) {
-        uint32_t hi = u.sig[3] & QP_FRAC_HI;
-        image2 = u.sig[2];
-        image1 = u.sig[1];
-        image0 = u.sig[0];
-        if (r->canonical) {
-          const bool lsbs = fmt->canonical_nan_lsbs_set;
-          hi = lsbs ? QP_FRAC_HI >> 1 : 0;
-          image2 = image1 = image0 = lsbs ? 0xffffffff : 0;
-        }
-        if (nan_msb_set(fmt, r))
-          hi |= QP_QUIET;
-        else
-          hi &= ~QP_QUIET;
-        if (hi == 0 && image2 == 0 && image1 == 0 && image0 == 0)
-          hi = QP_QUIET >> 1;
-        image3 |= QP_EXP_MAX << 16 | hi;
+        uint32_t low[3] = {u.sig[2], u.sig[1], u.sig[0]};
+        image3 |=
+            QP_EXP_MAX << QP_EXP_SHIFT |
+            nan_image_fraction(fmt, r, u.sig[3] & QP_FRAC_HI, QP_QUIET, low, 3);
+        image2 = low[0];
+        image1 = low[1];
+        image0 = low[2];
       } else {
         image3 |= 0x7fffffff;
         image2 = image1 = image0 = 0xffffffff;
@@ -336,7 +332,7 @@ void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
     image3 = image_word(buf[3]);
   }
   const int sign = (image3 >> 31) & 1;
-  const uint32_t exp = (image3 >> 16) & QP_EXP_MAX;
+  const uint32_t exp = (image3 >> QP_EXP_SHIFT) & QP_EXP_MAX;
   const uint32_t frac3 = image3 & QP_FRAC_HI;
   const bool frac_zero =
       frac3 == 0 && image2 == 0 && image1 == 0 && image0 == 0;
@@ -394,28 +390,20 @@ void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
       break;
 
     case rvc_normal:
-      image |= exponent_field(r, HP_BIAS, HP_EXP_MAX) << 10 | payload;
+      image |= exponent_field(r, HP_BIAS, HP_EXP_MAX) << HP_EXP_SHIFT | payload;
       break;
 
     case rvc_inf:
       if (fmt->has_inf)
-        image |= HP_EXP_MAX << 10;
+        image |= HP_EXP_MAX << HP_EXP_SHIFT;
       else
         image |= 0x7fff;
       break;
 
     case rvc_nan:
       if (fmt->has_nans) {
-        uint32_t frac = payload;
-        if (r->canonical)
-          frac = fmt->canonical_nan_lsbs_set ? HP_FRAC >> 1 : 0;
-        if (nan_msb_set(fmt, r))
-          frac |= HP_QUIET;
-        else
-          frac &= ~HP_QUIET;
-        if (frac == 0)
-          frac = HP_QUIET >> 1;
-        image |= HP_EXP_MAX << 10 | frac;
+        image |= HP_EXP_MAX << HP_EXP_SHIFT |
+                 nan_image_fraction(fmt, r, payload, HP_QUIET, nullptr, 0);
       } else {
         image |= 0x7fff;
       }
@@ -431,7 +419,7 @@ void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
 void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
   const uint32_t image = image_word(buf[0]) & 0xffff;
   const int sign = (image >> 15) & 1;
-  const uint32_t exp = (image >> 10) & HP_EXP_MAX;
+  const uint32_t exp = (image >> HP_EXP_SHIFT) & HP_EXP_MAX;
   const uint32_t frac = image & HP_FRAC;
 
   if (exp == 0) {

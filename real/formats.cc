@@ -10,53 +10,8 @@ void underflow_to_zero(const real_format *fmt, real_value *r) {
   get_zero(r, fmt->has_signed_zero ? r->sign : 0);
 }
 
-// Whether any significand bit below bit N is set.
-bool any_bit_below(const real_value *r, unsigned int n) {
-  const unsigned w = n / SIG_WORD_BITS;
-  for (unsigned i = 0; i < w; i++)
-    if (r->sig[i] != 0)
-      return true;
-  return (r->sig[w] & ((1u << (n % SIG_WORD_BITS)) - 1)) != 0;
-}
-
-// Rounds R to nearest at bit NP2, ties to even.  Returns false when the
-// carry took the exponent past EMAX2 and R became an infinity.
-bool round_to_nearest_even(real_value *r, unsigned int np2, int emax2) {
-  const bool guard = test_significand_bit(r, np2 - 1);
-  const bool lsb = test_significand_bit(r, np2);
-  const bool sticky = any_bit_below(r, np2 - 1);
-  if (!guard || !(sticky || lsb))
-    return true;
-
-  real_value u;
-  get_zero(&u, 0);
-  set_significand_bit(&u, np2);
-  if (add_significands(r, r, &u)) {
-    // Every bit from NP2 up was set: the carry leaves 1.000... which is
-    // 0.1000... one binade higher.
-    const int exp = exponent_of(r) + 1;
-    if (exp > emax2) {
-      get_inf(r, r->sign);
-      return false;
-    }
-    set_exponent(r, exp);
-    r->sig[SIG_WORD_COUNT - 1] = 0x80000000u;
-  }
-  return true;
-}
-
-// The bits below bit N, 0 <= N <= 160.
-constexpr sig160 mask_below(unsigned n) {
-  const auto part = [n](unsigned first) -> uint64_t {
-    return n <= first        ? 0
-           : n >= first + 64 ? ~uint64_t{0}
-                             : (uint64_t{1} << (n - first)) - 1;
-  };
-  return {part(0), part(64), part(128)};
-}
-
-// mask_below and the single bits for every N, so that the hot paths load
-// the masks instead of building them.
+// sig_mask_below and the single bits for every N, so that the hot paths
+// load the masks instead of building them.
 struct mask_table {
   sig160 below[SIG_TOTAL_BITS + 1];
   sig160 bit[SIG_TOTAL_BITS];
@@ -65,9 +20,9 @@ struct mask_table {
 constexpr mask_table make_mask_table() {
   mask_table t = {};
   for (unsigned n = 0; n <= static_cast<unsigned>(SIG_TOTAL_BITS); n++)
-    t.below[n] = mask_below(n);
+    t.below[n] = sig_mask_below(n);
   for (unsigned n = 0; n < static_cast<unsigned>(SIG_TOTAL_BITS); n++) {
-    const sig160 next = mask_below(n + 1), here = t.below[n];
+    const sig160 next = sig_mask_below(n + 1), here = t.below[n];
     t.bit[n] = {next.l0 ^ here.l0, next.l1 ^ here.l1, next.l2 ^ here.l2};
   }
   return t;
@@ -75,45 +30,40 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
-inline bool any_of(const sig160 &x, const sig160 &m) {
-  return ((x.l0 & m.l0) | (x.l1 & m.l1) | (x.l2 & m.l2)) != 0;
-}
-
-// Rounds a normal value whose exponent lies in [emin, emax]: no shift for
-// subnormals and no underflow can happen, and a value with no bits below
-// the precision is already in the format.
-void round_in_range(const real_format *fmt, real_value *r, unsigned np2) {
+// Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
+// ties to even, or towards zero for a format that truncates.  The bits below
+// NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
+// higher; when that exponent passes emax, R becomes an infinity and the
+// result is false.  The exponent is not otherwise checked, so a subnormal
+// in its shifted form (exponent emin, top bit clear) rounds here too.
+bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
-  if (!any_of(x, lost))
-    return;
+  if (!sig_any_of(x, lost))
+    return true;
 
-  // Ties round to even: up when the guard bit is set and either the sticky
-  // bits or the last kept bit are.  The increment is masked rather than
-  // branched on, since either way is as likely.
-  const bool guard = any_of(x, masks.bit[np2 - 1]);
-  const bool lsb = any_of(x, masks.bit[np2]);
-  const bool sticky = any_of(x, masks.below[np2 - 1]);
+  // Up when the guard bit is set and either the sticky bits or the last kept
+  // bit are.  The increment is masked rather than branched on, since either
+  // way is as likely.
+  const bool guard = sig_any_of(x, masks.bit[np2 - 1]);
+  const bool lsb = sig_any_of(x, masks.bit[np2]);
+  const bool sticky = sig_any_of(x, masks.below[np2 - 1]);
   const bool up = !fmt->round_towards_zero & guard & (lsb | sticky);
   const uint64_t m = 0 - static_cast<uint64_t>(up);
   const sig160 &one = masks.bit[np2];
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + (one.l0 & m);
-  x.l0 = static_cast<uint64_t>(t);
-  t = (t >> 64) + x.l1 + (one.l1 & m);
-  x.l1 = static_cast<uint64_t>(t);
-  x.l2 = static_cast<uint64_t>(t >> 64) + x.l2 + (one.l2 & m);
+  x = sig_add(x, {one.l0 & m, one.l1 & m, one.l2 & m});
   if (x.l2 >> 32) {
-    // Every bit from NP2 up was set: the carry leaves 0.1000... one binade
-    // higher.
+    // Every bit from NP2 up was set.
     const int exp = exponent_of(r) + 1;
     if (exp > fmt->emax) {
       get_inf(r, r->sign);
-      return;
+      return false;
     }
     set_exponent(r, exp);
-    x = {0, 0, 0x80000000u};
+    x = {0, 0, SIG_TOP_WORD_MSB};
   }
-  store_sig(r, {x.l0 & ~lost.l0, x.l1 & ~lost.l1, x.l2 & ~lost.l2});
+  store_sig(r, sig_and_not(x, lost));
+  return true;
 }
 
 // Rounds a normal binary value.  A subnormal result keeps exponent emin with
@@ -129,7 +79,7 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
     return;
   }
   if (exponent_of(r) > emin2m1) {
-    round_in_range(fmt, r, np2);
+    round_significand(fmt, r, np2);
     return;
   }
 
@@ -151,15 +101,11 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
   // An exponent of emin - 1 without subnormals survives only if the
   // rounding carries it up to emin.
 
-  if (!fmt->round_towards_zero && !round_to_nearest_even(r, np2, emax2))
+  if (!round_significand(fmt, r, np2))
     return;
 
-  if (exponent_of(r) <= emin2m1) {
+  if (exponent_of(r) <= emin2m1)
     underflow_to_zero(fmt, r);
-    return;
-  }
-
-  clear_significand_below(r, np2);
 }
 
 // Whether the binary normal value R already is a value of FMT: exponent in
@@ -169,7 +115,7 @@ inline bool already_in_format(const real_format *fmt, const real_value *r) {
   const int e = exponent_of(r);
   if (e < fmt->emin || e > fmt->emax)
     return false;
-  return !any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
+  return !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
 }
 
 void round_other_for_format(const real_format *fmt, real_value *r);
@@ -227,9 +173,7 @@ void round_for_format(const real_format *fmt, real_value *r) {
 }
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   if (r != a)
     copy_record(r, a);
@@ -241,7 +185,7 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   // Undo the subnormal shift: values held by the module stay normalized
   // (one whose top bit is set already is).
   if (r->cl == rvc_normal && !r->decimal &&
-      (r->sig[SIG_WORD_COUNT - 1] & 0x80000000u) == 0)
+      (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
     normalize(r);
 }
 
@@ -252,9 +196,7 @@ real_value real_value_truncate(machine_mode mode, real_value a) {
 }
 
 bool exact_real_truncate(machine_mode mode, const real_value *a) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   // Values in or below the subnormal range are refused outright.
   if (exponent_of(a) <= fmt->emin - 1)
@@ -287,9 +229,7 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
   return real_to_target_fmt(buf, r, fmt);
 }
 
@@ -299,9 +239,7 @@ void real_from_target_fmt(real_value *r, const long *buf,
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    real_unreachable();
+  const real_format *fmt = required_mode_format(mode, __func__);
   fmt->decode(fmt, r, buf);
 }
 

@@ -7,36 +7,95 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/real.h"
+#include "real/significand.h"
+
+// ---------------------------------------------------------------------------
+// The descriptor of a mode that must have one.
+
+// The descriptor bound to MODE.  When MODE is not a float mode or has no
+// descriptor, which callers never allow, the program stops with an internal
+// error that names CALLER (the public function, its __func__).
+inline const real_format *required_mode_format(machine_mode mode,
+                                               const char *caller) {
+  const real_format *fmt = real_mode_format(mode);
+  if (fmt == nullptr)
+    fancy_abort(__FILE__, __LINE__, caller);
+  return fmt;
+}
 
 // The special-value constructors, rshift_significand, lshift_significand,
 // clear_significand_bit and image_word are in real-primitives.h.
 
 // ---------------------------------------------------------------------------
-// Significand primitives.  Only r->sig is written; r may be a or b except in
-// div_significands, where r must not be b.
+// Significand primitives on the record.  Each reads the 160-bit significands
+// of its operands as unsigned integers, applies one operation of the
+// significand layer (significand.h) and writes r->sig only: the class, sign,
+// exponent and flags of *R are left as they are.  Every operand is read
+// before R is written, so R may be A or B, except in div_significands,
+// where R must not be B.
 
+// r->sig = a->sig >> N, for 0 <= N <= 160; returns whether a 1 bit was
+// shifted out.
 bool sticky_rshift_significand(real_value *r, const real_value *a,
                                unsigned int n);
 void lshift_significand_1(real_value *r, const real_value *a);
+// r->sig = a->sig + b->sig modulo 2^160; returns the carry out of bit 159.
 bool add_significands(real_value *r, const real_value *a, const real_value *b);
+// r->sig = a->sig - b->sig - CARRY modulo 2^160, where CARRY counts as 1
+// when nonzero (a borrow into bit 0); returns the borrow out of bit 159,
+// that is whether a->sig < b->sig + CARRY.
 bool sub_significands(real_value *r, const real_value *a, const real_value *b,
                       int carry);
+// r->sig = -a->sig modulo 2^160.
 void neg_significand(real_value *r, const real_value *a);
+// -1, 0 or 1 as a->sig is below, equal to or above b->sig.
 int cmp_significands(const real_value *a, const real_value *b);
+// 0 when every bit of a->sig is clear, 1 otherwise.
 int cmp_significand_0(const real_value *a);
+// Bit N of the significand, 0 <= N < 160.
 void set_significand_bit(real_value *r, unsigned int n);
 bool test_significand_bit(const real_value *r, unsigned int n);
+// Clears the significand bits below bit N (all of them from N = 160 up).
 void clear_significand_below(real_value *r, unsigned int n);
+// For normalized a->sig and b->sig (bit 159 set; the quotient then lies in
+// [2^158, 2^160)): r->sig = floor(a->sig * 2^159 / b->sig); returns whether
+// the division left a remainder.  The caller marks it in the sticky bit.
 bool div_significands(real_value *r, const real_value *a, const real_value *b);
+// Normalizes a binary record of class rvc_normal: shifts the significand
+// left until bit 159 is set, lowering the exponent by the shift.  An
+// all-zero significand makes R a zero (class and exponent only; sign and
+// flags kept); an exponent that would fall below -EXP_LIMIT flushes R to a
+// zero of its sign with every other bit cleared.  A decimal value (the
+// decimal module's) is left untouched.
 void normalize(real_value *r);
 
 // ---------------------------------------------------------------------------
-// Arithmetic kernels at 160 bits; each returns whether bits were lost.
+// Arithmetic kernels at 160 bits.  The operands are binary records (decimal
+// ones go to the decimal module before these are reached), R may be A or B,
+// and every field of *R is written.  A kernel never rounds: it truncates the
+// exact result to 160 bits and ORs the lost bits into bit 0, the sticky bit,
+// once for the whole operation (the multiplication once for each partial
+// product, as its definition below says), and returns whether bits were
+// lost.  An addend wholly below the other's 160-bit window is dropped
+// without a mark in the sticky bit, though the loss is still returned.  A
+// result past EXP_LIMIT is an infinity and one below -EXP_LIMIT a zero; both
+// report a loss.  NaN operands pass through unquieted, B's first.
 
+// A + B, or A - B when SUBTRACT_P is nonzero.  An exact cancellation gives
+// +0; (-0) + (-0) keeps its sign.
 bool do_add(real_value *r, const real_value *a, const real_value *b,
             int subtract_p);
+// A * B, defined as the twenty partial products of each half-word of a's
+// significand and the half-words of one parity of b's, each normalized and
+// added to the running sum from the least significant upward by do_add's
+// rule (truncation with a sticky bit at every step).  core-multiply.cc
+// computes the same bits by faster paths.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b);
+// A / B: the 160-bit quotient of the significands, the sticky bit set when
+// the division left a remainder.
 bool do_divide(real_value *r, const real_value *a, const real_value *b);
+// *R = A truncated towards zero to an integer; decimal values go to the
+// decimal module.
 void do_fix_trunc(real_value *r, const real_value *a);
 // -1, 0 or 1; NAN_RESULT when either operand is a NaN.
 int do_compare(const real_value *a, const real_value *b, int nan_result);
@@ -44,10 +103,23 @@ int do_compare(const real_value *a, const real_value *b, int nan_result);
 // ---------------------------------------------------------------------------
 // Rounding to a format.
 
+// Rounds *R in place to FMT: a binary value to FMT's precision (ties to
+// even, or towards zero for a format with round_towards_zero) and exponent
+// range, once, from the 160 bits and the sticky bit.  Past emax R becomes an
+// infinity (the encoder writes the largest value for a format without one);
+// below the subnormal range a zero, signed when FMT has signed zeros.  A
+// subnormal leaves in a shifted form: exponent emin and the significand
+// shifted right by emin - exponent, so bit 159 is clear, which is the form
+// the encoders read (real_convert normalizes it back).  A NaN keeps the top
+// FMT->p bits of its payload.  A decimal value is rounded by the decimal
+// module to a decimal FMT and converted to binary first otherwise.
 void round_for_format(const real_format *fmt, real_value *r);
 
 // ---------------------------------------------------------------------------
-// Codecs.
+// Codecs.  encode_NAME writes the image of *R, which round_for_format has
+// brought into FMT (a subnormal in its shifted form), into BUF, 32 bits in
+// each of fmt->image_words elements; decode_NAME reads such an image into a
+// normalized record, every field written.
 
 #define REAL_DECLARE_CODEC(NAME)                                              \
   void encode_##NAME(const real_format *fmt, long *buf, const real_value *r); \
@@ -71,6 +143,17 @@ REAL_DECLARE_CODEC(internal);
 
 #undef REAL_DECLARE_CODEC
 
+// The fraction field of a NaN image whose quiet bit is QUIET, the field's
+// top bit: HI is the field's part in the top image word and LOW[0..N) the
+// lower image words, both holding the payload on entry.  A canonical NaN
+// gets the format's canonical fraction (all ones or all zeros below the
+// quiet bit), the quiet bit is set or cleared by the format's convention
+// (qnan_msb_set against the value's signalling flag), and a fraction left
+// empty, which would read as an infinity, gets the bit below the quiet bit.
+// Returns the top word's part; LOW is updated in place.
+uint32_t nan_image_fraction(const real_format *fmt, const real_value *r,
+                            uint32_t hi, uint32_t quiet, uint32_t *low, int n);
+
 // The canonical three-word form shared by the extended codecs:
 // sig_lo, sig_hi, image_hi.
 void encode_ieee_extended(const real_format *fmt, long *intermed,
@@ -81,10 +164,19 @@ void decode_ieee_extended(const real_format *fmt, real_value *r,
 // ---------------------------------------------------------------------------
 // Cached decimal constants and exact decimal helpers.
 
+// Cached decimal constants, filled on first use and kept for the process.
+// The record of the digit N, 0 <= N <= 9.
 const real_value *real_digit(int n);
+// 10^(2^N) at 160 bits, 0 <= N < EXP_FIELD_BITS (exact up to N = 6).
 const real_value *ten_to_ptwo(int n);
+// 10^-(2^N) at 160 bits, 0 <= N < EXP_FIELD_BITS.
 const real_value *ten_to_mptwo(int n);
+// *R *= 10^EXP through the cached powers, each step a kernel's truncation.
 void times_pten(real_value *r, int exp);
+// One step of exact long division of normalized significands: returns
+// floor(NUM / DEN), which must be below 2^64, and leaves the remainder in
+// *NUM, normalized from DEN's exponent; a NUM whose exponent is below DEN's
+// gives 0 and is left as it is.
 unsigned long rtd_divmod(real_value *num, real_value *den);
 
 // Copies the short fixed TEXT ("+Inf", "-QNaN"...) with its terminator into

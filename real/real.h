@@ -25,20 +25,25 @@ constexpr int EXP_FIELD_BITS = 26;
 constexpr int EXP_LIMIT = (1 << (EXP_FIELD_BITS - 1)) - 1;
 
 // The kernels dispatch on 4 * class(a) + class(b): these values are fixed.
-enum real_value_class { rvc_zero = 0, rvc_normal = 1, rvc_inf = 2, rvc_nan = 3 };
+enum real_value_class {
+  rvc_zero = 0,
+  rvc_normal = 1,
+  rvc_inf = 2,
+  rvc_nan = 3
+};
 
 // A normal binary value is (-1)^sign * 0.1xxx (binary) * 2^exponent with bit
 // 159 of the significand set.  The header word is laid out from its least
 // significant bit in field order (cl bits 0-1 ... uexp bits 6-31); the
 // internal image copies the record word for word, so the layout is fixed.
 struct real_value {
-  unsigned int cl : 2;
-  unsigned int decimal : 1;
-  unsigned int sign : 1;
-  unsigned int signalling : 1;
-  unsigned int canonical : 1;
-  unsigned int uexp : EXP_FIELD_BITS;
-  uint32_t sig[SIG_WORD_COUNT];  // sig[0] least significant
+  unsigned int cl : 2;          // a real_value_class: zero, normal, inf or nan
+  unsigned int decimal : 1;     // the decimal module's: sig holds a decimal128
+  unsigned int sign : 1;        // 1 for negative, NaNs and zeros included
+  unsigned int signalling : 1;  // a NaN that signals; 0 for other classes
+  unsigned int canonical : 1;   // a NaN written as the format's canonical NaN
+  unsigned int uexp : EXP_FIELD_BITS;  // the exponent, two's complement
+  uint32_t sig[SIG_WORD_COUNT];        // significand, sig[0] least significant
 };
 
 static_assert(sizeof(real_value) == 24, "real_value is six 32-bit words");
@@ -62,11 +67,11 @@ struct real_format {
   void (*encode)(const real_format *fmt, long *buf, const real_value *r);
   // Reads the target image in BUF into R.
   void (*decode)(const real_format *fmt, real_value *r, const long *buf);
-  int b;      // radix: 2 or 10
-  int p;      // significand digits in radix b, leading digit included
-  int pnan;   // bits of a NaN payload
-  int emin;   // smallest normal exponent, value = 0.d1d2... * b^exponent
-  int emax;   // largest finite exponent
+  int b;           // radix: 2 or 10
+  int p;           // significand digits in radix b, leading digit included
+  int pnan;        // bits of a NaN payload
+  int emin;        // smallest normal exponent, value = 0.d1d2... * b^exponent
+  int emax;        // largest finite exponent
   int signbit_ro;  // image bit holding the sign, for readers; -1 if none
   int signbit_rw;  // image bit holding the sign, for writers; -1 if none
   bool round_towards_zero;
@@ -78,6 +83,7 @@ struct real_format {
   bool qnan_msb_set;
   bool canonical_nan_lsbs_set;
   const char *name;
+  int image_words;  // elements of the image buffer: 1, 2, 3, 4 or 6
 };
 
 // Longest target image, in elements of the image buffer.

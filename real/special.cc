@@ -51,8 +51,7 @@ const char *read_nan_payload(real_value *r, const char *str) {
 void real_inf(real_value *r) { get_inf(r, 0); }
 
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt != nullptr);
+  const real_format *fmt = required_mode_format(mode, __func__);
 
   if (*str == '\0') {
     if (quiet)
@@ -76,9 +75,7 @@ bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
 }
 
 void real_maxval(real_value *r, int sign, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt != nullptr);
-  real_max_finite(r, sign, fmt);
+  real_max_finite(r, sign, required_mode_format(mode, __func__));
 }
 
 void real_2expN(real_value *r, int n, machine_mode fmode) {
@@ -93,7 +90,7 @@ void real_2expN(real_value *r, int n, machine_mode fmode) {
   } else {
     r->cl = rvc_normal;
     set_exponent(r, n + 1);
-    r->sig[SIG_WORD_COUNT - 1] = 0x80000000u;
+    r->sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
   }
 
   if (decimal_float_mode_p(fmode))

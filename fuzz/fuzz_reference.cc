@@ -1,0 +1,180 @@
+// Every fast kernel, primitive and the rounding against its reference
+// version (tests/reference/) bit for bit: the records, the returned flags
+// and the results written over either operand must be identical.  The
+// operands are valid records of every class whose significands are cut to
+// the widths the kernels treat apart (64 bits, quad's 113, any other), with
+// exponents anywhere, near the limits included; the primitives also see raw
+// significands of any bit pattern.
+#include <cstdio>
+#include <cstring>
+
+#include "fuzz/fuzz-util.h"
+#include "reference/reference-formats.h"
+#include "reference/reference-kernels.h"
+
+namespace {
+
+void require_same(const char *what, const real_value &a, const real_value &b,
+                  const real_value &fast, const real_value &reference,
+                  long fast_result, long reference_result) {
+  if (std::memcmp(&fast, &reference, sizeof(fast)) == 0 &&
+      fast_result == reference_result)
+    return;
+  auto dump = [](const char *name, const real_value &v) {
+    uint32_t w[6];
+    std::memcpy(w, &v, sizeof(w));
+    std::fprintf(stderr, "  %-9s %08x | %08x %08x %08x %08x %08x\n", name, w[0],
+                 w[5], w[4], w[3], w[2], w[1]);
+  };
+  std::fprintf(stderr, "%s: fast %ld, reference %ld\n", what, fast_result,
+               reference_result);
+  dump("a", a);
+  dump("b", b);
+  dump("fast", fast);
+  dump("reference", reference);
+  std::abort();
+}
+
+// A valid value whose significand is cut, on one byte's choice, to the top
+// 64 bits, to quad's 113 or to a width of 1 to 160; exponents sometimes
+// pushed to within 400 of either limit.
+real_value operand(fuzz::bytes &in) {
+  real_value v = fuzz::make_value(in);
+  const uint8_t shape = in.u8();
+  if (v.cl == rvc_normal) {
+    const unsigned any = 1 + shape % static_cast<unsigned>(SIG_TOTAL_BITS);
+    const unsigned widths[4] = {64, 113, any, SIG_TOTAL_BITS};
+    clear_significand_below(&v, SIG_TOTAL_BITS - widths[shape >> 6]);
+    if (shape & 0x10) {
+      const int near = static_cast<int>(in.u8()) + 256 * (in.u8() & 1);
+      set_exponent(&v, (shape & 0x20) ? EXP_LIMIT - near : -EXP_LIMIT + near);
+    }
+  }
+  return v;
+}
+
+using kernel = bool (*)(real_value *, const real_value *, const real_value *);
+
+// FAST and REFERENCE into a fresh record, over A and over B.
+void compare_kernel(const char *what, kernel fast, kernel reference,
+                    const real_value &a, const real_value &b) {
+  real_value f, r;
+  std::memset(&f, 0xa5, sizeof(f));
+  std::memset(&r, 0x5a, sizeof(r));
+  bool fr = fast(&f, &a, &b), rr = reference(&r, &a, &b);
+  require_same(what, a, b, f, r, fr, rr);
+  f = r = a;
+  fr = fast(&f, &f, &b);
+  rr = reference(&r, &r, &b);
+  require_same(what, a, b, f, r, fr, rr);
+  f = r = b;
+  fr = fast(&f, &a, &f);
+  rr = reference(&r, &a, &r);
+  require_same(what, a, b, f, r, fr, rr);
+}
+
+bool add_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 0);
+}
+bool sub_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 1);
+}
+bool add_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 0);
+}
+bool sub_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 1);
+}
+
+void compare_kernels(const real_value &a, const real_value &b) {
+  compare_kernel("do_add", add_fast, add_ref, a, b);
+  compare_kernel("do_add subtracting", sub_fast, sub_ref, a, b);
+  compare_kernel("do_multiply", do_multiply, ref::do_multiply, a, b);
+  compare_kernel("do_divide", do_divide, ref::do_divide, a, b);
+}
+
+// The primitives on A and B as raw significands.
+void compare_primitives(fuzz::bytes &in, const real_value &a,
+                        const real_value &b) {
+  const unsigned n = in.u8() % (SIG_TOTAL_BITS + 1);
+  const unsigned bit = n % SIG_TOTAL_BITS;
+  real_value f = a, r = a;
+  require_same("sticky_rshift_significand", a, b, f, r,
+               sticky_rshift_significand(&f, &f, n),
+               ref::sticky_rshift_significand(&r, &r, n));
+  f = r = b;
+  rshift_significand(&f, &a, n);
+  ref::rshift_significand(&r, &a, n);
+  require_same("rshift_significand", a, b, f, r, 0, 0);
+  f = r = a;
+  lshift_significand(&f, &f, n);
+  ref::lshift_significand(&r, &r, n);
+  require_same("lshift_significand", a, b, f, r, 0, 0);
+  f = r = a;
+  lshift_significand_1(&f, &f);
+  ref::lshift_significand_1(&r, &r);
+  require_same("lshift_significand_1", a, b, f, r, 0, 0);
+  f = r = a;
+  require_same("add_significands", a, b, f, r, add_significands(&f, &f, &b),
+               ref::add_significands(&r, &r, &b));
+  const int carry = n & 1;
+  f = r = b;
+  require_same("sub_significands", a, b, f, r,
+               sub_significands(&f, &a, &f, carry),
+               ref::sub_significands(&r, &a, &r, carry));
+  f = r = a;
+  neg_significand(&f, &f);
+  ref::neg_significand(&r, &r);
+  require_same("neg_significand", a, b, f, r, 0, 0);
+  require_same("cmp_significands", a, b, a, a, cmp_significands(&a, &b),
+               ref::cmp_significands(&a, &b));
+  require_same("cmp_significand_0", a, b, a, a, cmp_significand_0(&a),
+               ref::cmp_significand_0(&a));
+  require_same("test_significand_bit", a, b, a, a,
+               test_significand_bit(&a, bit),
+               ref::test_significand_bit(&a, bit));
+  f = r = a;
+  set_significand_bit(&f, bit);
+  ref::set_significand_bit(&r, bit);
+  require_same("set_significand_bit", a, b, f, r, 0, 0);
+  f = r = a;
+  clear_significand_below(&f, n);
+  ref::clear_significand_below(&r, n);
+  require_same("clear_significand_below", a, b, f, r, 0, 0);
+  f = r = a;
+  normalize(&f);
+  ref::normalize(&r);
+  require_same("normalize", a, b, f, r, 0, 0);
+  if ((a.sig[4] & b.sig[4]) >> 31) {
+    f = r = a;
+    require_same("div_significands", a, b, f, r, div_significands(&f, &f, &b),
+                 ref::div_significands(&r, &r, &b));
+  }
+}
+
+// round_for_format, and the record real_convert keeps, for a binary format.
+void compare_rounding(fuzz::bytes &in, const real_value &a) {
+  const real_format *fmt = fuzz::pick_format(in, false);
+  real_value f = a, r = a;
+  round_for_format(fmt, &f);
+  ref::round_for_format(fmt, &r);
+  require_same(fmt->name, a, a, f, r, 0, 0);
+  ref::real_convert(&r, fmt, &a);
+  require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  fuzz::bytes in(data, size);
+  const real_value a = operand(in), b = operand(in);
+  compare_kernels(a, b);
+  compare_rounding(in, a);
+  real_value ra = a, rb = b;
+  for (int i = 0; i < SIG_WORD_COUNT; i++) {
+    ra.sig[i] = in.u32();
+    rb.sig[i] = in.u32();
+  }
+  compare_primitives(in, ra, rb);
+  return 0;
+}
