@@ -32,7 +32,7 @@ function(real_piece name)
   foreach(dir ${real_include_dirs})
     target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${dir}>)
   endforeach()
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name} PRIVATE $<BUILD_INTERFACE:real_warnings>)
   set_target_properties(${name} PROPERTIES
     POSITION_INDEPENDENT_CODE ${REAL_POSITION_INDEPENDENT_CODE})
 endfunction()

@@ -38,7 +38,8 @@ constexpr int MAX_MODE_DECIMAL_FLOAT = TDmode;
 
 // Number of entries of real_format_for_mode: the binary float modes followed
 // directly by the decimal float modes.
-constexpr int NUM_FLOAT_FORMAT_MODES = MAX_MODE_DECIMAL_FLOAT - MIN_MODE_FLOAT + 1;
+constexpr int NUM_FLOAT_FORMAT_MODES =
+    MAX_MODE_DECIMAL_FLOAT - MIN_MODE_FLOAT + 1;
 
 enum mode_class {
   MODE_RANDOM = 0,

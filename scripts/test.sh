@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs dependencies, then builds and runs every test in the default and
-# the sanitizer build, with a short pass of every fuzz target in between.
+# Installs dependencies, checks the layout of the sources, then builds (with
+# warnings as errors) and runs every test in the default and the sanitizer
+# build, with a short pass of every fuzz target in between.
 #
 # The work is a list of named stages.  Each prints one summary line (ok or
 # FAILED, its time and its log file); a failed stage also prints what failed.
@@ -14,6 +15,7 @@ cd "$(dirname "$0")/.."
 
 STAGES=(
   "deps"
+  "format deps"
   "default-build deps"
   "default-tests default-build"
   "asan-build deps"
@@ -22,11 +24,18 @@ STAGES=(
 )
 
 stage_deps() { scripts/install-deps.sh; }
+# Every C++ file as .clang-format lays it out.
+stage_format() {
+  git ls-files -z '*.cc' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
+# CI builds treat warnings as errors.
 stage_default-build() {
-  cmake --preset default && cmake --build --preset default
+  cmake --preset default -DREAL_WERROR=ON && cmake --build --preset default
 }
 stage_default-tests() { ctest --preset default; }
-stage_asan-build() { cmake --preset asan && cmake --build --preset asan; }
+stage_asan-build() {
+  cmake --preset asan -DREAL_WERROR=ON && cmake --build --preset asan
+}
 stage_fuzz() { scripts/fuzz.sh 10; }
 stage_asan-tests() { ctest --preset asan; }
 
