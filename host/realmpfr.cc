@@ -76,6 +76,9 @@ void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
                  [m](real_value *v) { read_limbs(v, m); });
 #endif
   } else {
+    // The rounding to 160 bits must not overflow or underflow in a range
+    // the caller narrowed.
+    const mpfr_range_scope range;
     mpfr_t t;
     mpfr_init2(t, SIG_TOTAL_BITS);
     mpfr_set(t, m, rnd);
