@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs dependencies, then builds and runs every test in the default and
-# the sanitizer build, with a short pass of every fuzz target in between.
+# the sanitizer build, with a short pass of every fuzz target in between, and
+# the multi-threaded stress test under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,3 +18,8 @@ cmake --build --preset asan
 echo "== short fuzz pass"
 scripts/fuzz.sh 10
 ctest --preset asan
+
+echo "== thread sanitizer build"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan
+ctest --preset tsan

@@ -185,6 +185,16 @@ TEST(RealFromString, HexadecimalFinalExponentIsRangeChecked) {
       {"0x.08p-33554426", 0, rvc_normal, -33554430},
       {"0x.1p-33554431", -1, rvc_zero, 0},
       {"0x.001p-33554431", -1, rvc_zero, 0},
+      // Landing exactly on the lowest exponent is still a normal value;
+      // one bit lower is a zero of the text's sign.
+      {"0x.8p-33554431", 0, rvc_normal, -33554431},
+      {"-0x.8p-33554431", 0, rvc_normal, -33554431},
+      {"0x.4p-33554431", -1, rvc_zero, 0},
+      {"-0x.4p-33554431", -1, rvc_zero, 0},
+      {"0x.7fp-33554431", -1, rvc_zero, 0},
+      // A written exponent beyond the limit decides alone, although the
+      // value is the normal one above.
+      {"0x1p-33554432", -1, rvc_zero, 0},
       // Ten million integer digits: 4e7 is beyond the field.
       {"0x" + std::string(10000000, '1'), 1, rvc_inf, 0},
       // Nine million, brought back into range by the written exponent.
