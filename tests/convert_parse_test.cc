@@ -326,6 +326,39 @@ TEST(RealFromMpfr, RoundsToTheSignificandWidth) {
   mpfr_clear(m);
 }
 
+// A caller's narrow MPFR exponent range neither overflows the rounding to
+// 160 bits (1 - 2^-200 rounds up to a new binade) nor survives the call
+// changed.
+TEST(RealFromMpfr, IgnoresTheThreadsExponentRange) {
+  for (mpfr_prec_t prec : {160, 200}) {
+    for (long exp : {60, 1000}) {
+      for (mpfr_rnd_t rnd : {MPFR_RNDN, MPFR_RNDZ}) {
+        SCOPED_TRACE(::testing::Message() << "precision " << prec << " 2^"
+                                          << exp << " rounding " << rnd);
+        mpfr_t m;
+        mpfr_init2(m, prec);
+        mpfr_set_ui_2exp(m, 1, -prec, MPFR_RNDN);
+        mpfr_ui_sub(m, 1, m, MPFR_RNDN);
+        mpfr_mul_2si(m, m, exp, MPFR_RNDN);
+        real_value want, got;
+        real_from_mpfr(&want, m, nullptr, rnd);
+        ASSERT_EQ(rvc_normal, want.cl);
+
+        const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
+        mpfr_set_emin(-60);
+        mpfr_set_emax(60);
+        real_from_mpfr(&got, m, nullptr, rnd);
+        EXPECT_EQ(-60, mpfr_get_emin());
+        EXPECT_EQ(60, mpfr_get_emax());
+        mpfr_set_emin(emin);
+        mpfr_set_emax(emax);
+        EXPECT_EQ(0, std::memcmp(&want, &got, sizeof want));
+        mpfr_clear(m);
+      }
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The conformance corpus.
 
