@@ -9,8 +9,8 @@
 // that works alone, and every later child starts its threads together on a
 // cold cache and prints what each thread computed.  Built with
 // ThreadSanitizer (the tsan preset) the same rounds check the memory
-// ordering as well.  (Forked children would share the parent's state, and
-// ThreadSanitizer can hang reporting from a forked child.)
+// ordering as well.  (Forked children would start as cold, but
+// ThreadSanitizer can hang reporting a race in one.)
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
