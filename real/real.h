@@ -20,14 +20,15 @@
 //   dconst_third_ptr and dconst_sqrt2_ptr.  Each is built whole by the
 //   first call that needs it, while concurrent first callers wait, and is
 //   published to every thread by the initialisation of a function-local
-//   static; a warm call pays one load of its guard.
+//   static (so the library is never built with -fno-threadsafe-statics); a
+//   warm call pays one load of its guard.
 // - MPFR's exponent range and flags, which a thread-safe build of MPFR (the
 //   one the module relies on; mpfr_buildopt_tls_p () is true) keeps per
 //   thread.  Decimal text and the constants e and sqrt(2) are computed in
-//   MPFR's default range [1 - 2^30, 2^30 - 1], set around each such call
-//   and put back after it, so a thread may narrow its range for its own
-//   work; MPFR's flags of the calling thread are left as those calls raise
-//   them.
+//   MPFR's default range [1 - 2^30, 2^30 - 1], and real_from_mpfr rounds in
+//   MPFR's widest range, each set around the call and put back after it, so
+//   a thread may narrow its range for its own work; MPFR's flags of the
+//   calling thread are left as those calls raise them.
 // - Nothing else: values and images live in the caller's records, and the
 //   decimal module passes the rounding mode and status flags of Intel's
 //   library as arguments (no global rounding mode or flags).
