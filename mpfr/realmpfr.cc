@@ -67,22 +67,26 @@ void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
   } else if (mpfr_zero_p(m)) {
     get_zero(r, sign);
 #if GMP_NUMB_BITS == 64
-  } else if (mpfr_get_prec(m) <= SIG_TOTAL_BITS &&
-             mpfr_get_exp(m) >= mpfr_get_emin() &&
-             mpfr_get_exp(m) <= mpfr_get_emax()) {
-    // Exact in 160 bits and in MPFR's range, so a 160-bit copy would
-    // change nothing: no second MPFR value, no heap.
+  } else if (mpfr_get_prec(m) <= SIG_TOTAL_BITS) {
+    // Exact in 160 bits, so a 160-bit copy would change nothing: no second
+    // MPFR value, no heap, and no dependence on the exponent range.
     store_normal(r, sign, mpfr_get_exp(m),
                  [m](real_value *v) { read_limbs(v, m); });
 #endif
   } else {
+    // In MPFR's widest range the rounding to 160 bits cannot underflow,
+    // whatever range the caller set, and overflows only at its very top.
+    const mpfr_range_scope range(mpfr_get_emin_min(), mpfr_get_emax_max());
     mpfr_t t;
     mpfr_init2(t, SIG_TOTAL_BITS);
     mpfr_set(t, m, rnd);
     // Rounding up may carry into a new top bit, so the exponent is read
     // after the rounding.
-    store_normal(r, sign, mpfr_get_exp(t),
-                 [&t](real_value *v) { store_significand(v, t); });
+    if (mpfr_inf_p(t))
+      get_inf(r, sign);
+    else
+      store_normal(r, sign, mpfr_get_exp(t),
+                   [&t](real_value *v) { store_significand(v, t); });
     mpfr_clear(t);
   }
   if (type != nullptr)

@@ -187,7 +187,9 @@ int read_decimal(real_value *r, const char *str, int sign) {
   }
 
   // The number lives in limbs on the stack (MPFR's custom interface): it
-  // is never resized, and mpfr_clear must not be called on it.
+  // is never resized, and mpfr_clear must not be called on it.  The range
+  // is MPFR's default, not whatever the calling thread had set.
+  const mpfr_range_scope range;
   mp_limb_t limbs[(SIG_TOTAL_BITS + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
   mpfr_t m;
   mpfr_custom_init(limbs, SIG_TOTAL_BITS);

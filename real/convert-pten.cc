@@ -1,48 +1,75 @@
 // Cached digits and powers of ten, multiplication by a power of ten and one
-// step of exact long division.  The caches are filled on first use and kept
-// for the whole process; an entry of class rvc_zero is still empty.
+// step of exact long division.
+//
+// Each cache is a table built whole by the first call that needs it and kept
+// for the whole process.  The table is a function-local static: the language
+// initialises it exactly once even when several threads arrive at once, and
+// every later call only checks the initialisation guard (an acquire load),
+// which publishes the finished table to every thread.  The module must
+// therefore not be compiled with -fno-threadsafe-statics.
+#include <array>
+
 #include "real/real-internal.h"
 
-const real_value *real_digit(int n) {
-  // Entry 0 is never written: its zero storage already is +0.
-  static real_value num[10];
+namespace {
 
-  real_assert(n >= 0 && n <= 9);
-  if (n > 0 && num[n].cl == rvc_zero)
+constexpr int DIGIT_COUNT = 10;
+using digit_table = std::array<real_value, DIGIT_COUNT>;
+using power_table = std::array<real_value, EXP_FIELD_BITS>;
+
+digit_table build_digits() {
+  // Entry 0 stays +0, the value of the zeroed record.
+  digit_table num{};
+  for (int n = 1; n < DIGIT_COUNT; n++)
     real_from_integer(&num[n], VOIDmode,
                       wi::uhwi(static_cast<unsigned_HOST_WIDE_INT>(n), 32),
                       UNSIGNED);
+  return num;
+}
+
+// Entry n is 10^(2^n).  Up to 10^16 the power fits a 64-bit integer and so
+// is exact; above, each entry is the square of the one before.  Squares are
+// exact up to 10^64; beyond, the product keeps 160 bits and its loss is of
+// no concern here, and from 10^(2^24) on the product is +Inf.
+power_table build_positive_powers() {
+  power_table tens{};
+  uint64_t t = 10;
+  for (int n = 0; n < EXP_FIELD_BITS; n++) {
+    if (n <= 4) {
+      real_from_integer(&tens[n], VOIDmode, wi::uhwi(t, 64), UNSIGNED);
+      t *= t;
+    } else {
+      do_multiply(&tens[n], &tens[n - 1], &tens[n - 1]);
+    }
+  }
+  return tens;
+}
+
+// Entry n is 10^(-2^n), one division each; the last two underflow to +0.
+power_table build_negative_powers() {
+  power_table tens{};
+  for (int n = 0; n < EXP_FIELD_BITS; n++)
+    do_divide(&tens[n], real_digit(1), ten_to_ptwo(n));
+  return tens;
+}
+
+}  // namespace
+
+const real_value *real_digit(int n) {
+  real_assert(n >= 0 && n <= 9);
+  static const digit_table num = build_digits();
   return &num[n];
 }
 
 const real_value *ten_to_ptwo(int n) {
-  static real_value tens[EXP_FIELD_BITS];
-
   real_assert(n >= 0 && n < EXP_FIELD_BITS);
-  if (tens[n].cl == rvc_zero) {
-    if (n <= 4) {
-      // Up to 10^16 the power fits a 64-bit integer and so is exact.
-      uint64_t t = 10;
-      for (int i = 0; i < n; i++)
-        t *= t;
-      real_from_integer(&tens[n], VOIDmode, wi::uhwi(t, 64), UNSIGNED);
-    } else {
-      // Squares are exact up to 10^64; above, the product keeps 160 bits
-      // and its loss is of no concern here.
-      const real_value *t = ten_to_ptwo(n - 1);
-      do_multiply(&tens[n], t, t);
-    }
-  }
+  static const power_table tens = build_positive_powers();
   return &tens[n];
 }
 
 const real_value *ten_to_mptwo(int n) {
-  static real_value tens[EXP_FIELD_BITS];
-
   real_assert(n >= 0 && n < EXP_FIELD_BITS);
-  // The two entries that underflow to +0 read as empty and are recomputed.
-  if (tens[n].cl == rvc_zero)
-    do_divide(&tens[n], real_digit(1), ten_to_ptwo(n));
+  static const power_table tens = build_negative_powers();
   return &tens[n];
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs dependencies, checks the layout of the sources, then builds (with
 # warnings as errors) and runs every test in the default and the sanitizer
-# build, with a short pass of every fuzz target in between.
+# build, with a short pass of every fuzz target in between, and the
+# multi-threaded stress test under ThreadSanitizer.
 #
 # The work is a list of named stages.  Each prints one summary line (ok or
 # FAILED, its time and its log file); a failed stage also prints what failed.
@@ -21,6 +22,8 @@ STAGES=(
   "asan-build deps"
   "fuzz asan-build"
   "asan-tests asan-build"
+  "tsan-build deps"
+  "tsan-tests tsan-build"
 )
 
 stage_deps() { scripts/install-deps.sh; }
@@ -38,6 +41,11 @@ stage_asan-build() {
 }
 stage_fuzz() { scripts/fuzz.sh 10; }
 stage_asan-tests() { ctest --preset asan; }
+# The multi-threaded stress test under ThreadSanitizer.
+stage_tsan-build() {
+  cmake --preset tsan -DREAL_WERROR=ON && cmake --build --preset tsan
+}
+stage_tsan-tests() { ctest --preset tsan; }
 
 # The lines of LOG that say what failed: the failed tests and their first
 # failed assertions; compiler and linker errors with their source lines;

@@ -123,6 +123,25 @@ TEST_F(RoundTowardsZeroMode, AnyTailRoundsTheMagnitudeUp) {
   EXPECT_EQ(decimal(from_double(9.99), 2, 0, SFmode), "1.0e+1");
 }
 
+// The next digit is zero and only the tail beyond it is nonzero: the
+// magnitude still rounds up, at every length.
+TEST_F(RoundTowardsZeroMode, AZeroNextDigitWithATailRoundsUp) {
+  const real_value r = from_double(1 + 0x1p-23);  // 1.00000011920928955...
+  struct {
+    size_t digits;
+    const char *truncating, *nearest;
+  } const cases[] = {
+      {2, "1.1e+0", "1.0e+0"},
+      {3, "1.01e+0", "1.00e+0"},
+      {7, "1.000001e+0", "1.000000e+0"},
+      {8, "1.0000002e+0", "1.0000001e+0"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(decimal(r, c.digits, 0, SFmode), c.truncating) << c.digits;
+    EXPECT_EQ(decimal(r, c.digits, 0, VOIDmode), c.nearest) << c.digits;
+  }
+}
+
 TEST(RealToDecimalDeathTest, ModeWithoutFormat) {
   const real_value one = from_double(1.0);
   char buf[64];

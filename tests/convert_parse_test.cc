@@ -185,6 +185,16 @@ TEST(RealFromString, HexadecimalFinalExponentIsRangeChecked) {
       {"0x.08p-33554426", 0, rvc_normal, -33554430},
       {"0x.1p-33554431", -1, rvc_zero, 0},
       {"0x.001p-33554431", -1, rvc_zero, 0},
+      // Landing exactly on the lowest exponent is still a normal value;
+      // one bit lower is a zero of the text's sign.
+      {"0x.8p-33554431", 0, rvc_normal, -33554431},
+      {"-0x.8p-33554431", 0, rvc_normal, -33554431},
+      {"0x.4p-33554431", -1, rvc_zero, 0},
+      {"-0x.4p-33554431", -1, rvc_zero, 0},
+      {"0x.7fp-33554431", -1, rvc_zero, 0},
+      // A written exponent beyond the limit decides alone, although the
+      // value is the normal one above.
+      {"0x1p-33554432", -1, rvc_zero, 0},
       // Ten million integer digits: 4e7 is beyond the field.
       {"0x" + std::string(10000000, '1'), 1, rvc_inf, 0},
       // Nine million, brought back into range by the written exponent.
@@ -314,6 +324,39 @@ TEST(RealFromMpfr, RoundsToTheSignificandWidth) {
   EXPECT_TRUE(real_isinf(&r) && real_isneg(&r));
   mpfr_clear(back);
   mpfr_clear(m);
+}
+
+// A caller's narrow MPFR exponent range neither overflows the rounding to
+// 160 bits (1 - 2^-200 rounds up to a new binade) nor survives the call
+// changed.
+TEST(RealFromMpfr, IgnoresTheThreadsExponentRange) {
+  for (mpfr_prec_t prec : {160, 200}) {
+    for (long exp : {60, 1000}) {
+      for (mpfr_rnd_t rnd : {MPFR_RNDN, MPFR_RNDZ}) {
+        SCOPED_TRACE(::testing::Message() << "precision " << prec << " 2^"
+                                          << exp << " rounding " << rnd);
+        mpfr_t m;
+        mpfr_init2(m, prec);
+        mpfr_set_ui_2exp(m, 1, -prec, MPFR_RNDN);
+        mpfr_ui_sub(m, 1, m, MPFR_RNDN);
+        mpfr_mul_2si(m, m, exp, MPFR_RNDN);
+        real_value want, got;
+        real_from_mpfr(&want, m, nullptr, rnd);
+        ASSERT_EQ(rvc_normal, want.cl);
+
+        const mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
+        mpfr_set_emin(-60);
+        mpfr_set_emax(60);
+        real_from_mpfr(&got, m, nullptr, rnd);
+        EXPECT_EQ(-60, mpfr_get_emin());
+        EXPECT_EQ(60, mpfr_get_emax());
+        mpfr_set_emin(emin);
+        mpfr_set_emax(emax);
+        EXPECT_EQ(0, std::memcmp(&want, &got, sizeof want));
+        mpfr_clear(m);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

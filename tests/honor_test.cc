@@ -198,6 +198,11 @@ TEST_F(HonorTest, ShortenPairs) {
       {&ibm_extended_format, &ieee_half_format, false},
       // Round toward zero on one side only.
       {&spu_single_format, &ieee_half_format, false},
+      // The same with every other condition met (neither side has
+      // sign-dependent rounding); a narrow format that rounds to nearest
+      // passes.
+      {&real_internal_format, &spu_single_format, false},
+      {&real_internal_format, &vax_f_format, true},
       {&decimal_quad_format, &decimal_double_format, true},
       {&decimal_double_format, &decimal_single_format, true},
       {&ieee_quad_format, &decimal_single_format, false},
