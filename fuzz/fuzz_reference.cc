@@ -73,19 +73,6 @@ void compare_kernel(const char *what, kernel fast, kernel reference,
   require_same(what, a, b, f, r, fr, rr);
 }
 
-bool add_fast(real_value *r, const real_value *a, const real_value *b) {
-  return do_add(r, a, b, 0);
-}
-bool sub_fast(real_value *r, const real_value *a, const real_value *b) {
-  return do_add(r, a, b, 1);
-}
-bool add_ref(real_value *r, const real_value *a, const real_value *b) {
-  return ref::do_add(r, a, b, 0);
-}
-bool sub_ref(real_value *r, const real_value *a, const real_value *b) {
-  return ref::do_add(r, a, b, 1);
-}
-
 void compare_kernels(const real_value &a, const real_value &b) {
   compare_kernel("do_add", add_fast, add_ref, a, b);
   compare_kernel("do_add subtracting", sub_fast, sub_ref, a, b);

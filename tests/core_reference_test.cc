@@ -185,19 +185,6 @@ class operand_source {
 using kernel_fn = bool (*)(real_value *, const real_value *,
                            const real_value *);
 
-bool add_fast(real_value *r, const real_value *a, const real_value *b) {
-  return do_add(r, a, b, 0);
-}
-bool sub_fast(real_value *r, const real_value *a, const real_value *b) {
-  return do_add(r, a, b, 1);
-}
-bool add_ref(real_value *r, const real_value *a, const real_value *b) {
-  return ref::do_add(r, a, b, 0);
-}
-bool sub_ref(real_value *r, const real_value *a, const real_value *b) {
-  return ref::do_add(r, a, b, 1);
-}
-
 // Runs COUNT operand pairs through FAST and REFERENCE, into a fresh result,
 // into the first operand and into the second; counts the differences.
 void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,

@@ -24,6 +24,7 @@
 
 namespace {
 
+using test_util::binary_formats;
 using test_util::describe;
 using test_util::hex_words;
 using test_util::same_record;
@@ -136,15 +137,6 @@ class record_source {
   }
   std::mt19937_64 rng_;
 };
-
-// The binary formats of the catalogue.
-std::vector<const real_format *> binary_formats() {
-  std::vector<const real_format *> v;
-  for (int i = 0; i < real_format_catalogue_size; i++)
-    if (real_format_catalogue[i]->b == 2)
-      v.push_back(real_format_catalogue[i]);
-  return v;
-}
 
 // Rounding, conversion and the image of the rounded value, for every binary
 // format and both word orders.

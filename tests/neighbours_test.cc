@@ -24,16 +24,9 @@ extern "C" __float128 nextafterf128(__float128, __float128);
 
 namespace {
 
+using test_util::binary_formats;
 using test_util::describe;
 using test_util::to_mpfr;
-
-std::vector<const real_format *> binary_formats() {
-  std::vector<const real_format *> v;
-  for (int i = 0; i < real_format_catalogue_size; i++)
-    if (real_format_catalogue[i]->b == 2)
-      v.push_back(real_format_catalogue[i]);
-  return v;
-}
 
 // An mpfr_t of precision PREC that clears itself.
 struct Mpfr {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "host/machmode.h"
 #include "host/options.h"
@@ -306,6 +307,15 @@ struct BlockGen {
  private:
   unsigned small_precisions_;
 };
+
+// The binary formats of the catalogue.
+inline std::vector<const real_format *> binary_formats() {
+  std::vector<const real_format *> v;
+  for (int i = 0; i < real_format_catalogue_size; i++)
+    if (real_format_catalogue[i]->b == 2)
+      v.push_back(real_format_catalogue[i]);
+  return v;
+}
 
 }  // namespace test_util
 

@@ -52,4 +52,19 @@ bool do_divide(real_value *r, const real_value *a, const real_value *b);
 
 }  // namespace ref
 
+// Addition and subtraction with the signature of the other two kernels, fast
+// and reference, for the differentials that take a kernel as a pointer.
+inline bool add_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 0);
+}
+inline bool sub_fast(real_value *r, const real_value *a, const real_value *b) {
+  return do_add(r, a, b, 1);
+}
+inline bool add_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 0);
+}
+inline bool sub_ref(real_value *r, const real_value *a, const real_value *b) {
+  return ref::do_add(r, a, b, 1);
+}
+
 #endif
