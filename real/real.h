@@ -298,7 +298,11 @@ int real_from_string(real_value *r, const char *str);
 // real_from_string rounded to MODE (VOIDmode: not rounded), by value.
 real_value real_from_string2(const char *s, machine_mode mode);
 // Reads S for MODE (decimal modes through the decimal module) and rounds it
-// to MODE unless MODE is VOIDmode.
+// to MODE unless MODE is VOIDmode.  Decimal modes read the special values as
+// the decimal arithmetic's to-number conversion does: Inf, Infinity, NaN and
+// sNaN (and QNaN, SNaN) in any case after an optional sign, NaNs with an
+// optional decimal payload ("NaN123"), which a NaN of MODE keeps when it
+// has room for it.
 void real_from_string3(real_value *r, const char *s, machine_mode mode);
 
 // ---------------------------------------------------------------------------
