@@ -245,18 +245,16 @@ wide_number wide_power(wide_number base, unsigned long n) {
   return r;
 }
 
-// R times 10^-D.
+// R times 10^-D (D is never 0 here).
 wide_number scaled_by_power_of_ten(const real_value *r, long d) {
   const wide_number ten = {{0, 0, 0, uint64_t{10} << 60}, -252};
   const uint64_t c = 0xccccccccccccccccull;
   const wide_number tenth = {{c + 1, c, c, c}, -259};
   // The 160 significand bits at the top of M.
-  wide_number x = {
+  const wide_number x = {
       {0, uint64_t{r->sig[0]} << 32, uint64_t{r->sig[2]} << 32 | r->sig[1],
        uint64_t{r->sig[4]} << 32 | r->sig[3]},
       static_cast<long>(exponent_of(r)) - 256};
-  if (d == 0)
-    return x;
   return wide_multiply(x, d > 0 ? wide_power(tenth, d) : wide_power(ten, -d));
 }
 
