@@ -424,9 +424,10 @@ TEST(RealToDecimal, ExtremesOfTheExponentRange) {
 
 // Every exponent of the two ends and random ones in between, with full,
 // all-ones and power-of-two significands: the 48-digit text is within 1e-43
-// of the value; at the ends, where the digits come from 256-bit scaling and
-// no value is a tie, every digit count gives MPFR's correctly rounded text,
-// to nearest and (the spu_single mode) away from zero.
+// of the value, and within 2e-44 away from the ends; at the ends, where the
+// digits come from 256-bit scaling and no value is a tie, every digit count
+// gives MPFR's correctly rounded text, to nearest and (the spu_single mode)
+// away from zero.
 TEST_F(RoundTowardsZeroMode, AccurateOverTheWholeExponentRange) {
   const unsigned seed = 4245;
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -449,12 +450,15 @@ TEST_F(RoundTowardsZeroMode, AccurateOverTheWholeExponentRange) {
         r = test_util::normal_value(r.sign, 0, 0x80000000u);
       set_exponent(&r, e);
       const std::string full = decimal(r, 0, 0);
-      ASSERT_LT(relative_error(full, r), 1e-43)
+      const double err = relative_error(full, r);
+      ASSERT_LT(err, 1e-43)
           << "exponent " << e << " shape " << shape << ": " << full;
       const bool at_end =
           e < -EXP_LIMIT + 2 * SIG_TOTAL_BITS || e > EXP_LIMIT - 4;
-      if (!at_end)
+      if (!at_end) {
+        ASSERT_LT(err, 2e-44) << "exponent " << e << " shape " << shape;
         continue;
+      }
       ASSERT_EQ(full, mpfr_digits(r, 48, false)) << "exponent " << e;
       const int digits = 1 + static_cast<int>(gen() % 48);
       ASSERT_EQ(decimal(r, digits, 0), mpfr_digits(r, digits, false))
