@@ -27,9 +27,10 @@
 // The internal image is the record itself: it is copied unchanged, the
 // module's check accepts exactly the binary records its contract describes,
 // and every record it accepts prints, converts to every format, takes part
-// in arithmetic, equals itself unless it is a NaN, and (binary) reads back
-// from its hexadecimal text.  Half of these images are made from a valid
-// value with one word changed, so that both sides of every condition come up.
+// in arithmetic, equals itself unless it is a NaN, (binary) reads back from
+// its hexadecimal text, and has well-formed neighbours and spacings.  Half of
+// these images are made from a valid value with one word changed, so that both
+// sides of every condition come up.
 //
 // Value first: the image of any valid value decodes to the value rounded to
 // the format, except where the design writes another value: infinities and
@@ -214,8 +215,10 @@ bool binary_record_as_described(const real_value &r) {
 // records; decimal ones as the decimal module holds them), and a record it
 // accepts is a value that every path takes: it prints, converts to every
 // format, takes part in arithmetic and comparison, and a binary one reads
-// back from its hexadecimal text bit for bit.
-void check_internal_image(const long *image, const real_value &v) {
+// back from its hexadecimal text bit for bit; its neighbour and its spacing
+// in any format are well formed too.
+void check_internal_image(const long *image, const real_value &v,
+                          fuzz::bytes &in) {
   long copy[REAL_MAX_IMAGE_WORDS];
   encode_internal(&real_internal_format, copy, &v);
   for (int i = 0; i < 6; i++)
@@ -258,6 +261,20 @@ void check_internal_image(const long *image, const real_value &v) {
   real_arithmetic(&product, MULT_EXPR, &v, &v);
   fuzz::check(real_compare(EQ_EXPR, &v, &v) != real_isnan(&v),
               "a well-formed record equals itself unless it is a NaN");
+  // Its neighbour and its spacing in a format are well formed too.
+  const real_format *other =
+      real_format_catalogue[in.u8() % real_format_catalogue_size];
+  real_value t;
+  real_nextup(&t, &v, other);
+  encode_internal(&real_internal_format, copy, &t);
+  fuzz::check(real_internal_image_is_well_formed(copy),
+              "a neighbour is well formed");
+  real_ulp(&t, &v, other);
+  encode_internal(&real_internal_format, copy, &t);
+  fuzz::check(real_internal_image_is_well_formed(copy),
+              "a spacing is well formed");
+
+  encode_internal(&real_internal_format, copy, &v);
   real_value again;
   real_from_target_fmt(&again, copy, &real_internal_format);
   fuzz::check(real_identical(&again, &v) && real_hash(&again) == real_hash(&v),
@@ -286,7 +303,7 @@ void image_first(const real_format *fmt, fuzz::bytes &in, bool near_valid) {
   real_from_target_fmt(&v1, image, fmt);
 
   if (fmt == &real_internal_format) {
-    check_internal_image(image, v1);
+    check_internal_image(image, v1, in);
     return;
   }
   fuzz::check(fuzz::normalized(v1), "decoded value is normalized");
