@@ -468,4 +468,27 @@ TEST_F(RoundTowardsZeroMode, AccurateOverTheWholeExponentRange) {
     }
 }
 
+// The extremes of every binary format, real_internal's included: the
+// largest finite value, the smallest normal and subnormal ones, each sign,
+// print at 48 digits within 1e-43 of the value.
+TEST(RealToDecimal, ExtremesOfEveryFormat) {
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    if (fmt->b != 2)
+      continue;
+    std::vector<real_value> values(2);
+    real_max_finite(&values[0], 0, fmt);
+    real_min_normal(&values[1], fmt);
+    real_value sub;
+    if (real_min_subnormal(&sub, fmt))
+      values.push_back(sub);
+    for (real_value r : values)
+      for (int sign = 0; sign <= 1; sign++) {
+        r.sign = sign;
+        const std::string text = decimal(r, 0, 0);
+        EXPECT_LT(relative_error(text, r), 1e-43) << fmt->name << " " << text;
+      }
+  }
+}
+
 }  // namespace
