@@ -674,6 +674,83 @@ int check_against_host() {
 }
 
 // ---------------------------------------------------------------------------
+// The slowest values to print: real_internal values with full significands
+// at the two ends of the exponent range (where the digits come from 256-bit
+// scaling), and anywhere in it (where the long division uses the largest
+// powers of ten), at all 48 digits; MPFR's mpfr_get_str on the same values.
+
+enum class span { ends, anywhere };
+
+const std::vector<real_value> &internal_values(span where) {
+  static const std::vector<real_value> sets[2] = {
+      [] {
+        std::vector<real_value> v;
+        std::mt19937_64 gen(20261224);
+        for (size_t k = 0; k < kCount; k++) {
+          real_value r{};
+          r.cl = rvc_normal;
+          for (uint32_t &w : r.sig)
+            w = static_cast<uint32_t>(gen());
+          r.sig[4] |= 0x80000000u;
+          // The lowest 320 exponents and the highest 4.
+          const int e = k % 2 ? -EXP_LIMIT + static_cast<int>(gen() % 320)
+                              : EXP_LIMIT - static_cast<int>(gen() % 4);
+          set_exponent(&r, e);
+          v.push_back(r);
+        }
+        return v;
+      }(),
+      [] {
+        std::vector<real_value> v;
+        std::mt19937_64 gen(20261225);
+        for (size_t k = 0; k < kCount; k++) {
+          real_value r{};
+          r.cl = rvc_normal;
+          for (uint32_t &w : r.sig)
+            w = static_cast<uint32_t>(gen());
+          r.sig[4] |= 0x80000000u;
+          set_exponent(
+              &r, static_cast<int>(gen() % (2 * EXP_LIMIT + 1)) - EXP_LIMIT);
+          v.push_back(r);
+        }
+        return v;
+      }()};
+  return sets[where == span::ends ? 0 : 1];
+}
+
+void ours_internal_print(benchmark::State &state, span where) {
+  const std::vector<real_value> &v = internal_values(where);
+  size_t i = 0;
+  char str[80];
+  for (auto _ : state) {
+    real_to_decimal(str, &v[i++ & (kCount - 1)], sizeof(str), 48, 0);
+    benchmark::DoNotOptimize(str);
+  }
+}
+
+void mpfr_internal_print(benchmark::State &state, span where) {
+  const std::vector<real_value> &v = internal_values(where);
+  std::vector<mpfr_t> x(kCount);
+  for (size_t k = 0; k < kCount; k++) {
+    mpfr_init2(x[k], 160);
+    mpz_t z;
+    mpz_init(z);
+    mpz_import(z, 5, -1, sizeof(uint32_t), 0, 0, v[k].sig);
+    mpfr_set_z_2exp(x[k], z, exponent_of(&v[k]) - 160, MPFR_RNDN);
+    mpz_clear(z);
+  }
+  size_t i = 0;
+  char str[80];
+  mpfr_exp_t e;
+  for (auto _ : state) {
+    mpfr_get_str(str, &e, 10, 48, x[i++ & (kCount - 1)], MPFR_RNDN);
+    benchmark::DoNotOptimize(str);
+  }
+  for (mpfr_t &m : x)
+    mpfr_clear(m);
+}
+
+// ---------------------------------------------------------------------------
 // Registration and the table.
 
 const char *const kLibs[] = {"ours", "apfloat", "mpfr", "host"};
@@ -698,6 +775,14 @@ void register_all() {
     const std::string name = std::string(format) + "/parse/mpfr_strtofr_160";
     benchmark::RegisterBenchmark(name.c_str(), mpfr_strtofr_160,
                                  f == 0 ? &inputs().text : &inputs().qtext);
+  }
+  for (span where : {span::ends, span::anywhere}) {
+    const std::string base = std::string("internal/print48/") +
+                             (where == span::ends ? "ends" : "anywhere") + "/";
+    benchmark::RegisterBenchmark((base + "ours").c_str(), ours_internal_print,
+                                 where);
+    benchmark::RegisterBenchmark((base + "mpfr").c_str(), mpfr_internal_print,
+                                 where);
   }
 }
 
@@ -770,6 +855,18 @@ void print_table(const std::map<std::string, double> &t) {
       continue;
     std::printf("| %s | %.1f | %.1f | %.2f | <= 1.3 |\n", format, ours, bare,
                 ours / bare);
+  }
+  std::printf(
+      "\n| real_internal values, 48 digits | ours (ns) | MPFR (ns) |\n"
+      "|---|---:|---:|\n");
+  for (const char *where : {"ends", "anywhere"}) {
+    const std::string base = std::string("internal/print48/") + where + "/";
+    std::printf("| %s | %s | %s |\n",
+                std::string(where) == "ends"
+                    ? "the lowest 320 and highest 4 exponents"
+                    : "any exponent",
+                cell(get(base + "ours"), "%.1f").c_str(),
+                cell(get(base + "mpfr"), "%.1f").c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gmp.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -664,11 +665,56 @@ void decimal_real_max_finite(real_value *r, int sign, const real_format *fmt) {
   dfp_set_value(r, dfp_from_text(text));
 }
 
-// Reads the words of the binary parser (a sign, then QNaN, SNaN or Inf as a
-// prefix) and decimal text: digits, an optional point and digits, and an
-// optional exponent.  Text that does not start with a digit or a point
-// followed by a digit reads as zero, and anything after the number is
-// ignored, as in the binary parser.
+namespace {
+
+// S starts with WORD (lowercase) in any case.
+bool starts_with_word(const char *s, const char *word) {
+  for (; *word; s++, word++)
+    if (std::tolower(static_cast<unsigned char>(*s)) != *word)
+      return false;
+  return true;
+}
+
+// The special values of the decimal arithmetic's to-number conversion at S,
+// after the sign, in any case: Inf or Infinity; NaN or sNaN (and the binary
+// parser's QNaN) with an optional decimal payload, whose leading zeros do
+// not count.  A payload of more than 33 digits, which no format holds, gives
+// the NaN without one, as the narrower formats do for payloads they cannot
+// hold.  As for numbers, anything after the word is ignored.  False when S
+// starts with none of the words.
+bool read_special_value(const char *s, bool sign, dfp128 *x) {
+  if (starts_with_word(s, "inf")) {
+    *x = make_special(rvc_inf, sign, false, 0);
+    return true;
+  }
+  const bool snan = starts_with_word(s, "s");
+  if (snan || starts_with_word(s, "q"))
+    s++;
+  if (!starts_with_word(s, "nan"))
+    return false;
+  using u128 = unsigned __int128;
+  constexpr int max_payload_digits = 33;
+  u128 payload = 0;
+  int n = 0;
+  for (s += 3; ISDIGIT(*s); s++) {
+    if (n == 0 && *s == '0')
+      continue;
+    if (++n <= max_payload_digits)
+      payload = payload * 10 + static_cast<unsigned>(*s - '0');
+  }
+  if (n > max_payload_digits)
+    payload = 0;
+  *x = make_special(rvc_nan, sign, snan, static_cast<uint64_t>(payload));
+  x->w[1] |= static_cast<uint64_t>(payload >> 64);
+  return true;
+}
+
+}  // namespace
+
+// Reads the special values above and decimal text: digits, an optional
+// point and digits, and an optional exponent.  Text that does not start with
+// a digit or a point followed by a digit reads as zero, and anything after
+// the number is ignored, as in the binary parser.
 void decimal_real_from_string(real_value *r, const char *s) {
   bool sign = false;
   if (*s == '-') {
@@ -676,12 +722,9 @@ void decimal_real_from_string(real_value *r, const char *s) {
     s++;
   } else if (*s == '+')
     s++;
-  if (std::strncmp(s, "QNaN", 4) == 0 || std::strncmp(s, "SNaN", 4) == 0) {
-    dfp_set_value(r, make_special(rvc_nan, sign, *s == 'S', 0));
-    return;
-  }
-  if (std::strncmp(s, "Inf", 3) == 0) {
-    dfp_set_value(r, make_special(rvc_inf, sign, false, 0));
+  dfp128 special;
+  if (read_special_value(s, sign, &special)) {
+    dfp_set_value(r, special);
     return;
   }
 

@@ -3,6 +3,9 @@
 #ifndef REAL_FUZZ_FUZZ_UTIL_H
 #define REAL_FUZZ_FUZZ_UTIL_H
 
+#include <gmp.h>
+#include <mpfr.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -109,6 +112,21 @@ inline bool normalized(const real_value &r) {
     return true;
   return test_significand_bit(&r, 159) && exponent_of(&r) >= -EXP_LIMIT &&
          exponent_of(&r) <= EXP_LIMIT;
+}
+
+// M = the binary value R (normal or zero), exactly when M has 160 bits.
+inline void to_mpfr(mpfr_t m, const real_value &r) {
+  if (r.cl == rvc_zero) {
+    mpfr_set_zero(m, r.sign ? -1 : 1);
+    return;
+  }
+  mpz_t z;
+  mpz_init(z);
+  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
+  if (r.sign)
+    mpz_neg(z, z);
+  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
+  mpz_clear(z);
 }
 
 // Stops the run with a message when a property fails.

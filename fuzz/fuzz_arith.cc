@@ -55,20 +55,7 @@ bool host_result(tree_code code, double a, double b, double *out) {
   }
 }
 
-// M = the binary value R (normal or zero), exactly.
-void to_mpfr(mpfr_t m, const real_value &r) {
-  if (r.cl == rvc_zero) {
-    mpfr_set_zero(m, r.sign ? -1 : 1);
-    return;
-  }
-  mpz_t z;
-  mpz_init(z);
-  mpz_import(z, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, r.sig);
-  if (r.sign)
-    mpz_neg(z, z);
-  mpfr_set_z_2exp(m, z, exponent_of(&r) - SIG_TOTAL_BITS, MPFR_RNDN);
-  mpz_clear(z);
-}
+using fuzz::to_mpfr;
 
 // When the kernel reports no loss, the result is exact: a sum or product
 // computed exactly by MPFR, a quotient whose product with the divisor gives

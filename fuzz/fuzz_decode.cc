@@ -24,6 +24,14 @@
 // - the decimal formats, whose non-canonical encodings read as zero or as
 //   another member of the value's cohort: only stability is checked there.
 //
+// The internal image is the record itself: it is copied unchanged, the
+// module's check accepts exactly the binary records its contract describes,
+// and every record it accepts prints, converts to every format, takes part
+// in arithmetic, equals itself unless it is a NaN, (binary) reads back from
+// its hexadecimal text, and has well-formed neighbours and spacings.  Half of
+// these images are made from a valid value with one word changed, so that both
+// sides of every condition come up.
+//
 // Value first: the image of any valid value decodes to the value rounded to
 // the format, except where the design writes another value: infinities and
 // NaNs of formats without them become the largest finite value of their
@@ -185,35 +193,117 @@ void check_images_words(const real_format *fmt, const long *image) {
   }
 }
 
-void image_first(const real_format *fmt, fuzz::bytes &in) {
+// A binary record as the contract of real_internal_image_is_well_formed
+// describes it: a normal value normalized with its exponent in range and no
+// NaN flags; a zero, infinity or NaN with a zero exponent and no significand
+// bits unless it is a NaN with a payload (the canonical NaN has none), the
+// signalling and canonical flags only on NaNs.
+bool binary_record_as_described(const real_value &r) {
+  const bool nan_flags = r.signalling || r.canonical;
+  if (r.cl == rvc_normal)
+    return !nan_flags && test_significand_bit(&r, SIG_TOTAL_BITS - 1) &&
+           exponent_of(&r) >= -EXP_LIMIT && exponent_of(&r) <= EXP_LIMIT;
+  if (exponent_of(&r) != 0)
+    return false;
+  if (r.cl == rvc_nan)
+    return !r.canonical || !cmp_significand_0(&r);
+  return !nan_flags && !cmp_significand_0(&r);
+}
+
+// The internal image is the record itself, whatever it holds.  The module
+// tells well-formed images from malformed ones as its contract says (binary
+// records; decimal ones as the decimal module holds them), and a record it
+// accepts is a value that every path takes: it prints, converts to every
+// format, takes part in arithmetic and comparison, and a binary one reads
+// back from its hexadecimal text bit for bit; its neighbour and its spacing
+// in any format are well formed too.
+void check_internal_image(const long *image, const real_value &v,
+                          fuzz::bytes &in) {
+  long copy[REAL_MAX_IMAGE_WORDS];
+  encode_internal(&real_internal_format, copy, &v);
+  for (int i = 0; i < 6; i++)
+    fuzz::check(copy[i] == image[i], "internal image is copied unchanged");
+
+  const bool well_formed = real_internal_image_is_well_formed(image);
+  if (!v.decimal)
+    fuzz::check(well_formed == binary_record_as_described(v),
+                "well-formed binary records are those the contract says");
+  if (!well_formed)
+    return;
+
+  if (!v.decimal) {
+    fuzz::check(fuzz::normalized(v), "a well-formed record is normalized");
+    char hex[80];
+    real_to_hexadecimal(hex, &v, sizeof hex, 0, 0);
+    real_value back;
+    real_from_string(&back, hex);
+    if (v.cl == rvc_nan)
+      fuzz::check(back.cl == rvc_nan && back.sign == v.sign,
+                  "a well-formed NaN reads back as a NaN");
+    else
+      fuzz::check(real_identical(&back, &v),
+                  "a well-formed record reads back from its text");
+  }
+  char text[80];
+  real_to_decimal(text, &v, sizeof text, 0, 0);
+  fuzz::check(std::memchr(text, '\0', sizeof text) != nullptr,
+              "a well-formed record prints");
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    fuzz::format_binding bind(fmt);
+    real_value t;
+    real_convert(&t, bind.mode(), &v);
+    long out[REAL_MAX_IMAGE_WORDS] = {0};
+    real_to_target(out, &t, bind.mode());
+  }
+  real_value sum, product;
+  real_arithmetic(&sum, PLUS_EXPR, &v, &v);
+  real_arithmetic(&product, MULT_EXPR, &v, &v);
+  fuzz::check(real_compare(EQ_EXPR, &v, &v) != real_isnan(&v),
+              "a well-formed record equals itself unless it is a NaN");
+  // Its neighbour and its spacing in a format are well formed too.
+  const real_format *other =
+      real_format_catalogue[in.u8() % real_format_catalogue_size];
+  real_value t;
+  real_nextup(&t, &v, other);
+  encode_internal(&real_internal_format, copy, &t);
+  fuzz::check(real_internal_image_is_well_formed(copy),
+              "a neighbour is well formed");
+  real_ulp(&t, &v, other);
+  encode_internal(&real_internal_format, copy, &t);
+  fuzz::check(real_internal_image_is_well_formed(copy),
+              "a spacing is well formed");
+
+  encode_internal(&real_internal_format, copy, &v);
+  real_value again;
+  real_from_target_fmt(&again, copy, &real_internal_format);
+  fuzz::check(real_identical(&again, &v) && real_hash(&again) == real_hash(&v),
+              "a well-formed record reads back identical and hashes alike");
+}
+
+// An internal image near a valid one: the image of a valid value with one
+// word changed by a mask, so that the fuzzer meets images on both sides of
+// every condition of the check.
+void near_valid_internal_image(fuzz::bytes &in, long *image) {
+  const real_value x = fuzz::make_value(in);
+  encode_internal(&real_internal_format, image, &x);
+  const int word = in.u8() % 6;
+  image[word] = image_word(image[word]) ^ in.u32();
+}
+
+void image_first(const real_format *fmt, fuzz::bytes &in, bool near_valid) {
   long image[REAL_MAX_IMAGE_WORDS];
-  for (long &w : image)
-    w = in.u32();
+  if (fmt == &real_internal_format && near_valid)
+    near_valid_internal_image(in, image);
+  else
+    for (long &w : image)
+      w = in.u32();
 
   real_value v1;
   real_from_target_fmt(&v1, image, fmt);
 
   if (fmt == &real_internal_format) {
-    // The internal image is the record itself, whatever it holds.
-    long copy[REAL_MAX_IMAGE_WORDS];
-    encode_internal(fmt, copy, &v1);
-    for (int i = 0; i < 6; i++)
-      fuzz::check(copy[i] == image[i], "internal image is copied unchanged");
-    // A well-formed value goes through the module like any other: its
-    // neighbour and its spacing in a format are well formed too.
-    if (real_internal_image_is_well_formed(image)) {
-      const real_format *other =
-          real_format_catalogue[in.u8() % real_format_catalogue_size];
-      real_value t;
-      real_nextup(&t, &v1, other);
-      encode_internal(fmt, copy, &t);
-      fuzz::check(real_internal_image_is_well_formed(copy),
-                  "a neighbour is well formed");
-      real_ulp(&t, &v1, other);
-      encode_internal(fmt, copy, &t);
-      fuzz::check(real_internal_image_is_well_formed(copy),
-                  "a spacing is well formed");
-    }
+    check_internal_image(image, v1, in);
     return;
   }
   fuzz::check(fuzz::normalized(v1), "decoded value is normalized");
@@ -313,6 +403,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (options & 4)
     value_first(fmt, in);
   else
-    image_first(fmt, in);
+    image_first(fmt, in, options & 8);
   return 0;
 }

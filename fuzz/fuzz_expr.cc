@@ -1,16 +1,45 @@
 // The real tool's expression folder on arbitrary text: folded values are
 // normalized, and the image the tool shows reads back as the value it shows
-// (NaNs as NaNs of the same state; decimal values as an equal value).
+// (NaNs as NaNs of the same state; decimal values as an equal value).  Long
+// texts are taken; only nesting deeper than 100 levels, which measures the
+// stack, is left out.  An input whose first byte is from 0x80 is instead an
+// expression generated with its value computed by MPFR (fuzz-expr-mpfr.h).
+#include <algorithm>
+
+#include "fuzz/fuzz-expr-mpfr.h"
 #include "fuzz/fuzz-util.h"
 #include "tools/real-tool.h"
 
+namespace {
+
+// The deepest nesting of parentheses and runs of signs in TEXT.
+int nesting_depth(const std::string &text) {
+  int depth = 0, deepest = 0, signs = 0;
+  for (char c : text) {
+    if (c == '(')
+      deepest = std::max(deepest, ++depth);
+    else if (c == ')')
+      depth--;
+    signs = c == '-' || c == '+' ? signs + 1 : c == ' ' ? signs : 0;
+    deepest = std::max(deepest, signs);
+  }
+  return deepest;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::bytes in(data, size);
+  if (size > 0 && (data[0] & 0x80)) {
+    in.u8();
+    fuzz::check_generated(in);
+    return 0;
+  }
   const real_format *fmt = fuzz::pick_format(in, true);
   std::string text = in.rest();
   text = text.substr(0, std::strlen(text.c_str()));
-  if (text.size() > 200)
-    return 0;  // deep nesting only measures the stack
+  if (nesting_depth(text) > 100)
+    return 0;
 
   auto folded = real_tool::fold_expression(text, fmt, 0);
   if (folded.ok && !folded.value.is_comparison) {

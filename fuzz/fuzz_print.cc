@@ -3,13 +3,8 @@
 // parsing: hexadecimal text reads back exactly; decimal text with enough
 // digits for the format reads back to the same image, in every binary format
 // and through the decimal module.
-//
-// Values come with exponents of at least -EXP_LIMIT + 512.  Below that the
-// digit steps of the decimal printer multiply values whose partial products
-// fall under the exponent range, which the multiplication drops by design,
-// and the reciprocal of the power of ten leaves the range: the digits are
-// then wrong and the long division can take seconds.  No format reaches
-// there; only unrounded values do.
+// Values come with exponents anywhere in the range; fuzz_digits checks the
+// digits themselves.
 #include <cstdio>
 
 #include "fuzz/fuzz-util.h"
@@ -30,7 +25,7 @@ size_t exponent_digits(const real_value &r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::bytes in(data, size);
-  const real_value r = fuzz::make_value(in, -(EXP_LIMIT - 512));
+  const real_value r = fuzz::make_value(in);
   const size_t digits = in.u8() % 60;
   const size_t slack = in.u8() % 80;
 

@@ -1,4 +1,7 @@
-// Decimal scientific text of values, digit by digit by exact long division.
+// Decimal scientific text of values, digit by digit by exact long division,
+// and by scaling in 256-bit arithmetic where the long division would leave
+// the exponent range.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +65,313 @@ void strip_decimal_zeros(real_value *r, size_t max_digits, int *dec_exp) {
   *r = u;
 }
 
+// The digits of a value, written from FIRST + 1 on (FIRST itself is kept for
+// the first digit when the point goes in), and what the rounding of the last
+// one needs.
+struct digit_run {
+  char *first;
+  char *last;          // one past the last digit written
+  int dec_exp;         // the decimal exponent of the first digit
+  unsigned long next;  // the digit after the last one
+  bool tail;           // something nonzero follows NEXT
+};
+
+// DIGITS digits of the positive value R by exact long division by one power
+// of ten: the printer's path for every value the long division keeps in the
+// exponent range.  MAX_DIGITS bounds the stripping of decimal zeros.
+digit_run long_division_digits(real_value r, size_t digits, size_t max_digits,
+                               char *first) {
+  const real_value *one = real_digit(1);
+  const real_value *ten = ten_to_ptwo(0);
+  int dec_exp = 0;
+  real_value pten = *one;
+  int cmp_one = do_compare(&r, one, 0);
+
+  if (cmp_one > 0) {
+    strip_decimal_zeros(&r, max_digits, &dec_exp);
+    if (exponent_of(&r) > 0) {
+      // Find the largest power of ten not above R; R itself stays undivided.
+      real_value u = r;
+      int k = static_cast<int>(exponent_of(&r) * LOG10_2);
+      for (int m = first_power_index(k); m >= 0; m--) {
+        const real_value *ptentwo = ten_to_ptwo(m);
+        if (do_compare(&u, ptentwo, 0) >= 0) {
+          do_divide(&u, &u, ptentwo);
+          do_multiply(&pten, &pten, ptentwo);
+          dec_exp += 1 << m;
+        }
+      }
+    } else {
+      cmp_one = -1;
+    }
+  }
+
+  if (cmp_one < 0) {
+    // Bring in leading zeros while the product by ten stays exact and below
+    // one; a product that is no longer normal ends the walk too.
+    real_value v = r;
+    for (;;) {
+      if (v.sig[0] & 7u)
+        break;
+      real_value u;
+      do_multiply(&u, &v, ten);
+      if (u.cl != rvc_normal || exponent_of(&u) > 0)
+        break;
+      v = u;
+      dec_exp--;
+    }
+    r = v;
+
+    int k = static_cast<int>(-exponent_of(&r) * LOG10_2);
+    for (int m = first_power_index(k); m >= 0; m--) {
+      const real_value *ptentwo = ten_to_ptwo(m);
+      const real_value *ptenmtwo = ten_to_mptwo(m);
+      if (do_compare(&v, ptenmtwo, 0) <= 0) {
+        do_multiply(&v, &v, ptentwo);
+        do_multiply(&pten, &pten, ptentwo);
+        dec_exp -= 1 << m;
+      }
+    }
+    do_divide(&pten, one, &pten);
+  }
+
+  char *p = first + 1;
+  unsigned long digit = rtd_divmod(&r, &pten);
+  if (digit == 0 && cmp_significand_0(&r)) {
+    do_multiply(&r, &r, ten);
+    digit = rtd_divmod(&r, &pten);
+    dec_exp--;
+    if (digit == 0) {
+      // A value within the powers' rounding error below a power of ten
+      // (1e-123 read exactly, say): the search for the power stopped one
+      // short, so ten times the value is still just below it.  One more
+      // step gives the leading nine, and the rounding of the last digit
+      // carries the text back up to the power.
+      do_multiply(&r, &r, ten);
+      digit = rtd_divmod(&r, &pten);
+      dec_exp--;
+      if (digit == 0)
+        real_unreachable();
+    }
+  }
+  if (digit == 10) {
+    // The power of ten was one too small.
+    *p++ = '1';
+    digits--;
+    if (digits) {
+      *p++ = '0';
+      digits--;
+    }
+    dec_exp++;
+  } else if (digit > 10) {
+    real_unreachable();
+  } else {
+    *p++ = static_cast<char>('0' + digit);
+    digits--;
+  }
+
+  while (digits) {
+    digits--;
+    do_multiply(&r, &r, ten);
+    digit = rtd_divmod(&r, &pten);
+    *p++ = static_cast<char>('0' + digit);
+  }
+
+  // One more digit and the remainder decide the rounding.
+  do_multiply(&r, &r, ten);
+  digit = rtd_divmod(&r, &pten);
+  return {first, p, dec_exp, digit, cmp_significand_0(&r) != 0};
+}
+
+// Near the ends of the exponent range the long division leaves the range:
+// at the bottom the low bits of its remainders and the partial products of
+// its steps by ten fall below it, and one over the power of ten may too
+// (values within about 143 binary orders of magnitude of the smallest lose
+// accuracy, the lowest two print a wrong leading digit after seconds of
+// work); at the top ten times a remainder may overflow.  Twice the width of
+// a significand, and four binary orders, keep clear of both.
+bool long_division_leaves_range(const real_value *r) {
+  const int e = exponent_of(r);
+  return e < -EXP_LIMIT + 2 * SIG_TOTAL_BITS || e > EXP_LIMIT - 4;
+}
+
+// A positive number M * 2^E held to 256 bits, the top bit of M set; limb 3
+// of M is the most significant.  The exponent has room for every power of
+// ten the printer needs.
+struct wide_number {
+  uint64_t m[4];
+  long e;
+};
+
+using u128 = unsigned __int128;
+
+// A * B truncated to 256 bits: too small by less than 2^-255 of itself.
+wide_number wide_multiply(const wide_number &a, const wide_number &b) {
+  uint64_t p[8] = {0};
+  for (int i = 0; i < 4; i++) {
+    uint64_t carry = 0;
+    for (int j = 0; j < 4; j++) {
+      const u128 t = static_cast<u128>(a.m[i]) * b.m[j] + p[i + j] + carry;
+      p[i + j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    p[i + 4] = carry;
+  }
+  wide_number r;
+  r.e = a.e + b.e + 256;
+  if (!(p[7] >> 63)) {
+    for (int i = 7; i > 0; i--)
+      p[i] = p[i] << 1 | p[i - 1] >> 63;
+    p[0] <<= 1;
+    r.e--;
+  }
+  for (int i = 0; i < 4; i++)
+    r.m[i] = p[i + 4];
+  return r;
+}
+
+// BASE^N by squaring.  Each product loses less than 2^-255 of itself, so
+// for the N below 2^25 that the printer asks for, with ten (exact) or a
+// tenth (within 2^-257) as BASE, the power is off by less than 2^-226 of
+// itself.
+wide_number wide_power(wide_number base, unsigned long n) {
+  wide_number r = {{0, 0, 0, uint64_t{1} << 63}, -255};
+  for (; n != 0; n >>= 1) {
+    if (n & 1)
+      r = wide_multiply(r, base);
+    if (n > 1)
+      base = wide_multiply(base, base);
+  }
+  return r;
+}
+
+// R times 10^-D (D is never 0 here).
+wide_number scaled_by_power_of_ten(const real_value *r, long d) {
+  const wide_number ten = {{0, 0, 0, uint64_t{10} << 60}, -252};
+  const uint64_t c = 0xccccccccccccccccull;
+  const wide_number tenth = {{c + 1, c, c, c}, -259};
+  // The 160 significand bits at the top of M.
+  const wide_number x = {
+      {0, uint64_t{r->sig[0]} << 32, uint64_t{r->sig[2]} << 32 | r->sig[1],
+       uint64_t{r->sig[4]} << 32 | r->sig[3]},
+      static_cast<long>(exponent_of(r)) - 256};
+  return wide_multiply(x, d > 0 ? wide_power(tenth, d) : wide_power(ten, -d));
+}
+
+// The next decimal digit of the 256-bit fraction F, which keeps what
+// remains after it.
+unsigned long next_fraction_digit(uint64_t *f) {
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; i++) {
+    const u128 t = static_cast<u128>(f[i]) * 10 + carry;
+    f[i] = static_cast<uint64_t>(t);
+    carry = static_cast<uint64_t>(t >> 64);
+  }
+  return static_cast<unsigned long>(carry);
+}
+
+// DIGITS digits of the positive value R from R / 10^D in 256-bit arithmetic,
+// for the values the long division cannot print.  The quotient is off by
+// less than 2^-225 of itself, so the digits are those of a number within
+// 10^-67 of R relative to R (none of these values is a tie or a short
+// decimal, so only that close to a tie can the last digit differ from the
+// correctly rounded one).
+digit_run scaled_digits(const real_value *r, size_t digits, char *first) {
+  // R lies in [2^(e - 1), 2^e): the estimate is the decimal exponent or
+  // one below it, and the loop settles it.
+  long d = static_cast<long>(std::floor((exponent_of(r) - 1) * LOG10_2));
+  wide_number x;
+  unsigned long lead;
+  for (;;) {
+    x = scaled_by_power_of_ten(r, d);
+    // X < 1 when its exponent is below -255, X >= 16 from -251 up.
+    if (x.e <= -256) {
+      d--;
+      continue;
+    }
+    if (x.e >= -251) {
+      d++;
+      continue;
+    }
+    lead = static_cast<unsigned long>(x.m[3] >> (-x.e - 192));
+    if (lead == 0)
+      d--;
+    else if (lead >= 10)
+      d++;
+    else
+      break;
+  }
+
+  // The fraction of X, its first bit at the top of F.
+  const unsigned shift = static_cast<unsigned>(256 + x.e);  // 1 to 4
+  uint64_t f[4];
+  for (int i = 3; i > 0; i--)
+    f[i] = x.m[i] << shift | x.m[i - 1] >> (64 - shift);
+  f[0] = x.m[0] << shift;
+
+  char *p = first + 1;
+  *p++ = static_cast<char>('0' + lead);
+  while (--digits)
+    *p++ = static_cast<char>('0' + next_fraction_digit(f));
+  const unsigned long next = next_fraction_digit(f);
+  const bool tail = (f[0] | f[1] | f[2] | f[3]) != 0;
+  return {first, p, static_cast<int>(d), next, tail};
+}
+
+// Rounds the last digit of RUN as the format asks (none: ties to even), puts
+// in the point, crops trailing zeros if asked and appends the exponent; the
+// text ends within BUF_SIZE bytes of STR.
+void finish_text(char *str, size_t buf_size, digit_run run,
+                 const real_format *fmt, int crop_trailing_zeros) {
+  char *first = run.first, *last = run.last;
+  unsigned long digit = run.next;
+  bool round_up;
+  if (fmt && fmt->round_towards_zero) {
+    // Any nonzero tail rounds the magnitude up.
+    if (run.tail)
+      digit++;
+    round_up = digit > 0;
+  } else {
+    // Ties round to even.
+    if (digit == 5 && (run.tail || ((last[-1] - '0') & 1)))
+      digit++;
+    round_up = digit > 5;
+  }
+
+  if (round_up) {
+    char *q = last;
+    for (;;) {
+      --q;
+      if (q == first) {
+        // Every digit was a nine: 9.99 becomes 1.00 one decade up.
+        first[1] = '1';
+        run.dec_exp++;
+        break;
+      }
+      if (*q != '9') {
+        ++*q;
+        break;
+      }
+      *q = '0';
+    }
+  }
+
+  first[0] = first[1];
+  first[1] = '.';
+
+  if (crop_trailing_zeros)
+    while (last > first + 3 && last[-1] == '0')
+      last--;
+
+  char exp_text[16];
+  std::snprintf(exp_text, sizeof exp_text, "e%+d", run.dec_exp);
+  size_t exp_len = std::strlen(exp_text);
+  // The reserve of the buffer bound covers the exponent.
+  if (static_cast<size_t>(last - str) + exp_len + 1 > buf_size)
+    real_unreachable();
+  std::memcpy(last, exp_text, exp_len + 1);
+}
+
 }  // namespace
 
 void real_to_decimal_for_mode(char *str, const real_value *r_orig,
@@ -116,159 +426,15 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
   if (digits > max_digits)
     digits = max_digits;
 
-  const real_value *one = real_digit(1);
-  const real_value *ten = ten_to_ptwo(0);
-  int sign = r.sign;
+  char *first = str;
+  if (r.sign)
+    *first++ = '-';
   r.sign = 0;
-  dec_exp = 0;
-  real_value pten = *one;
-  int cmp_one = do_compare(&r, one, 0);
-
-  if (cmp_one > 0) {
-    strip_decimal_zeros(&r, max_digits, &dec_exp);
-    if (exponent_of(&r) > 0) {
-      // Find the largest power of ten not above R; R itself stays undivided.
-      real_value u = r;
-      int k = static_cast<int>(exponent_of(&r) * LOG10_2);
-      for (int m = first_power_index(k); m >= 0; m--) {
-        const real_value *ptentwo = ten_to_ptwo(m);
-        if (do_compare(&u, ptentwo, 0) >= 0) {
-          do_divide(&u, &u, ptentwo);
-          do_multiply(&pten, &pten, ptentwo);
-          dec_exp += 1 << m;
-        }
-      }
-    } else {
-      cmp_one = -1;
-    }
-  }
-
-  if (cmp_one < 0) {
-    // Bring in leading zeros while the product by ten stays exact and below
-    // one; a product that is no longer normal ends the walk too.
-    real_value v = r;
-    for (;;) {
-      if (v.sig[0] & 7u)
-        break;
-      real_value u;
-      do_multiply(&u, &v, ten);
-      if (u.cl != rvc_normal || exponent_of(&u) > 0)
-        break;
-      v = u;
-      dec_exp--;
-    }
-    r = v;
-
-    int k = static_cast<int>(-exponent_of(&r) * LOG10_2);
-    for (int m = first_power_index(k); m >= 0; m--) {
-      const real_value *ptentwo = ten_to_ptwo(m);
-      const real_value *ptenmtwo = ten_to_mptwo(m);
-      if (do_compare(&v, ptenmtwo, 0) <= 0) {
-        do_multiply(&v, &v, ptentwo);
-        do_multiply(&pten, &pten, ptentwo);
-        dec_exp -= 1 << m;
-      }
-    }
-    do_divide(&pten, one, &pten);
-  }
-
-  char *p = str;
-  if (sign)
-    *p++ = '-';
-  char *first = p;
-  p = first + 1;  // the first digit moves here when the point goes in
-
-  unsigned long digit = rtd_divmod(&r, &pten);
-  if (digit == 0 && cmp_significand_0(&r)) {
-    do_multiply(&r, &r, ten);
-    digit = rtd_divmod(&r, &pten);
-    dec_exp--;
-    if (digit == 0) {
-      // A value within the powers' rounding error below a power of ten
-      // (1e-123 read exactly, say): the search for the power stopped one
-      // short, so ten times the value is still just below it.  One more
-      // step gives the leading nine, and the rounding of the last digit
-      // carries the text back up to the power.
-      do_multiply(&r, &r, ten);
-      digit = rtd_divmod(&r, &pten);
-      dec_exp--;
-      if (digit == 0)
-        real_unreachable();
-    }
-  }
-  if (digit == 10) {
-    // The power of ten was one too small.
-    *p++ = '1';
-    digits--;
-    if (digits) {
-      *p++ = '0';
-      digits--;
-    }
-    dec_exp++;
-  } else if (digit > 10) {
-    real_unreachable();
-  } else {
-    *p++ = static_cast<char>('0' + digit);
-    digits--;
-  }
-
-  while (digits) {
-    digits--;
-    do_multiply(&r, &r, ten);
-    digit = rtd_divmod(&r, &pten);
-    *p++ = static_cast<char>('0' + digit);
-  }
-  char *last = p;
-
-  // One more digit and the remainder decide the rounding.
-  do_multiply(&r, &r, ten);
-  digit = rtd_divmod(&r, &pten);
-  bool tail = cmp_significand_0(&r) != 0;
-  bool round_up;
-  if (fmt && fmt->round_towards_zero) {
-    // Any nonzero tail rounds the magnitude up.
-    if (tail)
-      digit++;
-    round_up = digit > 0;
-  } else {
-    // Ties round to even.
-    if (digit == 5 && (tail || ((last[-1] - '0') & 1)))
-      digit++;
-    round_up = digit > 5;
-  }
-
-  if (round_up) {
-    char *q = last;
-    for (;;) {
-      --q;
-      if (q == first) {
-        // Every digit was a nine: 9.99 becomes 1.00 one decade up.
-        first[1] = '1';
-        dec_exp++;
-        break;
-      }
-      if (*q != '9') {
-        ++*q;
-        break;
-      }
-      *q = '0';
-    }
-  }
-
-  first[0] = first[1];
-  first[1] = '.';
-
-  if (crop_trailing_zeros)
-    while (last > first + 3 && last[-1] == '0')
-      last--;
-
-  char exp_text[16];
-  std::snprintf(exp_text, sizeof exp_text, "e%+d", dec_exp);
-  size_t exp_len = std::strlen(exp_text);
-  // The reserve of the buffer bound covers the exponent.
-  if (static_cast<size_t>(last - str) + exp_len + 1 > buf_size)
-    real_unreachable();
-  std::memcpy(last, exp_text, exp_len + 1);
+  const digit_run run =
+      long_division_leaves_range(&r)
+          ? scaled_digits(&r, digits, first)
+          : long_division_digits(r, digits, max_digits, first);
+  finish_text(str, buf_size, run, fmt, crop_trailing_zeros);
 }
 
 void real_to_decimal(char *str, const real_value *r_orig, size_t buf_size,

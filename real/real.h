@@ -313,6 +313,19 @@ wide_int real_to_integer(const real_value *r, bool *fail, int precision);
 // written past it.  MODE (or VOIDmode) only decides whether the last digit
 // rounds to nearest or away from zero.  Aborts when the buffer has no room
 // for a digit, or MODE has no format.
+//
+// Accuracy: the digits come from the value by long division by a power of
+// ten built from the cached 160-bit powers 10^(2^n) (exact up to 10^64),
+// with remainders kept to 160 bits, so the last digits of long texts may
+// differ from the correctly rounded ones: the 48-digit text of every value
+// is within 1e-43 of it, relative to the value (within 2e-44 away from the
+// bottom of the range).  Where the long division would leave the exponent
+// range (binary exponents below -EXP_LIMIT + 320 or above EXP_LIMIT - 4) the
+// digits come from the value scaled by the power of ten in 256-bit
+// arithmetic instead, which is off by less than 1e-67 relative; no value
+// there is a tie, so the text is correctly rounded but within that distance
+// of a tie.  Every value prints in microseconds.  Exact or shortest digits
+// are not promised.
 void real_to_decimal_for_mode(char *str, const real_value *r_orig,
                               size_t buf_size, size_t digits,
                               int crop_trailing_zeros, machine_mode mode);
@@ -334,7 +347,11 @@ int real_from_string(real_value *r, const char *str);
 // real_from_string rounded to MODE (VOIDmode: not rounded), by value.
 real_value real_from_string2(const char *s, machine_mode mode);
 // Reads S for MODE (decimal modes through the decimal module) and rounds it
-// to MODE unless MODE is VOIDmode.
+// to MODE unless MODE is VOIDmode.  Decimal modes read the special values as
+// the decimal arithmetic's to-number conversion does: Inf, Infinity, NaN and
+// sNaN (and QNaN, SNaN) in any case after an optional sign, NaNs with an
+// optional decimal payload ("NaN123"), which a NaN of MODE keeps when it
+// has room for it.
 void real_from_string3(real_value *r, const char *s, machine_mode mode);
 
 // ---------------------------------------------------------------------------

@@ -77,6 +77,11 @@ compiler=$(clang++ --version | head -n 1)
   echo "- convert: double image to single image (quad: quad to double)."
   echo "- print: image to 17 significant digits (\`real_to_decimal\`; quad 36)."
   echo "  APFloat \`toString(str, 17, 0)\`, MPFR \`mpfr_get_str\`, glibc \`%.16e\`."
+  echo "- print 48 (the slowest values to print): real_internal values with full"
+  echo "  significands to 48 digits (\`real_to_decimal\`), at the two ends of the"
+  echo "  exponent range, where the digits come from 256-bit scaling, and at any"
+  echo "  exponent, where the long division uses the largest powers of ten."
+  echo "  MPFR \`mpfr_get_str\` with 48 digits on the same values."
   echo
   echo "Before timing, the program checks that this library's parse, add,"
   echo "multiply and divide results on all inputs equal the host's bit for bit,"

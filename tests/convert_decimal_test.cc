@@ -387,4 +387,127 @@ TEST(RealToDecimal, MatchesMpfrOnRandomFullSignificands) {
   mpfr_clear(x);
 }
 
+// |TEXT - R| / |R|, TEXT read exactly enough by MPFR.
+double relative_error(const std::string &text, const real_value &r) {
+  mpfr_t x, t;
+  mpfr_init2(x, SIG_TOTAL_BITS);
+  mpfr_init2(t, 4 * SIG_TOTAL_BITS);
+  to_mpfr(x, r);
+  mpfr_set_str(t, text.c_str(), 10, MPFR_RNDN);
+  mpfr_sub(t, t, x, MPFR_RNDN);
+  mpfr_div(t, t, x, MPFR_RNDN);
+  const double err = std::fabs(mpfr_get_d(t, MPFR_RNDN));
+  mpfr_clears(x, t, static_cast<mpfr_ptr>(nullptr));
+  return err;
+}
+
+// MPFR's text of R with DIGITS digits, rounded to nearest or away from zero,
+// with the point the printer writes after a single digit too.
+std::string mpfr_digits(const real_value &r, int digits, bool away) {
+  mpfr_t x;
+  mpfr_init2(x, SIG_TOTAL_BITS);
+  to_mpfr(x, r);
+  char want[128];
+  mpfr_snprintf(want, sizeof want, away ? "%.*RYe" : "%.*Re", digits - 1, x);
+  mpfr_clear(x);
+  std::string text = want;
+  if (text.find('.') == std::string::npos)
+    text.insert(text.find('e'), ".");
+  return text;
+}
+
+// The two ends of the exponent range, where the long division would leave
+// it: the largest and smallest values, which once printed a wrong leading
+// digit, and a power of two at each end.
+TEST(RealToDecimal, ExtremesOfTheExponentRange) {
+  const struct {
+    const char *hex;
+    const char *text;
+  } cases[] = {
+      {"0x0.fffffffffffffffffffffffffffffffffffffffcp-33554431",
+       "6.04731573156741368710308368180557150466869295659e-10100891"},
+      {"0x0.fffffffffffffffffffffffffffffffffffffffcp33554431",
+       "1.65362624408699156702790259598634877355645760406e+10100890"},
+      {"-0x.8p-33554431",
+       "-3.02365786578370684355154184090278575233434647830e-10100891"},
+      {"0x1p33554430",
+       "8.26813122043495783513951297993174386778228802030e+10100889"},
+  };
+  for (const auto &c : cases) {
+    real_value r;
+    ASSERT_EQ(real_from_string(&r, c.hex), 0) << c.hex;
+    EXPECT_EQ(decimal(r, 0, 0), c.text) << c.hex;
+    EXPECT_EQ(decimal(r, 0, 0), mpfr_digits(r, 48, false)) << c.hex;
+  }
+}
+
+// Every exponent of the two ends and random ones in between, with full,
+// all-ones and power-of-two significands: the 48-digit text is within 1e-43
+// of the value, and within 2e-44 away from the ends; at the ends, where the
+// digits come from 256-bit scaling and no value is a tie, every digit count
+// gives MPFR's correctly rounded text, to nearest and (the spu_single mode)
+// away from zero.
+TEST_F(RoundTowardsZeroMode, AccurateOverTheWholeExponentRange) {
+  const unsigned seed = 4245;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 gen(seed);
+  std::vector<int> exponents;
+  for (int e = -EXP_LIMIT; e < -EXP_LIMIT + 3 * SIG_TOTAL_BITS; e++)
+    exponents.push_back(e);
+  for (int e = EXP_LIMIT - 8; e <= EXP_LIMIT; e++)
+    exponents.push_back(e);
+  for (int i = 0; i < 3000; i++)
+    exponents.push_back(static_cast<int>(gen() % (2 * EXP_LIMIT + 1)) -
+                        EXP_LIMIT);
+  for (int e : exponents)
+    for (int shape = 0; shape < 3; shape++) {
+      real_value r = random_full_normal(gen);
+      if (shape == 1)
+        for (uint32_t &w : r.sig)
+          w = 0xffffffffu;
+      if (shape == 2)
+        r = test_util::normal_value(r.sign, 0, 0x80000000u);
+      set_exponent(&r, e);
+      const std::string full = decimal(r, 0, 0);
+      const double err = relative_error(full, r);
+      ASSERT_LT(err, 1e-43)
+          << "exponent " << e << " shape " << shape << ": " << full;
+      const bool at_end =
+          e < -EXP_LIMIT + 2 * SIG_TOTAL_BITS || e > EXP_LIMIT - 4;
+      if (!at_end) {
+        ASSERT_LT(err, 2e-44) << "exponent " << e << " shape " << shape;
+        continue;
+      }
+      ASSERT_EQ(full, mpfr_digits(r, 48, false)) << "exponent " << e;
+      const int digits = 1 + static_cast<int>(gen() % 48);
+      ASSERT_EQ(decimal(r, digits, 0), mpfr_digits(r, digits, false))
+          << "exponent " << e << " digits " << digits;
+      ASSERT_EQ(decimal(r, digits, 0, SFmode), mpfr_digits(r, digits, true))
+          << "exponent " << e << " digits " << digits;
+    }
+}
+
+// The extremes of every binary format, real_internal's included: the
+// largest finite value, the smallest normal and subnormal ones, each sign,
+// print at 48 digits within 1e-43 of the value.
+TEST(RealToDecimal, ExtremesOfEveryFormat) {
+  for (int i = 0; i < real_format_catalogue_size; i++) {
+    const real_format *fmt = real_format_catalogue[i];
+    if (fmt->b != 2)
+      continue;
+    std::vector<real_value> values(2);
+    real_max_finite(&values[0], 0, fmt);
+    real_min_normal(&values[1], fmt);
+    real_value sub;
+    if (real_min_subnormal(&sub, fmt))
+      values.push_back(sub);
+    for (real_value r : values)
+      for (int sign = 0; sign <= 1; sign++) {
+        r.sign = sign;
+        const std::string text = decimal(r, 0, 0);
+        EXPECT_LT(relative_error(text, r), 1e-43) << fmt->name << " " << text;
+      }
+  }
+}
+
 }  // namespace

@@ -252,7 +252,7 @@ TEST_F(Dfp, ConversionsBetweenBinaryAndDecimal) {
   EXPECT_EQ(p.cl, rvc_inf);
 }
 
-TEST_F(Dfp, TextInUsesTheWordsOfTheBinaryParser) {
+TEST_F(Dfp, TextInReadsNumbersAndTheSpecialWords) {
   struct Case {
     const char *in;
     int cl;
@@ -263,8 +263,10 @@ TEST_F(Dfp, TextInUsesTheWordsOfTheBinaryParser) {
       {"Infinity", rvc_inf, false, false, "+Inf"},
       {"QNaN123", rvc_nan, false, false, "+QNaN"},
       {"-SNaN", rvc_nan, true, true, "-SNaN"},
-      {"inf", rvc_zero, false, false, "0.0"},
-      {"NaN", rvc_zero, false, false, "0.0"},
+      {"inf", rvc_inf, false, false, "+Inf"},
+      {"NaN", rvc_nan, false, false, "+QNaN"},
+      {"-snan7", rvc_nan, true, true, "-SNaN"},
+      {"nam", rvc_zero, false, false, "0.0"},
       {"--5", rvc_zero, true, false, "-0.0"},
       {" 1.5", rvc_zero, false, false, "0.0"},
       {"0.000e5", rvc_zero, false, false, "0.0"},
