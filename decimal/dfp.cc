@@ -617,8 +617,7 @@ void decimal_do_fix_trunc(real_value *r, const real_value *a) {
 
 void decimal_real_convert(real_value *r, machine_mode mode,
                           const real_value *a) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt);
+  const real_format *fmt = required_mode_format(mode, __func__);
   real_value t;
   if (fmt->b == 10) {
     dfp_width w = width_of_format(fmt);
@@ -649,8 +648,8 @@ int64_t decimal_real_to_integer(const real_value *r) {
 }
 
 void decimal_real_maxval(real_value *r, int sign, machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt && fmt->b == 10);
+  const real_format *fmt = required_mode_format(mode, __func__);
+  real_assert(fmt->b == 10);
   decimal_real_max_finite(r, sign, fmt);
 }
 
@@ -715,6 +714,96 @@ bool read_special_value(const char *s, bool sign, dfp128 *x) {
 // point and digits, and an optional exponent.  Text that does not start with
 // a digit or a point followed by a digit reads as zero, and anything after
 // the number is ignored, as in the binary parser.
+namespace {
+
+// The significant digits of a decimal text (leading zeros dropped), the
+// exponent of the last one, and whether the text had any digit at all.  Very
+// long texts keep their first MAX_DIGITS digits and a sticky digit.
+struct digit_text {
+  static constexpr size_t max_digits = 48;
+  char digits[max_digits + 2];
+  size_t n = 0;
+  long exp = 0;
+  bool sticky = false;  // a nonzero digit beyond the kept ones
+  bool any_digit = false;
+};
+
+// Reads the digits and the point of S into *T; returns where they end.
+const char *read_significand_digits(const char *s, digit_text *t) {
+  for (; ISDIGIT(*s); s++) {
+    t->any_digit = true;
+    if (t->n == 0 && *s == '0')
+      continue;
+    if (t->n < digit_text::max_digits)
+      t->digits[t->n++] = *s;
+    else {
+      t->sticky |= *s != '0';
+      t->exp++;
+    }
+  }
+  if (*s == '.' && ISDIGIT(s[1])) {
+    for (s++; ISDIGIT(*s); s++) {
+      t->any_digit = true;
+      if (t->n == 0 && *s == '0') {
+        t->exp--;
+        continue;
+      }
+      if (t->n < digit_text::max_digits) {
+        t->digits[t->n++] = *s;
+        t->exp--;
+      } else
+        t->sticky |= *s != '0';
+    }
+  } else if (*s == '.')
+    s++;
+  return s;
+}
+
+// The exponent written after the digits ("e-12"), 0 when there is none;
+// magnitudes are capped far beyond any decimal format's range.
+long read_written_exponent(const char *s) {
+  if (!((*s == 'e' || *s == 'E') &&
+        (ISDIGIT(s[1]) || ((s[1] == '+' || s[1] == '-') && ISDIGIT(s[2])))))
+    return 0;
+  s++;
+  bool neg = *s == '-';
+  if (*s == '+' || *s == '-')
+    s++;
+  long e = 0;
+  for (; ISDIGIT(*s); s++)
+    if (e < 100000000)
+      e = e * 10 + (*s - '0');
+  return neg ? -e : e;
+}
+
+// R = the digit string DIGITS (N digits) times 10^EXP with the sign SIGN, as
+// a decimal128 value.  Texts of more than 34 digits whose truncation is a
+// normal decimal128 number are truncated and their tail noted in the record,
+// so that the narrower formats round once; any other text rounds once to
+// nearest.
+void set_from_digits(real_value *r, bool sign, const char *digits, size_t n,
+                     long exp) {
+  const size_t p = 34;
+  long adjusted = exp + static_cast<long>(n) - 1;
+  if (n > p && adjusted >= -6143 && adjusted <= 6144) {
+    bool rest = false;
+    for (size_t i = p + 1; i < n; i++)
+      rest |= digits[i] != '0';
+    unsigned tail = digits[p] > '5' || (digits[p] == '5' && rest)
+                        ? TAIL_ABOVE_HALF
+                    : digits[p] == '5'        ? TAIL_HALF
+                    : digits[p] > '0' || rest ? TAIL_BELOW_HALF
+                                              : TAIL_NONE;
+    dfp_set_value(r, round_digits(sign, digits, p,
+                                  exp + static_cast<long>(n - p), DFP_128));
+    r->sig[4] = tail;
+    return;
+  }
+  dfp_set_value(r, round_digits(sign, digits, n, exp, DFP_128));
+}
+
+}  // namespace
+
 void decimal_real_from_string(real_value *r, const char *s) {
   bool sign = false;
   if (*s == '-') {
@@ -733,82 +822,23 @@ void decimal_real_from_string(real_value *r, const char *s) {
     return;
   }
 
-  // Significant digits (leading zeros dropped) and the exponent of the last
-  // one.  Very long texts keep their first digits and a sticky digit.
-  constexpr size_t max_digits = 48;
-  char digits[max_digits + 2];
-  size_t n = 0;
-  bool sticky = false;
-  long exp = 0;
-  bool any_digit = false;
-  for (; ISDIGIT(*s); s++) {
-    any_digit = true;
-    if (n == 0 && *s == '0')
-      continue;
-    if (n < max_digits)
-      digits[n++] = *s;
-    else {
-      sticky |= *s != '0';
-      exp++;
-    }
-  }
-  if (*s == '.' && ISDIGIT(s[1])) {
-    for (s++; ISDIGIT(*s); s++) {
-      any_digit = true;
-      if (n == 0 && *s == '0') {
-        exp--;
-        continue;
-      }
-      if (n < max_digits) {
-        digits[n++] = *s;
-        exp--;
-      } else
-        sticky |= *s != '0';
-    }
-  } else if (*s == '.')
-    s++;
-  if (!any_digit) {
+  digit_text t;
+  s = read_significand_digits(s, &t);
+  if (!t.any_digit) {
     dfp_set_value(r, make_special(rvc_zero, sign, false, 0));
     return;
   }
-  if ((*s == 'e' || *s == 'E') &&
-      (ISDIGIT(s[1]) || ((s[1] == '+' || s[1] == '-') && ISDIGIT(s[2])))) {
-    s++;
-    bool neg = *s == '-';
-    if (*s == '+' || *s == '-')
-      s++;
-    long e = 0;
-    for (; ISDIGIT(*s); s++)
-      if (e < 100000000)
-        e = e * 10 + (*s - '0');
-    exp += neg ? -e : e;
-  }
+  long exp = t.exp + read_written_exponent(s);
+  size_t n = t.n;
   if (n == 0)
-    digits[n++] = '0';
-  if (sticky) {
-    digits[n++] = '1';
+    t.digits[n++] = '0';
+  // A sticky digit 1 after the kept ones stands for the lost tail.
+  if (t.sticky) {
+    t.digits[n++] = '1';
     exp--;
   }
-  digits[n] = '\0';
-  // Truncate to 34 digits and note the tail, while the truncated value is
-  // a normal decimal128 number; otherwise round once to nearest.
-  const size_t p = 34;
-  long adjusted = exp + static_cast<long>(n) - 1;
-  if (n > p && adjusted >= -6143 && adjusted <= 6144) {
-    bool rest = false;
-    for (size_t i = p + 1; i < n; i++)
-      rest |= digits[i] != '0';
-    unsigned tail = digits[p] > '5' || (digits[p] == '5' && rest)
-                        ? TAIL_ABOVE_HALF
-                    : digits[p] == '5'        ? TAIL_HALF
-                    : digits[p] > '0' || rest ? TAIL_BELOW_HALF
-                                              : TAIL_NONE;
-    dfp_set_value(r, round_digits(sign, digits, p,
-                                  exp + static_cast<long>(n - p), DFP_128));
-    r->sig[4] = tail;
-    return;
-  }
-  dfp_set_value(r, round_digits(sign, digits, n, exp, DFP_128));
+  t.digits[n] = '\0';
+  set_from_digits(r, sign, t.digits, n, exp);
 }
 
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,

@@ -55,6 +55,24 @@ void read_limbs(real_value *r, mpfr_srcptr m) {
 }
 #endif
 
+// R = M (a regular number wider than 160 bits) rounded to 160 bits in the
+// direction RND.  In MPFR's widest range the rounding cannot underflow,
+// whatever range the caller set, and overflows only at its very top.
+void store_rounded(real_value *r, int sign, mpfr_srcptr m, mpfr_rnd_t rnd) {
+  const mpfr_range_scope range(mpfr_get_emin_min(), mpfr_get_emax_max());
+  mpfr_t t;
+  mpfr_init2(t, SIG_TOTAL_BITS);
+  mpfr_set(t, m, rnd);
+  // Rounding up may carry into a new top bit, so the exponent is read after
+  // the rounding.
+  if (mpfr_inf_p(t))
+    get_inf(r, sign);
+  else
+    store_normal(r, sign, mpfr_get_exp(t),
+                 [&t](real_value *v) { store_significand(v, t); });
+  mpfr_clear(t);
+}
+
 }  // namespace
 
 void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
@@ -74,20 +92,7 @@ void real_from_mpfr(real_value *r, const __mpfr_struct *m, tree_node *type,
                  [m](real_value *v) { read_limbs(v, m); });
 #endif
   } else {
-    // In MPFR's widest range the rounding to 160 bits cannot underflow,
-    // whatever range the caller set, and overflows only at its very top.
-    const mpfr_range_scope range(mpfr_get_emin_min(), mpfr_get_emax_max());
-    mpfr_t t;
-    mpfr_init2(t, SIG_TOTAL_BITS);
-    mpfr_set(t, m, rnd);
-    // Rounding up may carry into a new top bit, so the exponent is read
-    // after the rounding.
-    if (mpfr_inf_p(t))
-      get_inf(r, sign);
-    else
-      store_normal(r, sign, mpfr_get_exp(t),
-                   [&t](real_value *v) { store_significand(v, t); });
-    mpfr_clear(t);
+    store_rounded(r, sign, m, rnd);
   }
   if (type != nullptr)
     real_convert(r, type->mode, r);

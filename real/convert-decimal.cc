@@ -377,11 +377,8 @@ void finish_text(char *str, size_t buf_size, digit_run run,
 void real_to_decimal_for_mode(char *str, const real_value *r_orig,
                               size_t buf_size, size_t digits,
                               int crop_trailing_zeros, machine_mode mode) {
-  const real_format *fmt = nullptr;
-  if (mode != VOIDmode) {
-    fmt = real_mode_format(mode);
-    real_assert(fmt);
-  }
+  const real_format *fmt =
+      mode == VOIDmode ? nullptr : required_mode_format(mode, __func__);
 
   real_value r = *r_orig;
   switch (r.cl) {

@@ -9,6 +9,7 @@
 // therefore not be compiled with -fno-threadsafe-statics.
 #include <array>
 
+#include "real/core-inline.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -118,10 +119,6 @@ unsigned long divmod_by_bits(real_value *num, const real_value *den, int expn,
   return q;
 }
 
-inline uint64_t word_pair(const real_value *r, int i) {
-  return uint64_t{r->sig[i + 1]} << 32 | r->sig[i];
-}
-
 // With K = expn - expd below 64 and the divisor normalized, the bit loop
 // computes q = floor(N * 2^K / D) and the remainder N * 2^K - q * D of the
 // significands N and D (N < 2 D, so every step yields one quotient bit).
@@ -131,9 +128,10 @@ inline uint64_t word_pair(const real_value *r, int i) {
 unsigned long divmod_by_words(real_value *num, const real_value *den,
                               unsigned k) {
   using u128 = unsigned __int128;
-  const uint64_t n0 = word_pair(num, 0), n1 = word_pair(num, 2),
+  const uint64_t n0 = load_sig_limb(num, 0), n1 = load_sig_limb(num, 1),
                  n2 = num->sig[4];
-  const uint64_t d[3] = {word_pair(den, 0), word_pair(den, 2), den->sig[4]};
+  const uint64_t d[3] = {load_sig_limb(den, 0), load_sig_limb(den, 1),
+                         den->sig[4]};
   uint64_t p[4];
   if (k == 0) {
     p[0] = n0, p[1] = n1, p[2] = n2, p[3] = 0;

@@ -9,21 +9,8 @@
 #include "real/real.h"
 #include "real/significand.h"
 
-// ---------------------------------------------------------------------------
-// The descriptor of a mode that must have one.
-
-// The descriptor bound to MODE.  When MODE is not a float mode or has no
-// descriptor, which callers never allow, the program stops with an internal
-// error that names CALLER (the public function, its __func__).
-inline const real_format *required_mode_format(machine_mode mode,
-                                               const char *caller) {
-  const real_format *fmt = real_mode_format(mode);
-  if (fmt == nullptr)
-    fancy_abort(__FILE__, __LINE__, caller);
-  return fmt;
-}
-
-// The special-value constructors, rshift_significand, lshift_significand,
+// The descriptor of a mode that must have one (required_mode_format), the
+// special-value constructors, rshift_significand, lshift_significand,
 // clear_significand_bit and image_word are in real-primitives.h.
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,20 @@
 
 #include <cstdint>
 
+#include "host/machmode.h"
 #include "host/system.h"
 #include "real/real.h"
+
+// The descriptor bound to MODE.  When MODE is not a float mode or has no
+// descriptor, which callers never allow, the program stops with an internal
+// error that names CALLER (the public function, its __func__).
+inline const real_format *required_mode_format(machine_mode mode,
+                                               const char *caller) {
+  const real_format *fmt = real_mode_format(mode);
+  if (fmt == nullptr)
+    fancy_abort(__FILE__, __LINE__, caller);
+  return fmt;
+}
 
 // Special-value constructors: every bit of R is cleared first, then the
 // class and SIGN (0 or 1) are set; the NaNs are canonical (the canonical
