@@ -98,8 +98,9 @@ ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
   f.inexact = true;
   if (real_isinf(&exact) || real_isinf(&rounded))
     f.overflow = true;
-  else if (rounded.cl == rvc_zero ||
-           (fmt->b == 2 && real_exponent(&rounded) < fmt->emin))
+  else if (exact.cl != rvc_zero &&
+           (rounded.cl == rvc_zero ||
+            (fmt->b == 2 && real_exponent(&rounded) < fmt->emin)))
     f.underflow = true;
   return f;
 }
@@ -840,9 +841,14 @@ class folder {
 
   // *R = the result WIDE of an operation on OPERANDS (LOST when the 160-bit
   // result lost bits), rounded to the format; the step is recorded.
-  void finish(size_t start, real_value *r, const real_value &wide, bool lost,
+  void finish(size_t start, real_value *r, const real_value &wide_in, bool lost,
               std::initializer_list<const real_value *> operands,
               bool divides_by_zero = false) {
+    // An operation on a signalling NaN delivers a quiet one.
+    real_value wide = wide_in;
+    for (const real_value *op : operands)
+      if (real_isnan(op) && op->signalling && real_isnan(&wide))
+        wide.signalling = 0;
     real_value rounded = wide;
     real_convert(&rounded, mode_, &rounded);
     const ieee_flags f = operation_flags(fmt_, mode_, operands, wide, lost,
@@ -978,17 +984,20 @@ class folder {
                         long long *n, bool *saturated) {
     if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
       return fail_at("the second argument of '" + name + "' is not an integer");
-    *n = real_to_integer(&v);
-    *saturated = false;
-    if (*n != INT64_MAX && *n != INT64_MIN)
+    real_value limit, negative_limit;
+    real_ldexp(&limit, &dconst1, 63);
+    negative_limit = real_value_negate(&limit);
+    *saturated = !real_compare(LT_EXPR, &v, &limit) ||
+                 real_compare(LT_EXPR, &v, &negative_limit);
+    if (!*saturated) {
+      bool fail = false;
+      *n = real_to_integer(&v, &fail, 128).elt(0);
       return true;
+    }
     real_value half;
     real_arithmetic(&half, MULT_EXPR, &v, &dconsthalf);
     const bool odd = !real_isinteger(&half, VOIDmode);
-    real_value limit;
-    real_from_integer(&limit, VOIDmode, wi::shwi(*n, 64), SIGNED);
-    *saturated = !real_compare(EQ_EXPR, &v, &limit);
-    if (*n == INT64_MAX)
+    if (!real_isneg(&v))
       *n = odd ? INT64_MAX : INT64_MAX - 1;
     else
       *n = odd ? INT64_MIN + 1 : INT64_MIN;
