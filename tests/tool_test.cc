@@ -124,9 +124,16 @@ TEST(Documents, EveryCommandMatchesTheSchema) {
     EXPECT_EQ(out.exit_status, 0) << joined(a) << ": " << out.text;
     expect_valid(out.doc, joined(a));
   }
-  const args errors[] = {{"show", "1.2.3"}, {"decode", "double", "xyz"},
-                         {"eval", "1 +"},   {"formats", "--digits", "0"},
-                         {"frobnicate"},    {}};
+  const args errors[] = {{"show", "1.2.3"},
+                         {"show",
+                          "\xee"
+                          "nan"},  // not UTF-8
+                         {"eval", "1 + \xff"},
+                         {"decode", "double", "xyz"},
+                         {"eval", "1 +"},
+                         {"formats", "--digits", "0"},
+                         {"frobnicate"},
+                         {}};
   for (const args &a : errors) {
     const real_tool::command_outcome out = real_tool::run_command(a);
     EXPECT_EQ(out.exit_status, 2) << joined(a);

@@ -65,6 +65,15 @@ class option_scope {
 // ---------------------------------------------------------------------------
 // Documents.
 
+// TEXT with every byte that is not part of valid UTF-8 replaced by U+FFFD:
+// input echoed into a document must not keep it from being written as JSON.
+std::string valid_utf8(const std::string &text) {
+  return document::parse(
+             document(text).dump(-1, ' ', false,
+                                 nlohmann::json::error_handler_t::replace))
+      .get<std::string>();
+}
+
 document flags_doc(const ieee_flags &f) {
   return document{{"inexact", f.inexact},
                   {"overflow", f.overflow},
@@ -171,7 +180,7 @@ document show_document(const common_options &opts,
                                       ? neighbours_doc(row, opts.digits)
                                       : document()));
     }
-    entries.push_back(document{{"input", value}, {"rows", rows}});
+    entries.push_back(document{{"input", valid_utf8(value)}, {"rows", rows}});
   }
   document doc = document_for("show");
   doc["values"] = entries;
@@ -193,7 +202,7 @@ document decode_document(const common_options &opts,
   // Writing the value back shows the image the format would make of it.
   const format_row back = describe(fmt, row.value, ieee_flags{}, opts.digits);
   document doc = document_for("decode");
-  doc["input"] = joined(tokens);
+  doc["input"] = valid_utf8(joined(tokens));
   doc["row"] = row_doc(row, nullptr);
   doc["reencoded"] = nullptr;
   if (back.number != row.number)
@@ -216,7 +225,7 @@ document eval_document(const common_options &opts,
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
-          {"operation", s.operation},
+          {"operation", valid_utf8(s.operation)},
           {"decimal", describe(fmt, s.value, s.flags, opts.digits).decimal},
           {"flags", flags_doc(s.flags)}});
     document result{{"format", fmt->name},
@@ -231,7 +240,7 @@ document eval_document(const common_options &opts,
     results.push_back(result);
   }
   document doc = document_for("eval");
-  doc["expression"] = expression;
+  doc["expression"] = valid_utf8(expression);
   doc["results"] = results;
   return doc;
 }
@@ -283,7 +292,8 @@ document error_document(const char *command, const std::string &message,
   document doc{{"schema", document_schema}, {"command", nullptr}};
   if (command)
     doc["command"] = command;
-  doc["error"] = document{{"message", message}, {"exit_status", status}};
+  doc["error"] =
+      document{{"message", valid_utf8(message)}, {"exit_status", status}};
   return doc;
 }
 
