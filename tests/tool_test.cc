@@ -937,6 +937,9 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"eval -abs 2",
        "real: The following argument was not expected: -abs (a value that "
        "starts with '-' needs '--' before it)\n"},
+      {"decode --wide half 0",
+       "real: unknown option '--wide' for decode; "
+       "'real decode --help' lists the options\n"},
       {"show --digits 99 1", ""},
       {"bogus", ""},
       {"", ""},

@@ -641,14 +641,14 @@ void unmark(std::vector<std::string> &values) {
 }
 
 const char *const exit_status_text =
-    "Exit status: 0 success; 2 bad input (one line on stderr naming what is "
-    "wrong, and nothing on stdout); any other status is an internal error.";
+    "Exit status: 0 success; 2 bad input (one line on stderr naming what is\n"
+    "wrong, and nothing on stdout); any other status is an internal error.\n";
 
 const char *const negative_value_text =
-    "A value that starts with '-' looks like an option: put '--' before it "
-    "(everything after '--' is a value).  Negative numbers and -Inf, -NaN, "
-    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such "
-    "as -abs(2) needs it.";
+    "A value that starts with '-' looks like an option: put '--' before it\n"
+    "(everything after '--' is a value).  Negative numbers and -Inf, -NaN,\n"
+    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such\n"
+    "as -abs(2) needs it.  Quote nan(...) and expressions for the shell.\n";
 
 void add_common(CLI::App *cmd, common_options *opts) {
   cmd->add_flag("--json", opts->json,
@@ -698,6 +698,21 @@ struct parsed_command {
   bool steps = false;
 };
 
+// The parser's complaint about arguments it did not expect, with what to do
+// about the two usual causes: an option the command does not have, and a
+// value that starts with '-'.
+std::string extras_message(const std::string &what, const char *command) {
+  const size_t colon = what.find(": ");
+  const std::string first =
+      colon == std::string::npos ? "" : what.substr(colon + 2);
+  if (first.rfind("--", 0) == 0)
+    return "unknown option '" + first.substr(0, first.find(' ')) + "'" +
+           (command ? std::string(" for ") + command + "; 'real " + command +
+                          " --help' lists the options"
+                    : "");
+  return what + " (a value that starts with '-' needs '--' before it)";
+}
+
 command_outcome failure(const char *command, const std::string &message,
                         int status, bool json) {
   command_outcome out;
@@ -722,7 +737,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                          "  real decode double 3fb999999999999a\n"
                          "  real eval --format single '1/3 + powi(2, -30)'\n"
                          "  real formats --json\n\n") +
-             negative_value_text + "\n" + exit_status_text);
+             negative_value_text + exit_status_text);
 
   parsed_command p;
   common_options &opts = p.opts;
@@ -743,7 +758,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                            "  real show --format 'double, single' -- -1e-310\n"
                            "  real show --neighbours --format double 1\n"
                            "  real show --wide --format x87 'snan(0x5)'\n\n") +
-               negative_value_text + "\n" + exit_status_text);
+               negative_value_text + exit_status_text);
   add_common(show, &opts);
 
   CLI::App *decode = app.add_subcommand(
@@ -786,7 +801,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                            "'1e308 * 10'\n"
                            "  real eval --steps '0.1 + 0.2 == 0.3'\n"
                            "  real eval -- '-abs(2) / 0'\n\n") +
-               negative_value_text + "\n" + exit_status_text);
+               negative_value_text + exit_status_text);
   add_common(eval, &opts);
 
   CLI::App *formats = app.add_subcommand(
@@ -828,9 +843,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
     out.text = text.str();
     return out;
   } catch (const CLI::ExtrasError &e) {
-    return failure(command,
-                   unmarked(e.what()) +
-                       " (a value that starts with '-' needs '--' before it)",
+    return failure(command, extras_message(unmarked(e.what()), command),
                    exit_bad_input, wants_json);
   } catch (const CLI::ParseError &e) {
     return failure(command, unmarked(e.what()), exit_bad_input, wants_json);
