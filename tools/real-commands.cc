@@ -830,13 +830,8 @@ command_outcome run_command(const std::vector<std::string> &args) {
         command = name;
   try {
     app.parse(argv);
-  } catch (const CLI::CallForHelp &e) {
-    command_outcome out;
-    std::ostringstream text, err;
-    app.exit(e, text, err);
-    out.text = text.str();
-    return out;
-  } catch (const CLI::CallForAllHelp &e) {
+  } catch (const CLI::Success &e) {
+    // --help (and any flag that prints and stops, as a version flag would).
     command_outcome out;
     std::ostringstream text, err;
     app.exit(e, text, err);
