@@ -369,6 +369,13 @@ TEST(Fields, DecimalEncodings) {
                     "2234000000000001"})["row"]["decimal"],
             "1.0e-1");
   EXPECT_TRUE(show_row("double", "1")["encoding"].is_null());
+  // A NaN payload is the number its declets hold.
+  const document nan =
+      first_row(doc_of({"show", "--format", "decimal64", "--decimal-encoding",
+                        "dpd", "snan(999)"}));
+  EXPECT_EQ(nan["image"], "7e000000000000ff");
+  EXPECT_EQ(nan["decimal"], "snan(0x3e7)");
+  EXPECT_EQ(nan["nan"]["payload"], "3e7");
 }
 
 // ---------------------------------------------------------------------------

@@ -380,20 +380,27 @@ void describe_binary(format_row &row) {
     row.leading_bit = internal || real_exponent(&v) >= fmt->emin ? 1 : 0;
 }
 
-// The exponent and coefficient of a decimal value, read from its BID image
-// (the DPD image holds the same exponent and coefficient).
+// The fields of the BID image of the decimal value of ROW, whatever the
+// encoding: the numbers in them (exponent, coefficient, NaN payload) are
+// the same in the DPD image, where they are written in declets.
+std::vector<image_field> bid_fields(const format_row &row) {
+  const int saved = global_options.x_flag_decimal_dpd;
+  global_options.x_flag_decimal_dpd = 0;
+  long bid[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(bid, &row.value, row.fmt);
+  std::vector<image_field> fields = fields_of(row.fmt, bid);
+  global_options.x_flag_decimal_dpd = saved;
+  return fields;
+}
+
+// The exponent and coefficient of a decimal value.
 void describe_decimal(format_row &row) {
   const real_value &v = row.value;
   if (v.cl == rvc_inf || v.cl == rvc_nan) {
     row.significand = "0";
     return;
   }
-  const int saved = global_options.x_flag_decimal_dpd;
-  global_options.x_flag_decimal_dpd = 0;
-  long bid[REAL_MAX_IMAGE_WORDS] = {0};
-  real_to_target_fmt(bid, &v, row.fmt);
-  const std::vector<image_field> fields = fields_of(row.fmt, bid);
-  global_options.x_flag_decimal_dpd = saved;
+  const std::vector<image_field> fields = bid_fields(row);
 
   const bool second_form = !field_bits(fields, "combination", false).empty();
   const std::string coefficient = field_bits(fields, "coefficient", false);
@@ -408,11 +415,14 @@ void describe_decimal(format_row &row) {
 }
 
 // The payload of a NaN: the trailing significand field, without the bit
-// that tells quiet from signalling in binary formats that keep it there.
+// that tells quiet from signalling in binary formats that keep it there; for
+// decimal formats the number the field holds.
 std::string nan_payload(const format_row &row) {
+  const std::vector<image_field> fields =
+      row.fmt->b == 10 ? bid_fields(row) : row.fields;
   for (const char *name :
        {"fraction", "coefficient continuation", "significand"}) {
-    std::string bits = field_bits(row.fields, name, false);
+    std::string bits = field_bits(fields, name, false);
     if (bits.empty())
       continue;
     if (row.fmt->b == 2 && row.fmt != &real_internal_format)
