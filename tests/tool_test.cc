@@ -237,6 +237,9 @@ TEST(Show, NaNPayloadsInTextAndDocument) {
       {"quad", "nan(0x1p0)", "", "", true},  // not a payload: an error below
       {"decimal64", "nan(0x12)", "nan(0x12)", "12", true},
       {"decimal32", "-snan(9)", "-snan(0x9)", "9", false},
+      {"real_internal", "snan(0x12)", "snan(0x12)", "12", false},
+      {"ibm_extended", "nan(0x12)", "nan(0x12)", "12", true},
+      {"mips_single", "nan", "nan(0x3fffff)", "3fffff", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
@@ -254,6 +257,28 @@ TEST(Show, NaNPayloadsInTextAndDocument) {
     EXPECT_EQ(show_row(c.format, c.text)["image"], row["image"]);
   }
   EXPECT_TRUE(show_row("double", "1")["nan"].is_null());
+}
+
+// The text shown for a NaN reads back as the same image, in every format
+// and both decimal encodings.
+TEST(Show, NaNTextReadsBackInEveryFormat) {
+  for (const char *encoding : {"bid", "dpd"}) {
+    const document doc =
+        doc_of({"show", "--decimal-encoding", encoding, "nan", "-snan",
+                "nan(0x12)", "snan(0x3)", "nan(123456)"});
+    for (const document &value : doc["values"]) {
+      for (const document &row : value["rows"]) {
+        if (row["class"] != "nan")
+          continue;
+        SCOPED_TRACE(row["format"].get<std::string>() + " " +
+                     value["input"].get<std::string>() + " " + encoding);
+        const document again = first_row(
+            doc_of({"show", "--decimal-encoding", encoding, "--format",
+                    row["format"], "--", row["decimal"]}));
+        EXPECT_EQ(again["image"], row["image"]);
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

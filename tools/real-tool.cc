@@ -1,5 +1,6 @@
 #include "tools/real-tool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -414,9 +415,10 @@ void describe_decimal(format_row &row) {
   row.unbiased_exponent = row.biased_exponent - (row.fmt->p - row.fmt->emin);
 }
 
-// The payload of a NaN: the trailing significand field, without the bit
-// that tells quiet from signalling in binary formats that keep it there; for
-// decimal formats the number the field holds.
+// The payload of a NaN: the bits of the trailing significand field that a
+// NaN uses, without the bit that tells quiet from signalling in binary
+// formats that keep it there; for decimal formats the number the field
+// holds.
 std::string nan_payload(const format_row &row) {
   const std::vector<image_field> fields =
       row.fmt->b == 10 ? bid_fields(row) : row.fields;
@@ -425,8 +427,17 @@ std::string nan_payload(const format_row &row) {
     std::string bits = field_bits(fields, name, false);
     if (bits.empty())
       continue;
-    if (row.fmt->b == 2 && row.fmt != &real_internal_format)
-      bits.erase(0, 1);
+    if (row.fmt->b == 2) {
+      // A NaN uses the top PNAN bits of the internal significand, which has
+      // no quiet bit, and the top PNAN - 1 bits of a fraction, the first of
+      // them the quiet bit.
+      const bool internal = row.fmt == &real_internal_format;
+      const size_t used =
+          static_cast<size_t>(row.fmt->pnan - (internal ? 0 : 1));
+      bits.erase(std::min(bits.size(), used));
+      if (!internal)
+        bits.erase(0, 1);
+    }
     return binary_to_hex(bits.empty() ? "0" : bits);
   }
   return "0";
