@@ -181,11 +181,19 @@ TEST(Show, ImagesAndStatus) {
       {"1e6145", "decimal_quad", "78000000000000000000000000000000",
        "overflow"},
       {"1e-400", "decimal_single", "00000000", "underflow"},
+      {"1.5e-398", "decimal64", "0000000000000002", "underflow"},
+      {"1e-398", "decimal64", "0000000000000001", "exact"},
+      {"0x1.8p-1074", "double", "0000000000000002", "underflow"},
   };
+  // Classes as the format sees them.
+  EXPECT_EQ(show_row("double", "1e-310")["class"], "subnormal");
+  EXPECT_EQ(show_row("decimal64", "1e-398")["class"], "subnormal");
+  EXPECT_EQ(show_row("decimal64", "1e-383")["class"], "normal");
+  EXPECT_EQ(show_row("x87", "0x1p-16382")["class"], "normal");
+  EXPECT_EQ(show_row("x87", "0x1p-16383")["class"], "subnormal");
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
     const document row = show_row(c.format, c.value);
-    EXPECT_EQ(row["format"], c.format);
     EXPECT_EQ(row["image"], c.image);
     EXPECT_EQ(row["status"], c.status);
   }

@@ -85,6 +85,18 @@ bool same_value(const real_format *fmt, const real_value &a,
   return real_identical(&a, &b);
 }
 
+// |X| is below the smallest normal value of FMT (zero included).
+bool is_tiny(const real_format *fmt, const real_value &x) {
+  if (x.cl == rvc_zero)
+    return true;
+  if (x.cl != rvc_normal)
+    return false;
+  real_value min_normal;
+  real_min_normal(&min_normal, fmt);
+  const real_value magnitude = real_value_abs(&x);
+  return real_compare(LT_EXPR, &magnitude, &min_normal);
+}
+
 // The exceptions of rounding the value EXACT, read from text, to ROUNDED in
 // FMT.
 ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
@@ -99,9 +111,7 @@ ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
   f.inexact = true;
   if (real_isinf(&exact) || real_isinf(&rounded))
     f.overflow = true;
-  else if (exact.cl != rvc_zero &&
-           (rounded.cl == rvc_zero ||
-            (fmt->b == 2 && real_exponent(&rounded) < fmt->emin)))
+  else if (exact.cl != rvc_zero && is_tiny(fmt, exact))
     f.underflow = true;
   return f;
 }
@@ -253,10 +263,13 @@ const char *class_name(const real_format *fmt, const real_value &r) {
       return "infinity";
     case rvc_nan:
       return "nan";
-    default:
-      if (!r.decimal && fmt->b == 2 && real_exponent(&r) < fmt->emin)
-        return "subnormal";
-      return "normal";
+    default: {
+      real_value min_normal;
+      real_min_normal(&min_normal, fmt);
+      const real_value magnitude = real_value_abs(&r);
+      return real_compare(LT_EXPR, &magnitude, &min_normal) ? "subnormal"
+                                                            : "normal";
+    }
   }
 }
 
@@ -719,18 +732,6 @@ result<std::vector<const real_format *>> find_formats(
 // Expressions.
 
 namespace {
-
-// |X| is below the smallest normal value of FMT (zero included).
-bool is_tiny(const real_format *fmt, const real_value &x) {
-  if (x.cl == rvc_zero)
-    return true;
-  if (x.cl != rvc_normal)
-    return false;
-  real_value min_normal;
-  real_min_normal(&min_normal, fmt);
-  const real_value magnitude = real_value_abs(&x);
-  return real_compare(LT_EXPR, &magnitude, &min_normal);
-}
 
 // In a format without infinities, WIDE rounded with an unbounded exponent
 // lies above the largest finite value.  Scaling by a power of two is exact

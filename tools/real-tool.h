@@ -195,7 +195,8 @@ result<std::vector<const real_format *>> find_formats(
     const std::vector<std::string> &lists);
 
 // The names of the class of R: "zero", "normal", "subnormal"... as seen in
-// the format (a normal record below the format's emin is a subnormal).
+// the format (a normal record below the format's smallest normal value is a
+// subnormal, in decimal formats too).
 const char *class_name(const real_format *fmt, const real_value &r);
 
 }  // namespace real_tool
