@@ -1255,7 +1255,6 @@ result<fold_result> fold_expression(const std::string &text,
   out.is_comparison = e.value.is_comparison;
   out.truth = e.value.truth;
   out.flags = f.flags();
-  out.inexact = out.flags.inexact;
   out.steps = f.steps();
   out.row = describe(fmt, e.value.v, out.flags, digits);
   return result<fold_result>::success(out);

@@ -164,8 +164,7 @@ struct fold_step {
 struct fold_result {
   bool is_comparison = false;
   bool truth = false;
-  bool inexact = false;
-  ieee_flags flags;  // of every step and literal
+  ieee_flags flags;  // of every step, literal and the comparison
   std::vector<fold_step> steps;
   format_row row;
 };
