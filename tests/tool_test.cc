@@ -64,9 +64,10 @@ document eval_result(const std::string &format, const std::string &expr) {
 // The names of the flags that are set, comma-separated ("-" for none).
 std::string set_flags(const document &flags) {
   std::string out;
-  for (const auto &f : flags.items())
-    if (f.value().get<bool>())
-      out += (out.empty() ? "" : ",") + f.key();
+  for (const char *key :
+       {"inexact", "overflow", "underflow", "division_by_zero", "invalid"})
+    if (flags[key].get<bool>())
+      out += (out.empty() ? "" : ",") + std::string(key);
   return out.empty() ? "-" : out;
 }
 
