@@ -975,6 +975,9 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"eval 'powi(2, 0.5)'",
        "real: the second argument of 'powi' is not an integer at column 13 "
        "of 'powi(2, 0.5)'\n"},
+      {"eval 'ldexp(1, 1e400)'",
+       "real: the second argument of 'ldexp' is not a finite integer at "
+       "column 16 of 'ldexp(1, 1e400)'\n"},
       {"eval -abs 2",
        "real: The following argument was not expected: -abs (a value that "
        "starts with '-' needs '--' before it)\n"},
