@@ -647,6 +647,23 @@ TEST(Decode, ReencodingAndSignallingNaNs) {
   EXPECT_TRUE(doc_of({"decode", "single", "3f800000"})["reencoded"].is_null());
 }
 
+// Every half image decodes to a text that reads back as the same image:
+// the default digits identify every value, and NaN texts keep payloads.
+TEST(Decode, EveryHalfImageRoundTripsThroughItsText) {
+  for (const real_format *fmt : {&ieee_half_format, &arm_half_format}) {
+    for (uint32_t image = 0; image < 0x10000; image++) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04x", image);
+      const auto decoded = real_tool::decode_words(fmt, {hex}, 0);
+      ASSERT_TRUE(decoded.ok) << hex;
+      const auto shown = real_tool::show_value(decoded.value.decimal, fmt, 0);
+      ASSERT_TRUE(shown.ok) << hex << " " << decoded.value.decimal;
+      EXPECT_EQ(shown.value.number, hex)
+          << fmt->name << " " << decoded.value.decimal;
+    }
+  }
+}
+
 // Images of the internal format that are not a value the module can hold
 // are refused, and so the library never sees them.
 TEST(Decode, MalformedInternalImages) {
