@@ -1,9 +1,10 @@
 // The real tool's expression folder on arbitrary text: folded values are
 // normalized, and the image the tool shows reads back as the value it shows
-// (NaNs as NaNs of the same state; decimal values as an equal value).  Long
-// texts are taken; only nesting deeper than 100 levels, which measures the
-// stack, is left out.  An input whose first byte is from 0x80 is instead an
-// expression generated with its value computed by MPFR (fuzz-expr-mpfr.h).
+// (NaNs as NaNs of the same state; decimal values as an equal value), and
+// the exceptions of the fold are those of its steps.  Long texts are taken;
+// only nesting deeper than 100 levels, which measures the stack, is left
+// out.  An input whose first byte is from 0x80 is instead an expression
+// generated with its value computed by MPFR (fuzz-expr-mpfr.h).
 #include <algorithm>
 
 #include "fuzz/fuzz-expr-mpfr.h"
@@ -42,6 +43,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
 
   auto folded = real_tool::fold_expression(text, fmt, 0);
+  if (folded.ok) {
+    // The exceptions of the whole fold are those of its steps and its
+    // comparison; overflow and underflow always come with inexact.
+    const real_tool::ieee_flags &all = folded.value.flags;
+    real_tool::ieee_flags steps;
+    for (const real_tool::fold_step &s : folded.value.steps) {
+      fuzz::check(!(s.flags.overflow || s.flags.underflow) || s.flags.inexact,
+                  "overflow and underflow are inexact");
+      fuzz::check(text.find(s.operation) != std::string::npos,
+                  "a step's text is a piece of the expression");
+      steps |= s.flags;
+    }
+    fuzz::check(
+        steps.inexact == all.inexact && steps.overflow == all.overflow &&
+            steps.underflow == all.underflow &&
+            steps.division_by_zero == all.division_by_zero &&
+            (steps.invalid || !all.invalid || folded.value.is_comparison),
+        "the fold's exceptions are its steps'");
+  }
   if (folded.ok && !folded.value.is_comparison) {
     const real_value &v = folded.value.row.value;
     fuzz::check(v.cl != rvc_normal || v.decimal || fuzz::normalized(v),
