@@ -6,8 +6,55 @@
 
 namespace {
 
+// R = the least positive value of a format without a zero (and without
+// subnormals): 2^(emin - 1).
+void least_positive_value(const real_format *fmt, real_value *r) {
+  get_zero(r, 0);
+  r->cl = rvc_normal;
+  set_exponent(r, fmt->emin);
+  r->sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
+}
+
 void underflow_to_zero(const real_format *fmt, real_value *r) {
-  get_zero(r, fmt->has_signed_zero ? r->sign : 0);
+  if (!fmt->has_zero)
+    least_positive_value(fmt, r);
+  else
+    get_zero(r, fmt->has_signed_zero ? r->sign : 0);
+}
+
+// R = the NaN of a format with a single NaN, with the sign its image shows:
+// SIGN where the sign bit is free (float8_e4m3fn), set in the FNUZ formats
+// (whose NaN is the image of -0), clear without a sign.
+void single_nan(const real_format *fmt, real_value *r, int sign) {
+  if (fmt->nan_encoding == real_nan_encoding::negative_zero)
+    sign = 1;
+  get_canonical_qnan(r, fmt->has_sign ? sign : 0);
+}
+
+// R, a value past the largest finite one or an infinity, becomes what FMT
+// makes of it.
+void past_range(const real_format *fmt, real_value *r) {
+  const int sign = r->sign;
+  switch (fmt->overflow) {
+    case real_overflow::infinity:
+      get_inf(r, sign);
+      return;
+    case real_overflow::nan:
+      single_nan(fmt, r, sign);
+      return;
+    case real_overflow::saturate:
+      real_max_finite(r, sign, fmt);
+      return;
+  }
+  real_unreachable();
+}
+
+// Whether the rounded normal value R at FMT's emax lies above the largest
+// finite value of a format whose all-ones significand there is the NaN.
+bool above_largest_significand(const real_format *fmt, const real_value *r) {
+  real_value largest;
+  real_max_finite(&largest, 0, fmt);
+  return cmp_significands(r, &largest) > 0;
 }
 
 // sig_mask_below and the single bits for every N, so that the hot paths
@@ -33,9 +80,10 @@ constexpr mask_table masks = make_mask_table();
 // Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
 // ties to even, or towards zero for a format that truncates.  The bits below
 // NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
-// higher; when that exponent passes emax, R becomes an infinity and the
-// result is false.  The exponent is not otherwise checked, so a subnormal
-// in its shifted form (exponent emin, top bit clear) rounds here too.
+// higher; when that exponent passes emax, R becomes what FMT makes of an
+// overflow (past_range) and the result is false.  The exponent is not otherwise
+// checked, so a subnormal in its shifted form (exponent emin, top bit clear)
+// rounds here too.
 bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
@@ -56,7 +104,7 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
     // Every bit from NP2 up was set.
     const int exp = exponent_of(r) + 1;
     if (exp > fmt->emax) {
-      get_inf(r, r->sign);
+      past_range(fmt, r);
       return false;
     }
     set_exponent(r, exp);
@@ -74,12 +122,18 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
   const int emax2 = fmt->emax;
   const unsigned np2 = SIG_TOTAL_BITS - p2;
 
+  if (r->sign && !fmt->has_sign) {
+    single_nan(fmt, r, 0);
+    return;
+  }
   if (exponent_of(r) > emax2) {
-    get_inf(r, r->sign);
+    past_range(fmt, r);
     return;
   }
   if (exponent_of(r) > emin2m1) {
-    round_significand(fmt, r, np2);
+    if (round_significand(fmt, r, np2) && fmt->max_sig_gap != 0 &&
+        exponent_of(r) == emax2 && above_largest_significand(fmt, r))
+      past_range(fmt, r);
     return;
   }
 
@@ -103,17 +157,27 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
 
   if (!round_significand(fmt, r, np2))
     return;
+  // In a format without -0 (FNUZ, whose -0 image is the NaN) a subnormal
+  // that rounds to nothing is a proper +0.
+  if (!fmt->has_signed_zero &&
+      !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS])) {
+    underflow_to_zero(fmt, r);
+    return;
+  }
 
   if (exponent_of(r) <= emin2m1)
     underflow_to_zero(fmt, r);
 }
 
 // Whether the binary normal value R already is a value of FMT: exponent in
-// the normal range and no bits below the precision.  Rounding leaves such a
-// value as it is, and a value rounded once is one.
+// the normal range, no bits below the precision, a sign the format has, and
+// below the top binade where that binade is cut short.  Rounding leaves such
+// a value as it is, and a value rounded once is one.
 inline bool already_in_format(const real_format *fmt, const real_value *r) {
   const int e = exponent_of(r);
   if (e < fmt->emin || e > fmt->emax)
+    return false;
+  if ((e == fmt->emax && fmt->max_sig_gap != 0) || (r->sign && !fmt->has_sign))
     return false;
   return !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
 }
@@ -144,17 +208,30 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
 
   switch (r->cl) {
     case rvc_zero:
-      if (!fmt->has_signed_zero)
+      if (!fmt->has_zero)
+        least_positive_value(fmt, r);
+      else if (!fmt->has_signed_zero)
         r->sign = 0;
       return;
 
     case rvc_inf:
+      if (r->sign && !fmt->has_sign)
+        single_nan(fmt, r, 0);
+      else if (!fmt->has_inf)
+        past_range(fmt, r);
       return;
 
     case rvc_nan:
-      // The payload keeps the format's precision; the flags decide the
-      // quiet bit when the image is written.
-      clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+      if (!fmt->has_nans && fmt->overflow == real_overflow::saturate) {
+        real_max_finite(r, r->sign, fmt);
+      } else if (fmt->has_nans &&
+                 fmt->nan_encoding != real_nan_encoding::ieee) {
+        single_nan(fmt, r, r->sign);
+      } else {
+        // The payload keeps the format's precision; the flags decide the
+        // quiet bit when the image is written.
+        clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+      }
       return;
 
     case rvc_normal:
@@ -172,13 +249,17 @@ void round_for_format(const real_format *fmt, real_value *r) {
   round_value(fmt, r);
 }
 
-void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  const real_format *fmt = required_mode_format(mode, __func__);
+namespace {
 
+// R = A rounded to FMT and normalized: real_convert_fmt's body, inline in
+// real_convert.
+__attribute__((always_inline)) inline void convert_to(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a) {
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
-    decimal_real_convert(r, mode, a);
+    decimal_real_convert_fmt(r, fmt, a);
 
   round_value(fmt, r);
 
@@ -187,6 +268,30 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   if (r->cl == rvc_normal && !r->decimal &&
       (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
     normalize(r);
+}
+
+}  // namespace
+
+void real_convert(real_value *r, machine_mode mode, const real_value *a) {
+  convert_to(r, required_mode_format(mode, __func__), a);
+}
+
+void real_convert_fmt(real_value *r, const real_format *fmt,
+                      const real_value *a) {
+  convert_to(r, fmt, a);
+}
+
+void real_convert_saturating(real_value *r, const real_format *fmt,
+                             const real_value *a) {
+  const int sign = a->sign;
+  const real_value_class cl = static_cast<real_value_class>(a->cl);
+  convert_to(r, fmt, a);
+  // A NaN, and a negative value in a format without a sign, keep what the
+  // rounding gave; an overflow or an infinity becomes the largest value.
+  if (cl == rvc_nan || (sign && !fmt->has_sign) || cl == rvc_zero)
+    return;
+  if (cl == rvc_inf || r->cl == rvc_inf || r->cl == rvc_nan)
+    real_max_finite(r, sign, fmt);
 }
 
 real_value real_value_truncate(machine_mode mode, real_value a) {

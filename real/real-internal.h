@@ -150,6 +150,9 @@ REAL_DECLARE_CODEC(decimal_single);
 REAL_DECLARE_CODEC(decimal_double);
 REAL_DECLARE_CODEC(decimal_quad);
 REAL_DECLARE_CODEC(internal);
+// Binary formats of at most 32 bits in the low image_bits of one word, laid
+// out by the descriptor: sign (when there is one), exponent field, fraction.
+REAL_DECLARE_CODEC(small_binary);
 
 #undef REAL_DECLARE_CODEC
 

@@ -84,7 +84,7 @@ TEST(Show, ImagesInSeveralFormats) {
 
 TEST(Show, AllFormatsByDefault) {
   nlohmann::json out = run_json("show 0.1");
-  ASSERT_EQ(out[0]["rows"].size(), 24u);
+  ASSERT_EQ(out[0]["rows"].size(), 37u);
   EXPECT_EQ(out[0]["rows"][4]["format"], "ieee_double");
   EXPECT_EQ(out[0]["rows"][4]["decimal"], "1.0000000000000001e-1");
 
@@ -175,7 +175,7 @@ TEST(Eval, Comparisons) {
 
 TEST(Formats, ListsTheCatalogue) {
   nlohmann::json out = run_json("formats");
-  ASSERT_EQ(out.size(), 24u);
+  ASSERT_EQ(out.size(), 37u);
   EXPECT_EQ(out[0]["name"], "ieee_single");
   EXPECT_EQ(out[0]["p"], 24);
   EXPECT_EQ(out[23]["name"], "real_internal");
