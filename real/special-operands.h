@@ -23,8 +23,7 @@ enum special_action {
 // The result of a product or quotient whose operands are not both normal;
 // every such result takes SIGN.  NaN operands pass through unquieted.
 inline void apply_product_action(special_action action, real_value *r,
-                                 const real_value *a, const real_value *b,
-                                 int sign) {
+                          const real_value *a, const real_value *b, int sign) {
   switch (action) {
     case take_a:
       copy_record(r, a);
