@@ -513,6 +513,22 @@ uint32_t small_nan_image(const real_format *fmt, const small_layout &l,
 
 void encode_small_binary(const real_format *fmt, long *buf,
                          const real_value *r) {
+  if (r->cl == rvc_normal && !(r->sign && !fmt->has_sign)) {
+    // The p-bit significand, its leading bit included, added to the field
+    // below the value's: a normal value's leading 1 carries the field up by
+    // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A
+    // value of the range and precision whose image is the NaN (480 in
+    // float8_e4m3fn) is written as it.
+    const uint32_t sign = fmt->signbit_rw < 0 ? 0
+                                              : static_cast<uint32_t>(r->sign)
+                                                    << fmt->signbit_rw;
+    const int field_below =
+        exponent_of(r) - fmt->emin + (fmt->has_denorm ? 1 : 0) - 1;
+    buf[0] = sign | ((static_cast<uint32_t>(field_below) << (fmt->p - 1)) +
+                     (r->sig[TOP] >> (32 - fmt->p)));
+    return;
+  }
+
   const small_layout l = small_layout_of(fmt);
   const uint32_t fraction = (r->sig[TOP] >> (32 - fmt->p)) & l.frac_mask;
   uint32_t image = sign_image(l, r->sign);
@@ -522,11 +538,8 @@ void encode_small_binary(const real_format *fmt, long *buf,
       break;
 
     case rvc_normal:
-      if (top_bit_set(r))
-        image |=
-            static_cast<uint32_t>(exponent_of(r) - fmt->emin + l.field_offset)
-            << l.frac_bits;
-      image |= fraction;
+      // A negative value in a format without a sign is its NaN.
+      image = small_nan_image(fmt, l, r, fraction);
       break;
 
     case rvc_inf:

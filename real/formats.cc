@@ -33,7 +33,8 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
 
 // R, a value past the largest finite one or an infinity, becomes what FMT
 // makes of it.
-void past_range(const real_format *fmt, real_value *r) {
+__attribute__((noinline)) void past_range(const real_format *fmt,
+                                          real_value *r) {
   const int sign = r->sign;
   switch (fmt->overflow) {
     case real_overflow::infinity:
@@ -114,26 +115,28 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   return true;
 }
 
-// Rounds a normal binary value.  A subnormal result keeps exponent emin with
-// its top bit clear, which is the form the encoders expect.
-void round_normal_for_format(const real_format *fmt, real_value *r) {
+// Whether FMT has values that the exponent range and precision alone do not
+// decide: no sign (negative values are its NaN), or a top binade cut short.
+// Such formats take round_special_normal; the others never pay for it.
+inline bool rounds_by_special_rules(const real_format *fmt) {
+  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
+}
+
+// Rounds a normal binary value by the exponent range and the precision.  A
+// subnormal result keeps exponent emin with its top bit clear, which is the
+// form the encoders expect.
+inline void round_plain_normal(const real_format *fmt, real_value *r) {
   const int p2 = fmt->p;
   const int emin2m1 = fmt->emin - 1;
   const int emax2 = fmt->emax;
   const unsigned np2 = SIG_TOTAL_BITS - p2;
 
-  if (r->sign && !fmt->has_sign) {
-    single_nan(fmt, r, 0);
-    return;
-  }
   if (exponent_of(r) > emax2) {
     past_range(fmt, r);
     return;
   }
   if (exponent_of(r) > emin2m1) {
-    if (round_significand(fmt, r, np2) && fmt->max_sig_gap != 0 &&
-        exponent_of(r) == emax2 && above_largest_significand(fmt, r))
-      past_range(fmt, r);
+    round_significand(fmt, r, np2);
     return;
   }
 
@@ -169,15 +172,36 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
     underflow_to_zero(fmt, r);
 }
 
-// Whether the binary normal value R already is a value of FMT: exponent in
-// the normal range, no bits below the precision, a sign the format has, and
-// below the top binade where that binade is cut short.  Rounding leaves such
-// a value as it is, and a value rounded once is one.
+// round_plain_normal for a format with special rules: a negative value
+// without a sign is the NaN, and a value rounded above the largest finite
+// one is past the range.
+__attribute__((noinline)) void round_special_normal(const real_format *fmt,
+                                                    real_value *r) {
+  if (r->sign && !fmt->has_sign) {
+    single_nan(fmt, r, 0);
+    return;
+  }
+  round_plain_normal(fmt, r);
+  if (r->cl == rvc_normal && exponent_of(r) == fmt->emax &&
+      above_largest_significand(fmt, r))
+    past_range(fmt, r);
+}
+
+void round_normal_for_format(const real_format *fmt, real_value *r) {
+  if (rounds_by_special_rules(fmt))
+    round_special_normal(fmt, r);
+  else
+    round_plain_normal(fmt, r);
+}
+
+// Whether the binary normal value R already is a value of FMT by its
+// exponent range and precision: rounding leaves such a value as it is, and a
+// value rounded once is one.  In a format with special rules (no sign, a
+// top binade cut short) it may still be the NaN: the rounding checks those
+// rules itself, and the encoder writes such a value as the NaN.
 inline bool already_in_format(const real_format *fmt, const real_value *r) {
   const int e = exponent_of(r);
   if (e < fmt->emin || e > fmt->emax)
-    return false;
-  if ((e == fmt->emax && fmt->max_sig_gap != 0) || (r->sign && !fmt->has_sign))
     return false;
   return !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
 }
@@ -189,7 +213,7 @@ void round_other_for_format(const real_format *fmt, real_value *r);
 __attribute__((always_inline)) inline void round_value(const real_format *fmt,
                                                        real_value *r) {
   if (r->cl == rvc_normal && !r->decimal) {
-    if (!already_in_format(fmt, r))
+    if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
       round_normal_for_format(fmt, r);
     return;
   }
