@@ -511,24 +511,11 @@ uint32_t small_nan_image(const real_format *fmt, const small_layout &l,
 
 }  // namespace
 
-void encode_small_binary(const real_format *fmt, long *buf,
-                         const real_value *r) {
-  if (r->cl == rvc_normal && !(r->sign && !fmt->has_sign)) {
-    // The p-bit significand, its leading bit included, added to the field
-    // below the value's: a normal value's leading 1 carries the field up by
-    // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A
-    // value of the range and precision whose image is the NaN (480 in
-    // float8_e4m3fn) is written as it.
-    const uint32_t sign = fmt->signbit_rw < 0 ? 0
-                                              : static_cast<uint32_t>(r->sign)
-                                                    << fmt->signbit_rw;
-    const int field_below =
-        exponent_of(r) - fmt->emin + (fmt->has_denorm ? 1 : 0) - 1;
-    buf[0] = sign | ((static_cast<uint32_t>(field_below) << (fmt->p - 1)) +
-                     (r->sig[TOP] >> (32 - fmt->p)));
-    return;
-  }
-
+// Zeros, infinities, NaNs, and negative values of a format without a sign
+// (its NaN): out of line, so that normal values pay for none of it.
+__attribute__((noinline)) void encode_small_special(const real_format *fmt,
+                                                    long *buf,
+                                                    const real_value *r) {
   const small_layout l = small_layout_of(fmt);
   const uint32_t fraction = (r->sig[TOP] >> (32 - fmt->p)) & l.frac_mask;
   uint32_t image = sign_image(l, r->sign);
@@ -556,6 +543,28 @@ void encode_small_binary(const real_format *fmt, long *buf,
   }
 
   buf[0] = image;
+}
+
+void encode_small_binary(const real_format *fmt, long *buf,
+                         const real_value *r) {
+  // The sign test is the format's first: its value is the same every call.
+  if (__builtin_expect(r->cl == rvc_normal, 1) &&
+      (fmt->has_sign || r->sign == 0)) {
+    // The p-bit significand, its leading bit included, added to the field
+    // below the value's: a normal value's leading 1 carries the field up by
+    // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A
+    // value of the range and precision whose image is the NaN (480 in
+    // float8_e4m3fn) is written as it.
+    const uint32_t sign = fmt->signbit_rw < 0 ? 0
+                                              : static_cast<uint32_t>(r->sign)
+                                                    << fmt->signbit_rw;
+    const int field_below =
+        exponent_of(r) - fmt->emin + (fmt->has_denorm ? 1 : 0) - 1;
+    buf[0] = sign | ((static_cast<uint32_t>(field_below) << (fmt->p - 1)) +
+                     (r->sig[TOP] >> (32 - fmt->p)));
+    return;
+  }
+  encode_small_special(fmt, buf, r);
 }
 
 void decode_small_binary(const real_format *fmt, real_value *r,

@@ -78,6 +78,27 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
+// Below this precision a rounding carries out of the top bit often (for one
+// value in 2^(p-1) rounded up), too often for a branch on it.
+constexpr int NARROW_PRECISION = 8;
+
+// The end of round_significand for a narrow format: X is the rounded
+// significand with the lost bits cleared and bit 160 set when the rounding
+// carried out of bit 159; then only that bit is left, and shifted down it is
+// 0.1000... one binade up.  Without a branch on the carry.
+inline bool carry_narrow(const real_format *fmt, real_value *r, sig160 x) {
+  const uint64_t carry = x.l2 >> 32;
+  x.l2 >>= carry;
+  const int exp = exponent_of(r) + static_cast<int>(carry);
+  if (__builtin_expect(exp > fmt->emax, 0)) {
+    past_range(fmt, r);
+    return false;
+  }
+  set_exponent(r, exp);
+  store_sig(r, x);
+  return true;
+}
+
 // Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
 // ties to even, or towards zero for a format that truncates.  The bits below
 // NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
@@ -101,6 +122,8 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   const uint64_t m = 0 - static_cast<uint64_t>(up);
   const sig160 &one = masks.bit[np2];
   x = sig_add(x, {one.l0 & m, one.l1 & m, one.l2 & m});
+  if (np2 > SIG_TOTAL_BITS - NARROW_PRECISION)
+    return carry_narrow(fmt, r, sig_and_not(x, lost));
   if (x.l2 >> 32) {
     // Every bit from NP2 up was set.
     const int exp = exponent_of(r) + 1;
@@ -172,26 +195,20 @@ inline void round_plain_normal(const real_format *fmt, real_value *r) {
     underflow_to_zero(fmt, r);
 }
 
-// round_plain_normal for a format with special rules: a negative value
-// without a sign is the NaN, and a value rounded above the largest finite
-// one is past the range.
-__attribute__((noinline)) void round_special_normal(const real_format *fmt,
-                                                    real_value *r) {
-  if (r->sign && !fmt->has_sign) {
+// Rounds a normal binary value to FMT: by the exponent range and the
+// precision, and then by the rules of the formats that have them (no sign:
+// a negative value is the NaN; a top binade cut short: a value rounded above
+// the largest finite one is past the range).  Each rule's test reads the
+// format first, so the other formats predict it away.
+void round_normal_for_format(const real_format *fmt, real_value *r) {
+  if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
     single_nan(fmt, r, 0);
     return;
   }
   round_plain_normal(fmt, r);
-  if (r->cl == rvc_normal && exponent_of(r) == fmt->emax &&
-      above_largest_significand(fmt, r))
+  if (__builtin_expect(fmt->max_sig_gap != 0, 0) && r->cl == rvc_normal &&
+      exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))
     past_range(fmt, r);
-}
-
-void round_normal_for_format(const real_format *fmt, real_value *r) {
-  if (rounds_by_special_rules(fmt))
-    round_special_normal(fmt, r);
-  else
-    round_plain_normal(fmt, r);
 }
 
 // Whether the binary normal value R already is a value of FMT by its
