@@ -42,8 +42,8 @@ real_value operand(fuzz::bytes &in) {
   real_value v = fuzz::make_value(in);
   const uint8_t shape = in.u8();
   if (v.cl == rvc_normal) {
-    const unsigned widths[4] = {64, 113, 1 + shape % SIG_TOTAL_BITS,
-                                SIG_TOTAL_BITS};
+    const unsigned any = 1 + shape % static_cast<unsigned>(SIG_TOTAL_BITS);
+    const unsigned widths[4] = {64, 113, any, SIG_TOTAL_BITS};
     clear_significand_below(&v, SIG_TOTAL_BITS - widths[shape >> 6]);
     if (shape & 0x10) {
       const int near = static_cast<int>(in.u8()) + 256 * (in.u8() & 1);

@@ -1,11 +1,57 @@
 // The multiplication kernel at 160 bits.
 //
-// MAP_PLACEHOLDER
+// The product is defined by its slowest form (path 5): the twenty partial
+// products of each half-word of a and the half-words of one parity of b,
+// each normalized and added to the running sum from the least significant
+// upward, every addition truncating to 160 bits with a sticky bit.  The
+// other paths compute the same bits for the operands they take; every one
+// is compared bit for bit with a direct reference version of the definition
+// (tests/reference, core_reference_test, fuzz_reference).
+//
+// Paths, in the order do_multiply tries them, with what each one expects
+// and what it gains: the median time of a benchmark row (bench/peers_bench,
+// nine repetitions per run, three interleaved runs of each build) when the
+// path is removed and its operands go to the next path that takes them.
+//
+//   1. multiply_top_64: exponent sum far from both limits, both
+//      significands within their top 64 bits.  Exact, one 64x64 product.
+//      Without it: double multiply 23.0 -> 26.8 ns (+17 %).
+//   2. exact_product: far from the limits, trailing zeros of the two
+//      significands totalling at least 160 (a double or a digit times a
+//      wider value; the powers of ten of the decimal printer).  Exact.
+//      Without it: double print +16 %, quad print +9 %.
+//   3. multiply_in_registers: far from the limits, trailing zeros totalling
+//      at least 80 (quad by quad), half-words 8 and 9 of b nonzero and the
+//      exact product of a's half-words 0 to 4 above 2^224; the twenty steps
+//      replayed in four registers with the shifts known at compile time.
+//      It gives the operands to path 4 when a sticky bit carries differently
+//      from the exact sum (see frame_pair).  Without it: quad multiply
+//      62.5 -> 119.8 ns (+92 %); double multiply, which never takes it,
+//      also measured +14 % in that build.
+//   4. multiply_in_frame: every other operand pair far from the limits; the
+//      exact product of the low half-words, then the accumulation in a fixed
+//      320-bit frame, with no exponent to track.  Without it (its operands
+//      taking path 5): double print +24 %, quad print +24 %.
+//   5. multiply_near_limits: an exponent sum below FAR_FROM_UNDERFLOW,
+//      where partial products can underflow; the definition itself.
+//
+// The measurements compare the build with all paths against one build per
+// removal, run interleaved on the benchmark's own operands; the rows of the
+// other operations stayed within the noise of those runs (at most 6 %,
+// either way).
 #include "real/core-inline.h"
 #include "real/real-internal.h"
 #include "real/special-operands.h"
 
 namespace {
+
+// The bits of one half-word, the unit of the partial products.
+constexpr uint64_t HALF_WORD_MASK = 0xffffu;
+
+// Below this sum of the operands' exponents a partial product can fall
+// under -EXP_LIMIT: the accumulation must then follow the definition step
+// by step (path 5).  At or above it, no partial product is dropped.
+constexpr int FAR_FROM_UNDERFLOW = SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT;
 
 constexpr special_action multiply_table[4][4] = {
     /* zero   */ {make_zero, make_zero, make_qnan, take_b},
@@ -16,7 +62,7 @@ constexpr special_action multiply_table[4][4] = {
 
 // Half-word I (bits 16I to 16I + 15) of A's significand.
 inline uint32_t sig_half_word(const real_value *a, int i) {
-  return (a->sig[i / 2] >> (16 * (i % 2))) & 0xffffu;
+  return (a->sig[i / 2] >> (16 * (i % 2))) & HALF_WORD_MASK;
 }
 
 // The half-words of B of parity J, each moved to the bottom of its word: a
@@ -26,7 +72,7 @@ inline sig160 spread_half_words(const real_value *b, int j) {
   const uint64_t m = 0x0000ffff0000ffffu;
   const sig160 x = load_sig(b);
   const unsigned s = 16 * j;
-  return {(x.l0 >> s) & m, (x.l1 >> s) & m, (x.l2 >> s) & 0xffffu};
+  return {(x.l0 >> s) & m, (x.l1 >> s) & m, (x.l2 >> s) & HALF_WORD_MASK};
 }
 
 // The running sum of the multiplication's partial products.
@@ -305,9 +351,20 @@ inline unsigned long long frame_regs_add(frame_regs &f, const uint64_t t[4]) {
 // unless a carry out of w2 tells them apart.  While the carries agree, S's
 // top registers are X's and both sums have the same length: the truncation
 // level of each step is taken from X, which does not wait for S's
-// truncations.  A carry that differs (a sticky bit carrying through a run
-// of ones up to bit 192; no operands are known that do it) sends the
-// operands to the general frame, so the steps stay exact whatever the data.
+// truncations.
+//
+// When they can differ: truncating with a sticky bit at level n is rounding
+// to odd at bit n, and RO_m(RO_n(v) + t) = RO_m(v + t) for m >= n whenever
+// t is a multiple of 2^(n + 1).  The sum before a step is below 2^(shift +
+// 160), so its level is at most the step's shift, and a term is a multiple
+// of 2^(shift + its trailing zeros): S is then X rounded to odd, equal to
+// it above the level, and the carries agree.  Only a term with no trailing
+// zero (an odd half-word of a times b's half-word 1 odd, b's half-word 0
+// zero) added to a sum that reaches 2^(shift + 159) can move S by 2^n
+// against X, and that shows at bit 192 only through a run of ones from the
+// level up to bit 191.  No operands are known that do it; when the carries
+// differ, the operands go to the general frame, so the result stays exact
+// whatever the data.
 struct frame_pair {
   frame_regs sum, exact;
   uint64_t lost, differ;
@@ -363,7 +420,8 @@ template <int I>
 __attribute__((always_inline)) inline void frame_regs_half_word(
     frame_pair &p, const sig160 &x, const sig160 spread[2]) {
   const uint64_t ai =
-      (I < 8 ? x.l1 >> (16 * (I - 4)) : x.l2 >> (16 * (I - 8))) & 0xffffu;
+      (I < 8 ? x.l1 >> (16 * (I - 4)) : x.l2 >> (16 * (I - 8))) &
+      HALF_WORD_MASK;
   if (ai == 0)
     return;
   const sig160 u0 = {ai * spread[0].l0, ai * spread[0].l1, ai * spread[0].l2};
@@ -378,11 +436,11 @@ __attribute__((always_inline)) inline void frame_regs_half_word(
 __attribute__((always_inline)) inline bool multiply_in_registers(
     const sig160 &x, const sig160 &y, const sig160 spread[2], frame *sum,
     int *length, bool *inexact) {
-  if ((y.l2 & 0xffffu) == 0 || (y.l2 >> 16) == 0)
+  if ((y.l2 & HALF_WORD_MASK) == 0 || (y.l2 >> 16) == 0)
     return false;
   // Half-words 0 to 4 of a, exactly: x's bits 0 to 79 times y.
   using u128 = unsigned __int128;
-  const uint64_t a0 = x.l0, a1 = x.l1 & 0xffffu;
+  const uint64_t a0 = x.l0, a1 = x.l1 & HALF_WORD_MASK;
   const u128 p00 = static_cast<u128>(a0) * y.l0;
   const u128 p01 = static_cast<u128>(a0) * y.l1;
   const u128 p02 = static_cast<u128>(a0) * y.l2;
@@ -415,109 +473,55 @@ __attribute__((always_inline)) inline bool multiply_in_registers(
   *inexact = p.lost != 0;
   return true;
 }
-}  // namespace
+// Path 1: both significands lie in their top 64 bits (every format up to
+// the 64 bits of the extended formats).  The exact product has at most 128
+// bits: one hardware multiplication.
+__attribute__((always_inline)) inline void multiply_top_64(real_value *r,
+                                                           int sign, int exp,
+                                                           const sig160 &x,
+                                                           const sig160 &y) {
+  using u128 = unsigned __int128;
+  const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
+  u128 p = static_cast<u128>(hx) * hy;
+  const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
+  const int shift = p_hi ? __builtin_clzll(p_hi)
+                         : 64 + __builtin_clzll(static_cast<uint64_t>(p));
+  p <<= shift;
+  store_normal(r, sign, exp - shift,
+               {static_cast<uint64_t>(p) << 32, static_cast<uint64_t>(p >> 32),
+                static_cast<uint64_t>(p >> 96)});
+}
 
-bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
-  const int sign = a->sign ^ b->sign;
-  const special_action action = multiply_table[a->cl][b->cl];
-  if (action != main_path) {
-    apply_product_action(action, r, a, b, sign);
-    return false;
-  }
+// Path 4: the general accumulation far from the exponent limits, in a fixed
+// frame.  The half-words of a below FIRST contribute their exact product
+// (see do_multiply); the others are accumulated by accumulate_in_frame.
+// Returns inexact.
+__attribute__((always_inline)) inline bool multiply_in_frame(
+    real_value *r, int sign, int exp, const real_value *a, const sig160 &x,
+    const sig160 &y, const sig160 spread[2], int first) {
+  sig160 low = x;
+  sig_clear_from(low, 16 * first);
+  frame sum = frame_product(low, y);
+  int len;
+  const bool inexact = accumulate_in_frame(sum, a, spread, first, &len);
+  // Both significands are nonzero and the larger of two terms is never
+  // dropped, so the sum is never empty: LEN is at least 160.
+  store_normal(r, sign, exp - 2 * SIG_TOTAL_BITS + len, frame_window(sum, len));
+  return inexact;
+}
 
-  // The top partial product, half-word 9 of a times the odd half-words of
-  // b, has exponent exponent(a) + exponent(b) before normalization; when it
-  // overflows the accumulation stops there with an infinity.
-  const sig160 x = load_sig(a), y = load_sig(b);
-
-  // A normal record whose significand rounding cleared (half the smallest
-  // subnormal, tied to even) has no half-word to multiply: the product is a
-  // zero of its sign, whatever the exponents.
-  if (sig_is_zero(x)) {
-    get_zero(r, sign);
-    return false;
-  }
-
+// Path 5: the accumulation near the exponent limits, from the least
+// significant partial product upward, each addition truncating and setting
+// its own sticky bit and each partial product dropped when it falls below
+// -EXP_LIMIT, exactly as the definition has it.  Returns inexact.
+bool multiply_near_limits(real_value *r, int sign, const real_value *a,
+                          const real_value *b) {
   const int ea = exponent_of(a), eb = exponent_of(b);
-  if (ea + eb > EXP_LIMIT) {
-    get_inf(r, sign);
-    return true;
-  }
-
-  // Far from the lower exponent limit no partial product is dropped.  Then
-  // every partial sum is a multiple of 2^(tzx + tzy), and the sums of the
-  // first tz / 16 half-words of a stay below 2^(16 (tz / 16) + 160): those
-  // sums fit the window, so the accumulation over them is exact and equals
-  // one product.  When tzx + tzy reaches 160 that covers the whole product.
-  product_sum acc;
-  int first = 0;
-  if (ea + eb >= SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT) {
-    // Every partial product of a zero significand is zero and none is
-    // dropped here.
-    if (sig_is_zero(y)) {
-      get_zero(r, sign);
-      return false;
-    }
-    if ((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 |
-         (y.l1 & SIG_TOP_LIMB_MASK)) == 0) {
-      // Both significands lie in their top 64 bits (every format up to the
-      // 64 bits of the extended formats): the exact product has at most 128
-      // bits, one hardware multiplication.
-      using u128 = unsigned __int128;
-      const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
-      u128 p = static_cast<u128>(hx) * hy;
-      const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
-      const int shift = p_hi ? __builtin_clzll(p_hi)
-                             : 64 + __builtin_clzll(static_cast<uint64_t>(p));
-      p <<= shift;
-      store_normal(
-          r, sign, ea + eb - shift,
-          {static_cast<uint64_t>(p) << 32, static_cast<uint64_t>(p >> 32),
-           static_cast<uint64_t>(p >> 96)});
-      return false;
-    }
-    const int tzx = sig_trailing_zeros(x), tzy = sig_trailing_zeros(y);
-    if (tzx + tzy >= SIG_TOTAL_BITS) {
-      int offset;
-      const sig160 p = exact_product(x, y, tzx, tzy, &offset);
-      store_normal(r, sign, ea + eb + offset, p);
-      return false;
-    }
-    const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
-    frame sum;
-    int len;
-    bool inexact;
-    // Significands of up to 120 bits each, quad among them: see
-    // multiply_in_registers.
-    if (tzx + tzy >= 80 &&
-        multiply_in_registers(x, y, spread, &sum, &len, &inexact)) {
-      store_normal(r, sign, ea + eb - 2 * SIG_TOTAL_BITS + len,
-                   frame_window(sum, len));
-      return inexact;
-    }
-    first = (tzx + tzy) / 16;
-    sig160 low = x;
-    sig_clear_from(low, 16 * first);
-    // No exponent limit can be reached here (the product is below
-    // 2^(ea + eb) and far above -EXP_LIMIT), so the sums are kept in a
-    // fixed frame instead of as normalized values.
-    sum = frame_product(low, y);
-    inexact = accumulate_in_frame(sum, a, spread, first, &len);
-    if (len == 0)
-      get_zero(r, sign);
-    else
-      store_normal(r, sign, ea + eb - 2 * SIG_TOTAL_BITS + len,
-                   frame_window(sum, len));
-    return inexact;
-  }
-
-  // The remaining partial products are accumulated from the least
-  // significant upward, each addition truncating and setting its own sticky
-  // bit, exactly as the half-word definition has it.
   const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
+  product_sum acc;
   bool inexact = false;
   bool overflow = false;
-  for (int i = first; i < 2 * SIG_WORD_COUNT; i++) {
+  for (int i = 0; i < 2 * SIG_WORD_COUNT; i++) {
     const uint64_t ai = sig_half_word(a, i);
     if (ai == 0)
       continue;
@@ -553,4 +557,75 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   else
     store_normal(r, sign, acc.exp, acc.sig);
   return inexact;
+}
+
+}  // namespace
+
+bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
+  const int sign = a->sign ^ b->sign;
+  const special_action action = multiply_table[a->cl][b->cl];
+  if (action != main_path) {
+    apply_product_action(action, r, a, b, sign);
+    return false;
+  }
+
+  const sig160 x = load_sig(a), y = load_sig(b);
+
+  // A normal record whose significand rounding cleared (half the smallest
+  // subnormal, tied to even) has no half-word to multiply: the product is a
+  // zero of its sign, whatever the exponents.
+  if (sig_is_zero(x)) {
+    get_zero(r, sign);
+    return false;
+  }
+
+  // The top partial product, half-word 9 of a times the odd half-words of
+  // b, has exponent exponent(a) + exponent(b) before normalization; when it
+  // overflows the accumulation stops there with an infinity.
+  const int exp = exponent_of(a) + exponent_of(b);
+  if (exp > EXP_LIMIT) {
+    get_inf(r, sign);
+    return true;
+  }
+  if (exp < FAR_FROM_UNDERFLOW)
+    return multiply_near_limits(r, sign, a, b);
+
+  // From here on no partial product is dropped and no limit is reached (the
+  // product is below 2^exp and far above -EXP_LIMIT).  Every partial
+  // product of a zero significand is zero.
+  if (sig_is_zero(y)) {
+    get_zero(r, sign);
+    return false;
+  }
+  if ((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 | (y.l1 & SIG_TOP_LIMB_MASK)) ==
+      0) {
+    multiply_top_64(r, sign, exp, x, y);
+    return false;
+  }
+
+  // Every partial sum is a multiple of 2^(tzx + tzy), and the sums of the
+  // first tz / 16 half-words of a stay below 2^(16 (tz / 16) + 160): those
+  // sums fit the window, so the accumulation over them is exact and equals
+  // one product.  When tzx + tzy reaches 160 that covers the whole product
+  // (path 2).
+  const int tzx = sig_trailing_zeros(x), tzy = sig_trailing_zeros(y);
+  if (tzx + tzy >= SIG_TOTAL_BITS) {
+    int offset;
+    const sig160 p = exact_product(x, y, tzx, tzy, &offset);
+    store_normal(r, sign, exp + offset, p);
+    return false;
+  }
+
+  const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
+  // Path 3, for significands of up to 120 bits each, quad among them.
+  frame sum;
+  int len;
+  bool inexact;
+  if (tzx + tzy >= 80 &&
+      multiply_in_registers(x, y, spread, &sum, &len, &inexact)) {
+    store_normal(r, sign, exp - 2 * SIG_TOTAL_BITS + len,
+                 frame_window(sum, len));
+    return inexact;
+  }
+  return multiply_in_frame(r, sign, exp, a, x, y, spread, (tzx + tzy) / 16);
 }

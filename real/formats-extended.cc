@@ -11,36 +11,19 @@ constexpr uint32_t EXT_EXP_MAX = 0x7fff;
 // The value is 0.1f * 2^exponent with the leading 1 in the integer bit, so
 // the field is biased by one less than 16383.
 constexpr int EXT_EXP_BIAS = 16382;
-constexpr uint32_t INTEGER_BIT = 0x80000000u;
+constexpr uint32_t INTEGER_BIT = SIG_TOP_WORD_MSB;
 constexpr uint32_t QUIET_BIT = 0x40000000u;
 
 enum { SIG_LO = 0, SIG_HI = 1, IMAGE_HI = 2 };
 
 void encode_extended_nan(const real_format *fmt, uint32_t *sig_hi,
                          uint32_t *sig_lo, const real_value *r) {
-  if (r->canonical) {
-    if (fmt->canonical_nan_lsbs_set) {
-      *sig_hi = 0x3fffffffu;
-      *sig_lo = 0xffffffffu;
-    } else {
-      *sig_hi = 0;
-      *sig_lo = 0;
-    }
-  } else {
-    *sig_hi = r->sig[SIG_WORD_COUNT - 1];
-    *sig_lo = r->sig[SIG_WORD_COUNT - 2];
-  }
-
-  if (static_cast<bool>(r->signalling) == fmt->qnan_msb_set)
-    *sig_hi &= ~QUIET_BIT;
-  else
-    *sig_hi |= QUIET_BIT;
-
-  // A NaN needs some fraction bit set, or it would read as an infinity.
-  if ((*sig_hi & ~INTEGER_BIT) != 0 || *sig_lo != 0)
-    *sig_hi |= INTEGER_BIT;
-  else
-    *sig_hi = 0xa0000000u;
+  // The fraction lies below the explicit integer bit, which a NaN sets.
+  *sig_lo = r->sig[SIG_WORD_COUNT - 2];
+  *sig_hi =
+      nan_image_fraction(fmt, r, r->sig[SIG_WORD_COUNT - 1] & ~INTEGER_BIT,
+                         QUIET_BIT, sig_lo, 1) |
+      INTEGER_BIT;
 }
 
 }  // namespace

@@ -33,33 +33,6 @@ bool nan_is_signalling(const real_format *fmt, bool msb) {
   return msb != fmt->qnan_msb_set;
 }
 
-// The fraction field of a NaN image whose quiet bit is QUIET, the field's
-// top bit: HI is the field's part in the top image word and LOW[0..N) the
-// lower image words, both holding the payload on entry.  A canonical NaN
-// gets the format's canonical fraction (all ones or all zeros below the
-// quiet bit), the quiet bit is set by the format's convention, and a
-// fraction left empty, which would read as an infinity, gets the bit below
-// the quiet bit.  Returns the top word's part; LOW is updated in place.
-uint32_t nan_fraction(const real_format *fmt, const real_value *r, uint32_t hi,
-                      uint32_t quiet, uint32_t *low, int n) {
-  if (r->canonical) {
-    const bool lsbs = fmt->canonical_nan_lsbs_set;
-    hi = lsbs ? quiet - 1 : 0;
-    for (int i = 0; i < n; i++)
-      low[i] = lsbs ? 0xffffffffu : 0;
-  }
-  if (nan_msb_set(fmt, r))
-    hi |= quiet;
-  else
-    hi &= ~quiet;
-  uint32_t any_low = 0;
-  for (int i = 0; i < n; i++)
-    any_low |= low[i];
-  if (hi == 0 && any_low == 0)
-    hi = quiet >> 1;
-  return hi;
-}
-
 // Clears R and sets the class and sign of a decoded image, in registers:
 // the record is written once.
 inline void start_decoded(real_value *r, real_value_class cl, int sign) {
@@ -110,6 +83,26 @@ constexpr uint32_t HP_QUIET = 0x200;
 
 }  // namespace
 
+uint32_t nan_image_fraction(const real_format *fmt, const real_value *r,
+                            uint32_t hi, uint32_t quiet, uint32_t *low, int n) {
+  if (r->canonical) {
+    const bool lsbs = fmt->canonical_nan_lsbs_set;
+    hi = lsbs ? quiet - 1 : 0;
+    for (int i = 0; i < n; i++)
+      low[i] = lsbs ? 0xffffffffu : 0;
+  }
+  if (nan_msb_set(fmt, r))
+    hi |= quiet;
+  else
+    hi &= ~quiet;
+  uint32_t any_low = 0;
+  for (int i = 0; i < n; i++)
+    any_low |= low[i];
+  if (hi == 0 && any_low == 0)
+    hi = quiet >> 1;
+  return hi;
+}
+
 void encode_ieee_single(const real_format *fmt, long *buf,
                         const real_value *r) {
   const uint32_t sign = static_cast<uint32_t>(r->sign) << 31;
@@ -134,7 +127,7 @@ void encode_ieee_single(const real_format *fmt, long *buf,
     case rvc_nan:
       if (fmt->has_nans) {
         image |= SP_EXP_MAX << SP_EXP_SHIFT |
-                 nan_fraction(fmt, r, payload, SP_QUIET, nullptr, 0);
+                 nan_image_fraction(fmt, r, payload, SP_QUIET, nullptr, 0);
       } else {
         image |= 0x7fffffff;
       }
@@ -206,7 +199,7 @@ void encode_ieee_double(const real_format *fmt, long *buf,
       if (fmt->has_nans) {
         uint32_t lo = payload_lo;
         image_hi |= DP_EXP_MAX << DP_EXP_SHIFT |
-                    nan_fraction(fmt, r, payload_hi, DP_QUIET, &lo, 1);
+                    nan_image_fraction(fmt, r, payload_hi, DP_QUIET, &lo, 1);
         image_lo = lo;
       } else {
         image_hi |= 0x7fffffff;
@@ -296,8 +289,9 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
     case rvc_nan:
       if (fmt->has_nans) {
         uint32_t low[3] = {u.sig[2], u.sig[1], u.sig[0]};
-        image3 |= QP_EXP_MAX << QP_EXP_SHIFT |
-                  nan_fraction(fmt, r, u.sig[3] & QP_FRAC_HI, QP_QUIET, low, 3);
+        image3 |=
+            QP_EXP_MAX << QP_EXP_SHIFT |
+            nan_image_fraction(fmt, r, u.sig[3] & QP_FRAC_HI, QP_QUIET, low, 3);
         image2 = low[0];
         image1 = low[1];
         image0 = low[2];
@@ -409,7 +403,7 @@ void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
     case rvc_nan:
       if (fmt->has_nans) {
         image |= HP_EXP_MAX << HP_EXP_SHIFT |
-                 nan_fraction(fmt, r, payload, HP_QUIET, nullptr, 0);
+                 nan_image_fraction(fmt, r, payload, HP_QUIET, nullptr, 0);
       } else {
         image |= 0x7fff;
       }

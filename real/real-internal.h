@@ -6,6 +6,7 @@
 
 #include "host/system.h"
 #include "real/real.h"
+#include "real/significand.h"
 
 // ---------------------------------------------------------------------------
 // The descriptor of a mode that must have one.
@@ -88,8 +89,10 @@ void normalize(real_value *r);
 // exact result to 160 bits and ORs the lost bits into bit 0, the sticky bit,
 // once for the whole operation (the multiplication once for each partial
 // product, as its definition below says), and returns whether bits were
-// lost.  A result past EXP_LIMIT is an infinity and one below -EXP_LIMIT a
-// zero; both report a loss.  NaN operands pass through unquieted, B's first.
+// lost.  An addend wholly below the other's 160-bit window is dropped
+// without a mark in the sticky bit, though the loss is still returned.  A
+// result past EXP_LIMIT is an infinity and one below -EXP_LIMIT a zero; both
+// report a loss.  NaN operands pass through unquieted, B's first.
 
 // A + B, or A - B when SUBTRACT_P is nonzero.  An exact cancellation gives
 // +0; (-0) + (-0) keeps its sign.
@@ -155,6 +158,17 @@ REAL_DECLARE_CODEC(internal);
 REAL_DECLARE_CODEC(small_binary);
 
 #undef REAL_DECLARE_CODEC
+
+// The fraction field of a NaN image whose quiet bit is QUIET, the field's
+// top bit: HI is the field's part in the top image word and LOW[0..N) the
+// lower image words, both holding the payload on entry.  A canonical NaN
+// gets the format's canonical fraction (all ones or all zeros below the
+// quiet bit), the quiet bit is set or cleared by the format's convention
+// (qnan_msb_set against the value's signalling flag), and a fraction left
+// empty, which would read as an infinity, gets the bit below the quiet bit.
+// Returns the top word's part; LOW is updated in place.
+uint32_t nan_image_fraction(const real_format *fmt, const real_value *r,
+                            uint32_t hi, uint32_t quiet, uint32_t *low, int n);
 
 // The canonical three-word form shared by the extended codecs:
 // sig_lo, sig_hi, image_hi.

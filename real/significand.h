@@ -83,9 +83,8 @@ inline void sig_clear_below(sig160 &x, unsigned n) {
   x = sig_and_not(x, sig_mask_below(n));
 }
 
-// X >> N for 0 <= N <= 160 (bits past bit 191 of a non-canonical X would be
-// lost as well); returns whether a 1 bit was shifted out.  X stays
-// canonical when it was.
+// X >> N for canonical X and 0 <= N <= 160; returns whether a 1 bit was
+// shifted out.  The result is canonical.
 inline bool sig_shift_right_sticky(sig160 &x, unsigned n) {
   if (n == 0)
     return false;

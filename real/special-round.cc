@@ -12,7 +12,7 @@ namespace {
 
 // The significand of a power of two: only bit 159 set.
 bool power_of_two_significand_p(const real_value *r) {
-  return r->sig[SIG_WORD_COUNT - 1] == 0x80000000u && r->sig[3] == 0 &&
+  return r->sig[SIG_WORD_COUNT - 1] == SIG_TOP_WORD_MSB && r->sig[3] == 0 &&
          r->sig[2] == 0 && r->sig[1] == 0 && r->sig[0] == 0;
 }
 

@@ -94,7 +94,7 @@ void real_2expN(real_value *r, int n, machine_mode fmode) {
   } else {
     r->cl = rvc_normal;
     set_exponent(r, n + 1);
-    r->sig[SIG_WORD_COUNT - 1] = 0x80000000u;
+    r->sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
   }
 
   if (decimal_float_mode_p(fmode))

@@ -117,9 +117,10 @@ bool test_significand_bit(const real_value *r, unsigned n) {
 
 void clear_significand_below(real_value *r, unsigned n) {
   const unsigned w = n / SIG_WORD_BITS;
-  for (unsigned i = 0; i < w; i++)
+  for (unsigned i = 0; i < w && i < static_cast<unsigned>(W); i++)
     r->sig[i] = 0;
-  r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
+  if (w < static_cast<unsigned>(W))
+    r->sig[w] &= ~((1u << (n % SIG_WORD_BITS)) - 1);
 }
 
 // Restoring long division, one quotient bit per step.
