@@ -493,7 +493,7 @@ uint32_t small_nan_image(const real_format *fmt, const small_layout &l,
     case real_nan_encoding::ieee: {
       const uint32_t quiet = 1u << (l.frac_bits - 1);
       return sign_image(l, r->sign) | l.exp_all_ones << l.frac_bits |
-             nan_fraction(fmt, r, fraction, quiet, nullptr, 0);
+             nan_image_fraction(fmt, r, fraction, quiet, nullptr, 0);
     }
     case real_nan_encoding::all_ones:
       return sign_image(l, r->sign) | l.mag_mask;
