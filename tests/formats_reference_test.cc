@@ -137,19 +137,12 @@ class record_source {
   std::mt19937_64 rng_;
 };
 
-// The binary formats of the catalogue whose values past the range are
-// infinities, with a sign, a zero and IEEE NaNs: the reference rounding's.
-// The others (float8_e4m3fn, FNUZ, E8M0, FP6, FP4) are checked against an
-// independent peer in formats_small_oracle_test.
+// The binary formats of the catalogue that the reference rounding models.
 std::vector<const real_format *> binary_formats() {
   std::vector<const real_format *> v;
-  for (int i = 0; i < real_format_catalogue_size; i++) {
-    const real_format *fmt = real_format_catalogue[i];
-    if (fmt->b == 2 && fmt->overflow == real_overflow::infinity &&
-        fmt->has_sign && fmt->has_zero && fmt->max_sig_gap == 0 &&
-        fmt->nan_encoding == real_nan_encoding::ieee)
-      v.push_back(fmt);
-  }
+  for (int i = 0; i < real_format_catalogue_size; i++)
+    if (ref::models_format(real_format_catalogue[i]))
+      v.push_back(real_format_catalogue[i]);
   return v;
 }
 
