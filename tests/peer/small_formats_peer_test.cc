@@ -330,7 +330,7 @@ TEST(SmallFormatsPeer, Random160BitValuesRoundAsThePeerRounds) {
   for (const format_pair &f : kFormats) {
     SCOPED_TRACE(std::string(f.fmt->name) + " seed " + std::to_string(seed));
     image_checker check(f.fmt);
-    for (int n = 0; n < 100000 && !check.stop(); n++) {
+    for (int n = 0; n < 1000000 && !check.stop(); n++) {
       real_value v = test_util::random_full_normal(gen);
       const int span = f.fmt->emax - f.fmt->emin + f.fmt->p + 6;
       set_exponent(&v,
