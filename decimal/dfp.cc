@@ -618,6 +618,11 @@ void decimal_do_fix_trunc(real_value *r, const real_value *a) {
 void decimal_real_convert(real_value *r, machine_mode mode,
                           const real_value *a) {
   const real_format *fmt = required_mode_format(mode, __func__);
+  decimal_real_convert_fmt(r, fmt, a);
+}
+
+void decimal_real_convert_fmt(real_value *r, const real_format *fmt,
+                              const real_value *a) {
   real_value t;
   if (fmt->b == 10) {
     dfp_width w = width_of_format(fmt);

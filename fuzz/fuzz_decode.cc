@@ -70,6 +70,8 @@ bool is_double_double(const real_format *fmt) {
 uint32_t used_bits(const real_format *fmt, int word) {
   if (fmt->encode == encode_ieee_half)
     return word == 0 ? 0xffffu : 0;
+  if (fmt->image_bits != 0)
+    return word == 0 ? (1u << fmt->image_bits) - 1 : 0;
   if (fmt->encode == encode_ieee_extended_motorola)
     return word == 0 ? 0xffff0000u : 0xffffffffu;
   if (fmt->encode == encode_ieee_extended_intel_96 ||

@@ -12,8 +12,10 @@ namespace {
 
 const real_format *pick_nan_format(fuzz::bytes &in) {
   for (;;) {
+    // The formats whose NaNs carry a quiet bit and a payload (not those
+    // with a single NaN).
     const real_format *fmt = fuzz::pick_format(in, false);
-    if (fmt->has_nans)
+    if (format_has_snans(fmt))
       return fmt;
   }
 }

@@ -142,6 +142,9 @@ void compare_primitives(fuzz::bytes &in, const real_value &a,
 // round_for_format, and the record real_convert keeps, for a binary format.
 void compare_rounding(fuzz::bytes &in, const real_value &a) {
   const real_format *fmt = fuzz::pick_format(in, false);
+  // The formats the reference does not model have their own oracle.
+  if (!ref::models_format(fmt))
+    fmt = &ieee_single_format;
   real_value f = a, r = a;
   round_for_format(fmt, &f);
   ref::round_for_format(fmt, &r);

@@ -15,6 +15,10 @@ int decimal_do_compare(const real_value *a, const real_value *b,
 void decimal_do_fix_trunc(real_value *r, const real_value *a);
 void decimal_real_convert(real_value *r, machine_mode mode,
                           const real_value *a);
+// decimal_real_convert by descriptor: R = A in FMT's kind (for a decimal FMT,
+// A in its width), not otherwise rounded.
+void decimal_real_convert_fmt(real_value *r, const real_format *fmt,
+                              const real_value *a);
 void decimal_round_for_format(const real_format *fmt, real_value *r);
 int64_t decimal_real_to_integer(const real_value *r);
 wide_int decimal_real_to_integer(const real_value *r, bool *fail,

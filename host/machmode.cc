@@ -75,19 +75,19 @@ const unsigned char mode_class[NUM_MACHINE_MODES] = {
     MODE_RANDOM,         // 69
     MODE_VECTOR_FLOAT,   // V4SFmode
     MODE_VECTOR_FLOAT,   // V2DFmode
-    MODE_RANDOM,         // 72
-    MODE_RANDOM,         // 73
-    MODE_RANDOM,         // 74
-    MODE_RANDOM,         // 75
-    MODE_RANDOM,         // 76
-    MODE_RANDOM,         // 77
-    MODE_RANDOM,         // 78
-    MODE_RANDOM,         // 79
-    MODE_RANDOM,         // 80
-    MODE_RANDOM,         // 81
-    MODE_RANDOM,         // 82
-    MODE_RANDOM,         // 83
-    MODE_RANDOM,         // 84
+    MODE_FLOAT,          // BFmode
+    MODE_FLOAT,          // TF32mode
+    MODE_FLOAT,          // E5M2mode
+    MODE_FLOAT,          // E4M3mode
+    MODE_FLOAT,          // E3M4mode
+    MODE_FLOAT,          // E4M3FNmode
+    MODE_FLOAT,          // E4M3FNUZmode
+    MODE_FLOAT,          // E5M2FNUZmode
+    MODE_FLOAT,          // E4M3B11FNUZmode
+    MODE_FLOAT,          // E8M0FNUmode
+    MODE_FLOAT,          // E3M2FNmode
+    MODE_FLOAT,          // E2M3FNmode
+    MODE_FLOAT,          // E2M1FNmode
     MODE_RANDOM,         // 85
     MODE_RANDOM,         // 86
     MODE_RANDOM,         // 87
@@ -189,6 +189,16 @@ const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES] = {
     &decimal_single_format, &decimal_double_format, &decimal_quad_format,
 };
 
+const real_format *real_format_for_small_mode[NUM_SMALL_FLOAT_MODES] = {
+    &bfloat16_format,           &tf32_format,
+    &float8_e5m2_format,        &float8_e4m3_format,
+    &float8_e3m4_format,        &float8_e4m3fn_format,
+    &float8_e4m3fnuz_format,    &float8_e5m2fnuz_format,
+    &float8_e4m3b11fnuz_format, &float8_e8m0fnu_format,
+    &float6_e3m2fn_format,      &float6_e2m3fn_format,
+    &float4_e2m1fn_format,
+};
+
 bool float_mode_p(int mode) {
   if (mode < 0 || mode >= NUM_MACHINE_MODES)
     return false;
@@ -250,6 +260,32 @@ const char *mode_name(int mode) {
       return "V4SFmode";
     case V2DFmode:
       return "V2DFmode";
+    case BFmode:
+      return "BFmode";
+    case TF32mode:
+      return "TF32mode";
+    case E5M2mode:
+      return "E5M2mode";
+    case E4M3mode:
+      return "E4M3mode";
+    case E3M4mode:
+      return "E3M4mode";
+    case E4M3FNmode:
+      return "E4M3FNmode";
+    case E4M3FNUZmode:
+      return "E4M3FNUZmode";
+    case E5M2FNUZmode:
+      return "E5M2FNUZmode";
+    case E4M3B11FNUZmode:
+      return "E4M3B11FNUZmode";
+    case E8M0FNUmode:
+      return "E8M0FNUmode";
+    case E3M2FNmode:
+      return "E3M2FNmode";
+    case E2M3FNmode:
+      return "E2M3FNmode";
+    case E2M1FNmode:
+      return "E2M1FNmode";
     default:
       return "unknown";
   }

@@ -28,6 +28,20 @@ enum machine_mode : int {
   DCmode = 62,
   V4SFmode = 70,
   V2DFmode = 71,
+  // The formats of machine-learning accelerators, numbered after the others.
+  BFmode = 72,
+  TF32mode = 73,
+  E5M2mode = 74,
+  E4M3mode = 75,
+  E3M4mode = 76,
+  E4M3FNmode = 77,
+  E4M3FNUZmode = 78,
+  E5M2FNUZmode = 79,
+  E4M3B11FNUZmode = 80,
+  E8M0FNUmode = 81,
+  E3M2FNmode = 82,
+  E2M3FNmode = 83,
+  E2M1FNmode = 84,
   NUM_MACHINE_MODES = 88
 };
 
@@ -40,6 +54,13 @@ constexpr int MAX_MODE_DECIMAL_FLOAT = TDmode;
 // directly by the decimal float modes.
 constexpr int NUM_FLOAT_FORMAT_MODES =
     MAX_MODE_DECIMAL_FLOAT - MIN_MODE_FLOAT + 1;
+
+// The accelerator float modes, bound in their own table (optional in a host:
+// every format also works by descriptor, without a mode).
+constexpr int MIN_MODE_SMALL_FLOAT = BFmode;
+constexpr int MAX_MODE_SMALL_FLOAT = E2M1FNmode;
+constexpr int NUM_SMALL_FLOAT_MODES =
+    MAX_MODE_SMALL_FLOAT - MIN_MODE_SMALL_FLOAT + 1;
 
 enum mode_class {
   MODE_RANDOM = 0,
@@ -74,14 +95,22 @@ extern const unsigned char mode_inner[NUM_MACHINE_MODES];
 // Descriptor of each binary and decimal float mode, indexed by mode - HFmode.
 // Users may rebind entries; a null entry means the target has no format.
 extern const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES];
+// Descriptor of each accelerator float mode, indexed by mode - BFmode.
+// Optional: a host that does not define the table (a weak reference) has no
+// such modes, and those formats are used by descriptor alone.
+extern const real_format *real_format_for_small_mode[NUM_SMALL_FLOAT_MODES]
+    __attribute__((weak));
 
 // The descriptor bound to MODE, or null when MODE is not a binary or decimal
 // float mode or has no descriptor.  Every lookup goes through here, so no
-// caller indexes the table out of bounds.
+// caller indexes the tables out of bounds.
 inline const real_format *real_mode_format(int mode) {
-  if (mode < MIN_MODE_FLOAT || mode > MAX_MODE_DECIMAL_FLOAT)
-    return nullptr;
-  return real_format_for_mode[mode - MIN_MODE_FLOAT];
+  if (mode >= MIN_MODE_FLOAT && mode <= MAX_MODE_DECIMAL_FLOAT)
+    return real_format_for_mode[mode - MIN_MODE_FLOAT];
+  if (mode >= MIN_MODE_SMALL_FLOAT && mode <= MAX_MODE_SMALL_FLOAT &&
+      &real_format_for_small_mode[0] != nullptr)
+    return real_format_for_small_mode[mode - MIN_MODE_SMALL_FLOAT];
+  return nullptr;
 }
 
 // True for the four floating classes: scalar, decimal, complex and vector.

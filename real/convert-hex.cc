@@ -120,6 +120,14 @@ void get_max_float(const real_format *fmt, char *buf, size_t len) {
   // the bit after the first PNAN bits is clear.
   if (fmt->pnan < fmt->p)
     text[4 + fmt->pnan / 4] = "7bde"[fmt->pnan % 4];
+  // A format whose all-ones significand at emax is its NaN stops one unit
+  // below it: the last digit loses its lowest set bit.
+  if (fmt->max_sig_gap != 0) {
+    real_assert(fmt->max_sig_gap == 1 && fmt->pnan == fmt->p);
+    char &last = text[4 + (n - 1) / 4];
+    last = "0123456789abcdef"[(last >= 'a' ? last - 'a' + 10 : last - '0') -
+                              (8 >> ((n - 1) % 4))];
+  }
 
   size_t text_len = std::strlen(text);
   if (text_len >= len)

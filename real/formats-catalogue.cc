@@ -19,8 +19,8 @@ using decoder = void (*)(const real_format *, real_value *, const long *);
 // property set; the families below give the defaults.  Properties that later
 // formats need (the largest finite significand of formats without
 // infinities, their NaN encodings, whether they have a sign or a zero,
-// signalling NaNs) become further steps here, with defaults that keep the
-// rows below as they are.
+// signalling NaNs) are further steps here, with family defaults that keep
+// the earlier rows as they are.
 struct format_row {
   real_format f;
 
@@ -94,6 +94,44 @@ struct format_row {
     r.f.canonical_nan_lsbs_set = true;
     return r;
   }
+  // The image fills only the low BITS bits of its word.
+  constexpr format_row image_bits(int bits) const {
+    format_row r = *this;
+    r.f.image_bits = bits;
+    return r;
+  }
+  // The all-ones image is the NaN: the largest finite significand is one
+  // unit below all ones.
+  constexpr format_row largest_significand_one_below_all_ones() const {
+    format_row r = *this;
+    r.f.max_sig_gap = 1;
+    return r;
+  }
+  constexpr format_row nans_encoded(real_nan_encoding e) const {
+    format_row r = *this;
+    r.f.nan_encoding = e;
+    return r;
+  }
+  constexpr format_row on_overflow(real_overflow o) const {
+    format_row r = *this;
+    r.f.overflow = o;
+    return r;
+  }
+  constexpr format_row without_signed_zero() const {
+    format_row r = *this;
+    r.f.has_signed_zero = false;
+    return r;
+  }
+  // No sign bit and no zero: the values are positive only.
+  constexpr format_row positive_only() const {
+    format_row r = *this;
+    r.f.has_sign = false;
+    r.f.has_zero = false;
+    r.f.has_signed_zero = false;
+    r.f.signbit_ro = -1;
+    r.f.signbit_rw = -1;
+    return r;
+  }
   constexpr operator real_format() const { return f; }
 };
 
@@ -112,6 +150,8 @@ constexpr format_row ieee_like(const char *name, encoder enc, decoder dec) {
   r.f.qnan_msb_set = true;
   r.f.name = name;
   r.f.image_words = 1;
+  r.f.has_sign = true;
+  r.f.has_zero = true;
   return r;
 }
 
@@ -131,7 +171,32 @@ constexpr format_row plain_binary(const char *name, encoder enc, decoder dec) {
   r.f.b = 2;
   r.f.name = name;
   r.f.image_words = 1;
+  r.f.has_sign = true;
+  r.f.has_zero = true;
   return r;
+}
+
+// An IEEE-like format of at most 32 bits in the low bits of one image word,
+// read and written by the codec parameterized by the descriptor.
+constexpr format_row small_binary(const char *name, int bits) {
+  return ieee_like(name, encode_small_binary, decode_small_binary)
+      .image_bits(bits)
+      .sign_bit(bits - 1);
+}
+
+// The formats without infinities whose overflow is their single NaN.
+constexpr format_row small_binary_nan_on_overflow(const char *name,
+                                                  real_nan_encoding e) {
+  return small_binary(name, 8).without_inf().nans_encoded(e).on_overflow(
+      real_overflow::nan);
+}
+
+// The formats without infinities or NaNs, which saturate.
+constexpr format_row small_binary_saturating(const char *name, int bits) {
+  return small_binary(name, bits)
+      .without_inf()
+      .without_nans()
+      .on_overflow(real_overflow::saturate);
 }
 
 }  // namespace
@@ -329,6 +394,73 @@ const real_format real_internal_format =
         .without_sign_dependent_rounding()
         .without_denormals();
 
+// The formats of machine-learning accelerators.  For a format with E
+// exponent bits, bias B and subnormals, emin is 2 - B and emax is the largest
+// exponent field of finite values less B, plus 1.
+const real_format bfloat16_format =
+    small_binary("bfloat16", 16).precision(8).exponents(-125, 128);
+
+// 19 bits: the exponent of single, the fraction of half.
+const real_format tf32_format =
+    small_binary("tf32", 19).precision(11).exponents(-125, 128);
+
+const real_format float8_e5m2_format =
+    small_binary("float8_e5m2", 8).precision(3).exponents(-13, 16);
+
+const real_format float8_e4m3_format =
+    small_binary("float8_e4m3", 8).precision(4).exponents(-5, 8);
+
+const real_format float8_e3m4_format =
+    small_binary("float8_e3m4", 8).precision(5).exponents(-1, 4);
+
+// The top exponent field holds finite values but for 0x7f and 0xff, the NaNs.
+const real_format float8_e4m3fn_format =
+    small_binary_nan_on_overflow("float8_e4m3fn", real_nan_encoding::all_ones)
+        .precision(4)
+        .exponents(-5, 9)
+        .largest_significand_one_below_all_ones();
+
+// FNUZ: finite values in every exponent field, one zero, and the image of
+// negative zero, 0x80, is the NaN.
+const real_format float8_e4m3fnuz_format =
+    small_binary_nan_on_overflow("float8_e4m3fnuz",
+                                 real_nan_encoding::negative_zero)
+        .precision(4)
+        .exponents(-6, 8)
+        .without_signed_zero();
+
+const real_format float8_e5m2fnuz_format =
+    small_binary_nan_on_overflow("float8_e5m2fnuz",
+                                 real_nan_encoding::negative_zero)
+        .precision(3)
+        .exponents(-14, 16)
+        .without_signed_zero();
+
+const real_format float8_e4m3b11fnuz_format =
+    small_binary_nan_on_overflow("float8_e4m3b11fnuz",
+                                 real_nan_encoding::negative_zero)
+        .precision(4)
+        .exponents(-9, 5)
+        .without_signed_zero();
+
+// The powers of two 2^-127 ... 2^127, exponent field 0 to 254; 0xff is the
+// NaN.  No sign, no zero, no subnormals.
+const real_format float8_e8m0fnu_format =
+    small_binary_nan_on_overflow("float8_e8m0fnu", real_nan_encoding::all_ones)
+        .precision(1)
+        .exponents(-126, 128)
+        .without_denormals()
+        .positive_only();
+
+const real_format float6_e3m2fn_format =
+    small_binary_saturating("float6_e3m2fn", 6).precision(3).exponents(-1, 5);
+
+const real_format float6_e2m3fn_format =
+    small_binary_saturating("float6_e2m3fn", 6).precision(4).exponents(1, 3);
+
+const real_format float4_e2m1fn_format =
+    small_binary_saturating("float4_e2m1fn", 4).precision(2).exponents(1, 3);
+
 const real_format *const real_format_catalogue[] = {
     &ieee_single_format,
     &mips_single_format,
@@ -354,6 +486,19 @@ const real_format *const real_format_catalogue[] = {
     &decimal_double_format,
     &decimal_quad_format,
     &real_internal_format,
+    &bfloat16_format,
+    &tf32_format,
+    &float8_e5m2_format,
+    &float8_e4m3_format,
+    &float8_e3m4_format,
+    &float8_e4m3fn_format,
+    &float8_e4m3fnuz_format,
+    &float8_e5m2fnuz_format,
+    &float8_e4m3b11fnuz_format,
+    &float8_e8m0fnu_format,
+    &float6_e3m2fn_format,
+    &float6_e2m3fn_format,
+    &float4_e2m1fn_format,
 };
 
 const int real_format_catalogue_size =

@@ -442,3 +442,164 @@ void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
                   TOP_BIT | frac << 21, 0);
   }
 }
+
+// ---------------------------------------------------------------------------
+// The small binary formats: one codec for every layout of sign, exponent
+// field and fraction in the low image_bits of one word, read from the
+// descriptor.  Field 0 holds the zeros and subnormals, or the least normal
+// binade in a format without subnormals; the top field holds the infinities
+// and NaNs of an IEEE-like format and finite values otherwise.
+
+namespace {
+
+struct small_layout {
+  int frac_bits;       // p - 1
+  int sign_shift;      // the sign's bit; -1 when there is none
+  uint32_t frac_mask;  // the fraction field
+  uint32_t mag_mask;   // every bit but the sign
+  uint32_t exp_all_ones;
+  int field_offset;  // exponent field = exponent - emin + field_offset
+};
+
+small_layout small_layout_of(const real_format *fmt) {
+  small_layout l;
+  l.frac_bits = fmt->p - 1;
+  l.sign_shift = fmt->has_sign ? fmt->image_bits - 1 : -1;
+  l.frac_mask = (1u << l.frac_bits) - 1;
+  l.mag_mask = (1u << (fmt->image_bits - (fmt->has_sign ? 1 : 0))) - 1;
+  l.exp_all_ones = l.mag_mask >> l.frac_bits;
+  // A subnormal format keeps field 0 for the values below 2^emin.
+  l.field_offset = fmt->has_denorm ? 1 : 0;
+  return l;
+}
+
+uint32_t sign_image(const small_layout &l, int sign) {
+  return l.sign_shift < 0 ? 0 : static_cast<uint32_t>(sign) << l.sign_shift;
+}
+
+// The magnitude bits of the largest finite value.
+uint32_t largest_magnitude(const real_format *fmt, const small_layout &l) {
+  const uint32_t field =
+      static_cast<uint32_t>(fmt->emax - fmt->emin + l.field_offset);
+  return (field << l.frac_bits | l.frac_mask) -
+         static_cast<uint32_t>(fmt->max_sig_gap);
+}
+
+uint32_t small_nan_image(const real_format *fmt, const small_layout &l,
+                         const real_value *r, uint32_t fraction) {
+  if (!fmt->has_nans)
+    return sign_image(l, r->sign) | largest_magnitude(fmt, l);
+  switch (fmt->nan_encoding) {
+    case real_nan_encoding::ieee: {
+      const uint32_t quiet = 1u << (l.frac_bits - 1);
+      return sign_image(l, r->sign) | l.exp_all_ones << l.frac_bits |
+             nan_image_fraction(fmt, r, fraction, quiet, nullptr, 0);
+    }
+    case real_nan_encoding::all_ones:
+      return sign_image(l, r->sign) | l.mag_mask;
+    case real_nan_encoding::negative_zero:
+      return sign_image(l, 1);
+  }
+  real_unreachable();
+}
+
+}  // namespace
+
+// Zeros, infinities, NaNs, and negative values of a format without a sign
+// (its NaN): out of line, so that normal values pay for none of it.
+__attribute__((noinline)) void encode_small_special(const real_format *fmt,
+                                                    long *buf,
+                                                    const real_value *r) {
+  const small_layout l = small_layout_of(fmt);
+  const uint32_t fraction = (r->sig[TOP] >> (32 - fmt->p)) & l.frac_mask;
+  uint32_t image = sign_image(l, r->sign);
+
+  switch (r->cl) {
+    case rvc_zero:
+      break;
+
+    case rvc_normal:
+      // A negative value in a format without a sign is its NaN.
+      image = small_nan_image(fmt, l, r, fraction);
+      break;
+
+    case rvc_inf:
+      image |= fmt->has_inf ? l.exp_all_ones << l.frac_bits
+                            : largest_magnitude(fmt, l);
+      break;
+
+    case rvc_nan:
+      image = small_nan_image(fmt, l, r, fraction);
+      break;
+
+    default:
+      real_unreachable();
+  }
+
+  buf[0] = image;
+}
+
+void encode_small_binary(const real_format *fmt, long *buf,
+                         const real_value *r) {
+  // The sign test is the format's first: its value is the same every call.
+  if (__builtin_expect(r->cl == rvc_normal, 1) &&
+      (fmt->has_sign || r->sign == 0)) {
+    // The p-bit significand, its leading bit included, added to the field
+    // below the value's: a normal value's leading 1 carries the field up by
+    // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A
+    // value of the range and precision whose image is the NaN (480 in
+    // float8_e4m3fn) is written as it.
+    const uint32_t sign = fmt->signbit_rw < 0 ? 0
+                                              : static_cast<uint32_t>(r->sign)
+                                                    << fmt->signbit_rw;
+    const int field_below =
+        exponent_of(r) - fmt->emin + (fmt->has_denorm ? 1 : 0) - 1;
+    buf[0] = sign | ((static_cast<uint32_t>(field_below) << (fmt->p - 1)) +
+                     (r->sig[TOP] >> (32 - fmt->p)));
+    return;
+  }
+  encode_small_special(fmt, buf, r);
+}
+
+void decode_small_binary(const real_format *fmt, real_value *r,
+                         const long *buf) {
+  const small_layout l = small_layout_of(fmt);
+  const uint32_t image =
+      image_word(buf[0]) & ((uint32_t{1} << fmt->image_bits) - 1);
+  const int sign = l.sign_shift < 0 ? 0 : (image >> l.sign_shift) & 1;
+  const uint32_t mag = image & l.mag_mask;
+  const uint32_t exp = mag >> l.frac_bits;
+  const uint32_t frac = mag & l.frac_mask;
+
+  if (fmt->has_nans && fmt->nan_encoding != real_nan_encoding::ieee) {
+    const bool nan = fmt->nan_encoding == real_nan_encoding::all_ones
+                         ? mag == l.mag_mask
+                         : sign == 1 && mag == 0;
+    if (nan) {
+      // The one NaN of the format, with the sign its image shows.
+      get_canonical_qnan(r, sign);
+      return;
+    }
+  }
+
+  if (exp == 0 && fmt->has_denorm) {
+    if (frac == 0) {
+      decode_zero(fmt, r, sign);
+      return;
+    }
+    store_decoded(r, sign, fmt->emin, frac << (32 - fmt->p), 0);
+    normalize(r);
+  } else if (exp == l.exp_all_ones && fmt->has_inf) {
+    if (frac != 0) {
+      start_decoded(r, rvc_nan, sign);
+      r->signalling =
+          nan_is_signalling(fmt, (frac >> (l.frac_bits - 1) & 1) != 0);
+      r->sig[TOP] = frac << (32 - fmt->p);
+    } else {
+      start_decoded(r, rvc_inf, sign);
+    }
+  } else {
+    const int e = static_cast<int>(exp) + fmt->emin - l.field_offset;
+    store_decoded(r, sign, e, TOP_BIT | frac << (32 - fmt->p), 0);
+  }
+}

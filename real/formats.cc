@@ -6,8 +6,56 @@
 
 namespace {
 
+// R = the least positive value of a format without a zero (and without
+// subnormals): 2^(emin - 1).
+void least_positive_value(const real_format *fmt, real_value *r) {
+  get_zero(r, 0);
+  r->cl = rvc_normal;
+  set_exponent(r, fmt->emin);
+  r->sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
+}
+
 void underflow_to_zero(const real_format *fmt, real_value *r) {
-  get_zero(r, fmt->has_signed_zero ? r->sign : 0);
+  if (!fmt->has_zero)
+    least_positive_value(fmt, r);
+  else
+    get_zero(r, fmt->has_signed_zero ? r->sign : 0);
+}
+
+// R = the NaN of a format with a single NaN, with the sign its image shows:
+// SIGN where the sign bit is free (float8_e4m3fn), set in the FNUZ formats
+// (whose NaN is the image of -0), clear without a sign.
+void single_nan(const real_format *fmt, real_value *r, int sign) {
+  if (fmt->nan_encoding == real_nan_encoding::negative_zero)
+    sign = 1;
+  get_canonical_qnan(r, fmt->has_sign ? sign : 0);
+}
+
+// R, a value past the largest finite one or an infinity, becomes what FMT
+// makes of it.
+__attribute__((noinline)) void past_range(const real_format *fmt,
+                                          real_value *r) {
+  const int sign = r->sign;
+  switch (fmt->overflow) {
+    case real_overflow::infinity:
+      get_inf(r, sign);
+      return;
+    case real_overflow::nan:
+      single_nan(fmt, r, sign);
+      return;
+    case real_overflow::saturate:
+      real_max_finite(r, sign, fmt);
+      return;
+  }
+  real_unreachable();
+}
+
+// Whether the rounded normal value R at FMT's emax lies above the largest
+// finite value of a format whose all-ones significand there is the NaN.
+bool above_largest_significand(const real_format *fmt, const real_value *r) {
+  real_value largest;
+  real_max_finite(&largest, 0, fmt);
+  return cmp_significands(r, &largest) > 0;
 }
 
 // sig_mask_below and the single bits for every N, so that the hot paths
@@ -30,12 +78,34 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
+// Below this precision a rounding carries out of the top bit often (for one
+// value in 2^(p-1) rounded up), too often for a branch on it.
+constexpr int NARROW_PRECISION = 8;
+
+// The end of round_significand for a narrow format: X is the rounded
+// significand with the lost bits cleared and bit 160 set when the rounding
+// carried out of bit 159; then only that bit is left, and shifted down it is
+// 0.1000... one binade up.  Without a branch on the carry.
+inline bool carry_narrow(const real_format *fmt, real_value *r, sig160 x) {
+  const uint64_t carry = x.l2 >> 32;
+  x.l2 >>= carry;
+  const int exp = exponent_of(r) + static_cast<int>(carry);
+  if (__builtin_expect(exp > fmt->emax, 0)) {
+    past_range(fmt, r);
+    return false;
+  }
+  set_exponent(r, exp);
+  store_sig(r, x);
+  return true;
+}
+
 // Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
 // ties to even, or towards zero for a format that truncates.  The bits below
 // NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
-// higher; when that exponent passes emax, R becomes an infinity and the
-// result is false.  The exponent is not otherwise checked, so a subnormal
-// in its shifted form (exponent emin, top bit clear) rounds here too.
+// higher; when that exponent passes emax, R becomes what FMT makes of an
+// overflow (past_range) and the result is false.  The exponent is not otherwise
+// checked, so a subnormal in its shifted form (exponent emin, top bit clear)
+// rounds here too.
 bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
@@ -52,11 +122,13 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   const uint64_t m = 0 - static_cast<uint64_t>(up);
   const sig160 &one = masks.bit[np2];
   x = sig_add(x, {one.l0 & m, one.l1 & m, one.l2 & m});
+  if (np2 > SIG_TOTAL_BITS - NARROW_PRECISION)
+    return carry_narrow(fmt, r, sig_and_not(x, lost));
   if (x.l2 >> 32) {
     // Every bit from NP2 up was set.
     const int exp = exponent_of(r) + 1;
     if (exp > fmt->emax) {
-      get_inf(r, r->sign);
+      past_range(fmt, r);
       return false;
     }
     set_exponent(r, exp);
@@ -66,16 +138,24 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   return true;
 }
 
-// Rounds a normal binary value.  A subnormal result keeps exponent emin with
-// its top bit clear, which is the form the encoders expect.
-void round_normal_for_format(const real_format *fmt, real_value *r) {
+// Whether FMT has values that the exponent range and precision alone do not
+// decide: no sign (negative values are its NaN), or a top binade cut short.
+// Such formats take round_special_normal; the others never pay for it.
+inline bool rounds_by_special_rules(const real_format *fmt) {
+  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
+}
+
+// Rounds a normal binary value by the exponent range and the precision.  A
+// subnormal result keeps exponent emin with its top bit clear, which is the
+// form the encoders expect.
+inline void round_plain_normal(const real_format *fmt, real_value *r) {
   const int p2 = fmt->p;
   const int emin2m1 = fmt->emin - 1;
   const int emax2 = fmt->emax;
   const unsigned np2 = SIG_TOTAL_BITS - p2;
 
   if (exponent_of(r) > emax2) {
-    get_inf(r, r->sign);
+    past_range(fmt, r);
     return;
   }
   if (exponent_of(r) > emin2m1) {
@@ -103,14 +183,39 @@ void round_normal_for_format(const real_format *fmt, real_value *r) {
 
   if (!round_significand(fmt, r, np2))
     return;
+  // In a format without -0 (FNUZ, whose -0 image is the NaN) a subnormal
+  // that rounds to nothing is a proper +0.
+  if (!fmt->has_signed_zero &&
+      !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS])) {
+    underflow_to_zero(fmt, r);
+    return;
+  }
 
   if (exponent_of(r) <= emin2m1)
     underflow_to_zero(fmt, r);
 }
 
-// Whether the binary normal value R already is a value of FMT: exponent in
-// the normal range and no bits below the precision.  Rounding leaves such a
-// value as it is, and a value rounded once is one.
+// Rounds a normal binary value to FMT: by the exponent range and the
+// precision, and then by the rules of the formats that have them (no sign:
+// a negative value is the NaN; a top binade cut short: a value rounded above
+// the largest finite one is past the range).  Each rule's test reads the
+// format first, so the other formats predict it away.
+void round_normal_for_format(const real_format *fmt, real_value *r) {
+  if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
+    single_nan(fmt, r, 0);
+    return;
+  }
+  round_plain_normal(fmt, r);
+  if (__builtin_expect(fmt->max_sig_gap != 0, 0) && r->cl == rvc_normal &&
+      exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))
+    past_range(fmt, r);
+}
+
+// Whether the binary normal value R already is a value of FMT by its
+// exponent range and precision: rounding leaves such a value as it is, and a
+// value rounded once is one.  In a format with special rules (no sign, a
+// top binade cut short) it may still be the NaN: the rounding checks those
+// rules itself, and the encoder writes such a value as the NaN.
 inline bool already_in_format(const real_format *fmt, const real_value *r) {
   const int e = exponent_of(r);
   if (e < fmt->emin || e > fmt->emax)
@@ -125,7 +230,7 @@ void round_other_for_format(const real_format *fmt, real_value *r);
 __attribute__((always_inline)) inline void round_value(const real_format *fmt,
                                                        real_value *r) {
   if (r->cl == rvc_normal && !r->decimal) {
-    if (!already_in_format(fmt, r))
+    if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
       round_normal_for_format(fmt, r);
     return;
   }
@@ -144,17 +249,30 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
 
   switch (r->cl) {
     case rvc_zero:
-      if (!fmt->has_signed_zero)
+      if (!fmt->has_zero)
+        least_positive_value(fmt, r);
+      else if (!fmt->has_signed_zero)
         r->sign = 0;
       return;
 
     case rvc_inf:
+      if (r->sign && !fmt->has_sign)
+        single_nan(fmt, r, 0);
+      else if (!fmt->has_inf)
+        past_range(fmt, r);
       return;
 
     case rvc_nan:
-      // The payload keeps the format's precision; the flags decide the
-      // quiet bit when the image is written.
-      clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+      if (!fmt->has_nans && fmt->overflow == real_overflow::saturate) {
+        real_max_finite(r, r->sign, fmt);
+      } else if (fmt->has_nans &&
+                 fmt->nan_encoding != real_nan_encoding::ieee) {
+        single_nan(fmt, r, r->sign);
+      } else {
+        // The payload keeps the format's precision; the flags decide the
+        // quiet bit when the image is written.
+        clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+      }
       return;
 
     case rvc_normal:
@@ -172,13 +290,17 @@ void round_for_format(const real_format *fmt, real_value *r) {
   round_value(fmt, r);
 }
 
-void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  const real_format *fmt = required_mode_format(mode, __func__);
+namespace {
 
+// R = A rounded to FMT and normalized: real_convert_fmt's body, inline in
+// real_convert.
+__attribute__((always_inline)) inline void convert_to(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a) {
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
-    decimal_real_convert(r, mode, a);
+    decimal_real_convert_fmt(r, fmt, a);
 
   round_value(fmt, r);
 
@@ -187,6 +309,30 @@ void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   if (r->cl == rvc_normal && !r->decimal &&
       (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
     normalize(r);
+}
+
+}  // namespace
+
+void real_convert(real_value *r, machine_mode mode, const real_value *a) {
+  convert_to(r, required_mode_format(mode, __func__), a);
+}
+
+void real_convert_fmt(real_value *r, const real_format *fmt,
+                      const real_value *a) {
+  convert_to(r, fmt, a);
+}
+
+void real_convert_saturating(real_value *r, const real_format *fmt,
+                             const real_value *a) {
+  const int sign = a->sign;
+  const real_value_class cl = static_cast<real_value_class>(a->cl);
+  convert_to(r, fmt, a);
+  // A NaN, and a negative value in a format without a sign, keep what the
+  // rounding gave; an overflow or an infinity becomes the largest value.
+  if (cl == rvc_nan || (sign && !fmt->has_sign) || cl == rvc_zero)
+    return;
+  if (cl == rvc_inf || r->cl == rvc_inf || r->cl == rvc_nan)
+    real_max_finite(r, sign, fmt);
 }
 
 real_value real_value_truncate(machine_mode mode, real_value a) {

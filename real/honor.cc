@@ -48,18 +48,17 @@ bool HONOR_NANS(const_tree t) { return HONOR_NANS(element_mode(t)); }
 
 bool HONOR_NANS(const_rtx x) { return HONOR_NANS(GET_MODE(x)); }
 
+// A format with a single NaN has no signalling one to honour.
 bool HONOR_SNANS(machine_mode m) {
-  return global_options.x_flag_signaling_nans && HONOR_NANS(m);
+  return global_options.x_flag_signaling_nans && HONOR_NANS(m) &&
+         format_has_snans(floating_mode_format(m));
 }
 
-bool HONOR_SNANS(const_tree t) {
-  const machine_mode m = element_mode(t);
-  return global_options.x_flag_signaling_nans && HONOR_NANS(m);
-}
+bool HONOR_SNANS(const_tree t) { return HONOR_SNANS(element_mode(t)); }
 
 // The option comes first: the mode field is read only when it matters.
 bool HONOR_SNANS(const_rtx x) {
-  return global_options.x_flag_signaling_nans && HONOR_NANS(GET_MODE(x));
+  return global_options.x_flag_signaling_nans && HONOR_SNANS(GET_MODE(x));
 }
 
 bool HONOR_INFINITIES(machine_mode m) {

@@ -232,9 +232,12 @@ int real_format_image_bits(const real_format *fmt) {
     case word_layout::x87:
       return 1 + X87_EXP_BITS + 1 + X87_FRACTION_BITS;
     default:
-      // The half formats use the low 16 bits of their word.
+      // The half formats use the low 16 bits of their word, the small
+      // binary formats their image_bits.
       if (fmt->encode == encode_ieee_half)
         return 16;
+      if (fmt->image_bits != 0)
+        return fmt->image_bits;
       return 32 * real_format_image_words(fmt);
   }
 }
@@ -329,6 +332,9 @@ int real_image_fields(const real_format *fmt, const long *buf,
       } else if (fmt->encode == encode_vax_f || fmt->encode == encode_vax_d ||
                  fmt->encode == encode_vax_g) {
         vax_fields(f, bits, vax_exponent_bits(fmt));
+      } else if (!fmt->has_sign) {
+        // E8M0: the exponent is the whole image.
+        f.add("exponent", bits);
       } else {
         ieee_fields(f, bits, fmt->p, false);
       }

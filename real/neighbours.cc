@@ -22,12 +22,14 @@ void power_of_two(real_value *r, long e) {
 
 // X rounded to the binary format FMT and normalized; a magnitude beyond the
 // largest finite value is an infinity (the largest value itself in a format
-// without infinities, which writes infinities so).
+// without infinities, which writes infinities so, or saturates, or makes its
+// NaN of them).
 real_value rounded_to(const real_format *fmt, const real_value *x) {
-  real_value t = *x;
-  round_for_format(fmt, &t);
-  if (t.cl == rvc_normal)
-    normalize(&t);
+  real_value t;
+  if (fmt->has_inf)
+    real_convert_fmt(&t, fmt, x);
+  else
+    real_convert_saturating(&t, fmt, x);
   real_value max;
   real_max_finite(&max, 0, fmt);
   const real_value magnitude = real_value_abs(&t);
@@ -78,11 +80,14 @@ void step_away_from_zero(real_value *t, const real_format *fmt) {
 }
 
 // T (normal, a value of FMT) moved one point towards zero, to a zero of its
-// sign past the smallest positive value.
+// sign past the smallest positive value (which stays where FMT has no
+// zero).
 void step_towards_zero(real_value *t, const real_format *fmt) {
   const int sign = t->sign;
   if (!fmt->has_denorm && exponent_of(t) == fmt->emin && is_power_of_two(t)) {
-    get_zero(t, sign);
+    // A format without a zero stops at its least value.
+    if (fmt->has_zero)
+      get_zero(t, sign);
     return;
   }
   unsigned bit = last_place_bit(fmt, t);
@@ -139,6 +144,15 @@ void real_nextdown(real_value *r, const real_value *x, const real_format *fmt) {
     decimal_real_next(r, x, fmt, false);
     return;
   }
+  if (!fmt->has_sign) {
+    // No negated value to step up from: positive values step towards zero,
+    // NaNs (negative values among them) give themselves, quiet.
+    *r = rounded_to(fmt, x);
+    if (r->cl == rvc_normal)
+      step_towards_zero(r, fmt);
+    r->signalling = 0;
+    return;
+  }
   const real_value neg = real_value_negate(x);
   binary_nextup(r, &neg, fmt);
   *r = real_value_negate(r);
@@ -183,6 +197,14 @@ void real_max_finite(real_value *r, int sign, const real_format *fmt) {
   for (uint32_t &w : r->sig)
     w = 0xffffffffu;
   clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
+  // Where the all-ones significand at emax is the NaN, the largest finite
+  // significand lies max_sig_gap units below it.
+  for (int i = 0; i < fmt->max_sig_gap; i++) {
+    real_value unit;
+    get_zero(&unit, 0);
+    set_significand_bit(&unit, SIG_TOTAL_BITS - fmt->p);
+    sub_significands(r, r, &unit, 0);
+  }
   // In a double-double the low part must stay below half an ulp of the high
   // part, so the bit just below the high part's pnan bits is clear.
   if (fmt->pnan < fmt->p)

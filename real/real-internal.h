@@ -92,14 +92,20 @@ int do_compare(const real_value *a, const real_value *b, int nan_result);
 
 // Rounds *R in place to FMT: a binary value to FMT's precision (ties to
 // even, or towards zero for a format with round_towards_zero) and exponent
-// range, once, from the 160 bits and the sticky bit.  Past emax R becomes an
-// infinity (the encoder writes the largest value for a format without one);
-// below the subnormal range a zero, signed when FMT has signed zeros.  A
-// subnormal leaves in a shifted form: exponent emin and the significand
-// shifted right by emin - exponent, so bit 159 is clear, which is the form
-// the encoders read (real_convert normalizes it back).  A NaN keeps the top
-// FMT->p bits of its payload.  A decimal value is rounded by the decimal
-// module to a decimal FMT and converted to binary first otherwise.
+// range, once, from the 160 bits and the sticky bit.  Past the largest finite
+// value, and for an infinity in a format without one, R becomes what
+// FMT->overflow says: an infinity (the encoder writes the largest value for
+// a format without one), the format's NaN, or the largest finite value of
+// its sign.  Below the subnormal range a zero, signed when FMT has signed
+// zeros (the least value where FMT has no zero).  A negative nonzero value
+// in a format without a sign becomes its NaN.  A subnormal leaves in a
+// shifted form: exponent emin and the significand shifted right by emin -
+// exponent, so bit 159 is clear, which is the form the encoders read
+// (real_convert normalizes it back).  A NaN keeps the top FMT->p bits of its
+// payload; in a format with a single NaN it becomes that NaN, and in one
+// that saturates, the largest finite value of its sign.  A decimal value is
+// rounded by the decimal module to a decimal FMT and converted to binary
+// first otherwise.
 void round_for_format(const real_format *fmt, real_value *r);
 
 // ---------------------------------------------------------------------------
@@ -127,6 +133,9 @@ REAL_DECLARE_CODEC(decimal_single);
 REAL_DECLARE_CODEC(decimal_double);
 REAL_DECLARE_CODEC(decimal_quad);
 REAL_DECLARE_CODEC(internal);
+// Binary formats of at most 32 bits in the low image_bits of one word, laid
+// out by the descriptor: sign (when there is one), exponent field, fraction.
+REAL_DECLARE_CODEC(small_binary);
 
 #undef REAL_DECLARE_CODEC
 

@@ -89,6 +89,31 @@ inline void set_exponent(real_value *r, int e) {
 // ---------------------------------------------------------------------------
 // Target format descriptors.
 
+// Where a format's NaNs live in its image.
+enum class real_nan_encoding : unsigned char {
+  // The largest exponent field with a nonzero fraction, whose top bit is the
+  // quiet bit (or no NaNs at all, when has_nans is false).
+  ieee,
+  // Only the all-ones magnitude, with either sign where there is a sign
+  // (float8_e4m3fn: 0x7f and 0xff; float8_e8m0fnu: 0xff).
+  all_ones,
+  // Only the image of negative zero, 0x80 (the FNUZ formats).
+  negative_zero,
+};
+
+// What rounding makes of a finite value past the largest finite one and of
+// an infinity, in the record it leaves.
+enum class real_overflow : unsigned char {
+  // An infinity of the value's sign; a format without infinities writes it
+  // as its largest value (ARM half, SPU single, VAX).
+  infinity,
+  // The format's NaN (float8_e4m3fn, the FNUZ formats, float8_e8m0fnu).
+  nan,
+  // The largest finite value of the value's sign (FP6, FP4); a NaN becomes
+  // it too.
+  saturate,
+};
+
 struct real_format {
   // Writes the target image of R into BUF (32 bits in each element).
   void (*encode)(const real_format *fmt, long *buf, const real_value *r);
@@ -111,7 +136,29 @@ struct real_format {
   bool canonical_nan_lsbs_set;
   const char *name;
   int image_words;  // elements of the image buffer: 1, 2, 3, 4 or 6
+
+  // The properties below describe the formats beyond IEEE's (bfloat16, the
+  // FP8, FP6 and FP4 families, E8M0).  The families that build the rows give
+  // every earlier format the values that keep its behaviour.
+
+  // Image bits in the low bits of word 0 when the image is narrower than its
+  // words (0: all 32 * image_words bits).
+  int image_bits;
+  // Units in the last place between the all-ones significand and the largest
+  // finite significand at emax: 1 where the all-ones image is the NaN
+  // (float8_e4m3fn, whose largest value is 448 and not 480), 0 otherwise.
+  int max_sig_gap;
+  real_nan_encoding nan_encoding;
+  real_overflow overflow;
+  bool has_sign;  // false: only nonnegative values (float8_e8m0fnu)
+  bool has_zero;  // false: the smallest image is the least positive value
 };
+
+// Whether FMT has signalling NaNs: only formats with the IEEE NaN encodings,
+// whose fraction holds a quiet bit, do.
+inline bool format_has_snans(const real_format *fmt) {
+  return fmt->has_nans && fmt->nan_encoding == real_nan_encoding::ieee;
+}
 
 // Longest target image, in elements of the image buffer.
 constexpr int REAL_MAX_IMAGE_WORDS = 6;
@@ -140,8 +187,21 @@ extern const real_format decimal_single_format;
 extern const real_format decimal_double_format;
 extern const real_format decimal_quad_format;
 extern const real_format real_internal_format;
+extern const real_format bfloat16_format;
+extern const real_format tf32_format;
+extern const real_format float8_e5m2_format;
+extern const real_format float8_e4m3_format;
+extern const real_format float8_e3m4_format;
+extern const real_format float8_e4m3fn_format;
+extern const real_format float8_e4m3fnuz_format;
+extern const real_format float8_e5m2fnuz_format;
+extern const real_format float8_e4m3b11fnuz_format;
+extern const real_format float8_e8m0fnu_format;
+extern const real_format float6_e3m2fn_format;
+extern const real_format float6_e2m3fn_format;
+extern const real_format float4_e2m1fn_format;
 
-// All 24 descriptors in catalogue order, and their number.
+// All 37 descriptors in catalogue order, and their number.
 extern const real_format *const real_format_catalogue[];
 extern const int real_format_catalogue_size;
 
@@ -192,6 +252,19 @@ void real_copysign(real_value *r, const real_value *x);
 // subnormals, nearest-even or truncation; binary and decimal values convert
 // into the mode's kind.  R may be A.  Aborts when MODE has no format.
 void real_convert(real_value *r, machine_mode mode, const real_value *a);
+// R = A rounded to FMT as real_convert rounds to a mode's format, for every
+// format with or without a mode.  What a value past the range becomes is
+// FMT->overflow's: an infinity, the NaN (float8_e4m3fn, FNUZ, E8M0) or the
+// largest finite value (FP6, FP4).  Into a format without a sign (E8M0) a
+// negative nonzero value or -Inf becomes the NaN; into a format without a
+// zero, zero and every value below the least one become the least one.
+void real_convert_fmt(real_value *r, const real_format *fmt,
+                      const real_value *a);
+// The same, saturating: a finite value past the range and an infinity become
+// the largest finite value of their sign; a NaN stays a NaN where FMT has
+// NaNs (negative values into E8M0 stay its NaN).
+void real_convert_saturating(real_value *r, const real_format *fmt,
+                             const real_value *a);
 // A converted by real_convert, by value.
 real_value real_value_truncate(machine_mode mode, real_value a);
 // A converts to MODE unchanged (values in or below the subnormal range never

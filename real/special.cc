@@ -52,6 +52,10 @@ void real_inf(real_value *r) { get_inf(r, 0); }
 
 bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
   const real_format *fmt = required_mode_format(mode, __func__);
+  // A format with a single NaN has no signalling one: asking for it gives
+  // the quiet one.
+  if (fmt->has_nans && !format_has_snans(fmt))
+    quiet = 1;
 
   if (*str == '\0') {
     if (quiet)

@@ -3,10 +3,13 @@
 # Idempotent: prints one line when everything is present.
 set -euo pipefail
 
+# llvm-22-dev carries the peer library the small formats are compared with
+# (tests/peer): 7 packages, about 460 MB installed, a few seconds from the
+# mirror.  Without it that one test is not built.
 packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
-          clang-format libpython3.11-testsuite)
+          clang-format libpython3.11-testsuite llvm-22-dev)
 
 missing=()
 for p in "${packages[@]}"; do

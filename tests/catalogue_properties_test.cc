@@ -141,7 +141,10 @@ TEST(CatalogueProperties, RoundedValuesSurviveTheirImages) {
       std::mt19937_64 gen(seed);
       int checked = 0;
       for (int n = 0; n < VALUES_PER_FORMAT; n++) {
-        const real_value x = random_value(gen, lo, hi, low_band(fmt));
+        real_value x = random_value(gen, lo, hi, low_band(fmt));
+        // A format without a sign holds magnitudes only.
+        if (!fmt->has_sign)
+          x = real_value_abs(&x);
         real_value v;
         real_convert(&v, mode_for(fmt), &x);
         if (!real_isfinite(&v) || high_double_overflows(fmt, v))

@@ -236,7 +236,7 @@ TEST(GetMaxFloat, ReadsBackAsTheLargestFiniteValue) {
     mpfr_clear(got);
     mpfr_clear(want);
   }
-  EXPECT_EQ(binary, 21);
+  EXPECT_EQ(binary, 34);
 }
 
 TEST(GetMaxFloat, ExactBufferAndNothingBeyondLen) {

@@ -98,7 +98,7 @@ std::string flags_of(const real_format *fmt) {
 }
 
 TEST(Catalogue, EveryDescriptorHasItsNumbersAndFlags) {
-  ASSERT_EQ(real_format_catalogue_size, 24);
+  ASSERT_EQ(real_format_catalogue_size, 37);
   for (int i = 0; i < 24; i++) {
     const Descriptor &d = kCatalogue[i];
     const real_format *fmt = d.fmt;

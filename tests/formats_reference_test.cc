@@ -24,7 +24,6 @@
 
 namespace {
 
-using test_util::binary_formats;
 using test_util::describe;
 using test_util::hex_words;
 using test_util::same_record;
@@ -138,10 +137,19 @@ class record_source {
   std::mt19937_64 rng_;
 };
 
+// The binary formats of the catalogue that the reference rounding models.
+std::vector<const real_format *> modelled_formats() {
+  std::vector<const real_format *> v;
+  for (int i = 0; i < real_format_catalogue_size; i++)
+    if (ref::models_format(real_format_catalogue[i]))
+      v.push_back(real_format_catalogue[i]);
+  return v;
+}
+
 // Rounding, conversion and the image of the rounded value, for every binary
 // format and both word orders.
 TEST(ReferenceFormats, RoundingMatches) {
-  const std::vector<const real_format *> fmts = binary_formats();
+  const std::vector<const real_format *> fmts = modelled_formats();
   record_source src(kSeed);
   int failures = 0;
   for (int n = 0; n < kCases && failures < 5; n++) {

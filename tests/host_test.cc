@@ -45,11 +45,42 @@ TEST(Modes, DescriptorLookupStaysInsideTheTable) {
   EXPECT_EQ(real_mode_format(SDmode), &decimal_single_format);
   EXPECT_EQ(real_mode_format(DDmode), &decimal_double_format);
   EXPECT_EQ(real_mode_format(TDmode), &decimal_quad_format);
-  for (int m : {-1, 0, 49, 56, int{SCmode}, int{NUM_MACHINE_MODES}, 1000})
+  for (int m :
+       {-1, 0, 49, 56, int{SCmode}, 71, 85, int{NUM_MACHINE_MODES}, 1000})
     EXPECT_EQ(real_mode_format(m), nullptr) << m;
 
   test_util::ModeBinding bind(SFmode, &vax_f_format);
   EXPECT_EQ(real_mode_format(SFmode), &vax_f_format);
+}
+
+// The accelerator modes, after the others, each bound to its format and
+// usable wherever a mode is.
+TEST(Modes, AcceleratorModesHaveTheirFormats) {
+  const struct {
+    machine_mode mode;
+    const real_format *fmt;
+    const char *name;
+  } cases[] = {{BFmode, &bfloat16_format, "BFmode"},
+               {TF32mode, &tf32_format, "TF32mode"},
+               {E4M3FNmode, &float8_e4m3fn_format, "E4M3FNmode"},
+               {E8M0FNUmode, &float8_e8m0fnu_format, "E8M0FNUmode"},
+               {E2M1FNmode, &float4_e2m1fn_format, "E2M1FNmode"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(real_mode_format(c.mode), c.fmt);
+    EXPECT_STREQ(mode_name(c.mode), c.name);
+    EXPECT_TRUE(float_mode_p(c.mode));
+  }
+  for (int m = MIN_MODE_SMALL_FLOAT; m <= MAX_MODE_SMALL_FLOAT; m++) {
+    ASSERT_NE(real_mode_format(m), nullptr) << m;
+    EXPECT_EQ(mode_class[m], MODE_FLOAT);
+  }
+  // 464 folds to 448 in E4M3FN through its mode.
+  const real_value v = real_from_string2("464", E4M3FNmode);
+  long image[REAL_MAX_IMAGE_WORDS] = {};
+  real_to_target(image, &v, E4M3FNmode);
+  EXPECT_EQ(image[0], 0x7e);
+  EXPECT_FALSE(HONOR_INFINITIES(E4M3FNmode));
+  EXPECT_TRUE(HONOR_NANS(E4M3FNmode));
 }
 
 TEST(Options, WordOrderIsBitSix) {

@@ -94,6 +94,9 @@ void oracle_next(mpfr_t out, const real_value &x, const real_format *fmt,
     mpfr_copysign(out, max.v, out, MPFR_RNDN);
   if (mpfr_zero_p(out) && !fmt->has_signed_zero)
     mpfr_setsign(out, out, 0, MPFR_RNDN);
+  // E8M0 has no zero and no sign: it stops at its least value.
+  if (!fmt->has_zero && (mpfr_zero_p(out) || mpfr_sgn(out) < 0))
+    mpfr_set_ui_2exp(out, 1, fmt->emin - 1, MPFR_RNDN);
 }
 
 bool same_value(const real_value &r, mpfr_t want) {
@@ -152,7 +155,12 @@ std::vector<real_value> binary_inputs(const real_format *fmt,
     real_to_target_fmt(buf, &x, fmt);
     real_from_target_fmt(&x, buf, fmt);
   }
-  return v;
+  // An infinity or a negative value is the NaN of some formats (FNUZ, E8M0).
+  std::vector<real_value> values;
+  for (const real_value &x : v)
+    if (x.cl != rvc_nan)
+      values.push_back(x);
+  return values;
 }
 
 TEST(Neighbours, BinaryFormatsAgainstMpfr) {

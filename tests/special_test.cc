@@ -165,7 +165,7 @@ TEST(RealMaxval, EveryBinaryDescriptor) {
     }
     checked++;
   }
-  EXPECT_EQ(21, checked);
+  EXPECT_EQ(34, checked);
 }
 
 // The largest finite value is exact in its format: its image reads back
@@ -179,7 +179,8 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     SCOPED_TRACE(fmt->name);
     ModeBinding bind(DFmode, fmt);
     real_value r, back;
-    real_maxval(&r, 1, DFmode);
+    // The negative one where there is a sign.
+    real_maxval(&r, fmt->has_sign ? 1 : 0, DFmode);
     long buf[REAL_MAX_IMAGE_WORDS] = {};
     real_to_target_fmt(buf, &r, fmt);
     real_from_target_fmt(&back, buf, fmt);

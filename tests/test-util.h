@@ -251,6 +251,9 @@ inline void largest_finite(mpfr_t x, const real_format *fmt) {
   mpfr_set_ui_2exp(x, 1, fmt->emax, MPFR_RNDN);
   mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->p, MPFR_RNDN);
   mpfr_sub(x, x, ulp, MPFR_RNDN);
+  // Where the all-ones significand is the NaN (float8_e4m3fn).
+  for (int i = 0; i < fmt->max_sig_gap; i++)
+    mpfr_sub(x, x, ulp, MPFR_RNDN);
   if (fmt->pnan < fmt->p) {
     mpfr_set_ui_2exp(ulp, 1, fmt->emax - fmt->pnan - 1, MPFR_RNDN);
     mpfr_sub(x, x, ulp, MPFR_RNDN);

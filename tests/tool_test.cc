@@ -228,8 +228,8 @@ TEST(Show, AllFormatsInCatalogueOrderAndRepeatedValues) {
   ASSERT_EQ(doc["values"].size(), 2u);
   EXPECT_EQ(doc["values"][1]["input"], "2");
   const document &rows = doc["values"][0]["rows"];
-  ASSERT_EQ(rows.size(), 24u);
-  for (int i = 0; i < 24; i++)
+  ASSERT_EQ(rows.size(), static_cast<size_t>(real_format_catalogue_size));
+  for (int i = 0; i < real_format_catalogue_size; i++)
     EXPECT_EQ(rows[i]["format"], real_format_catalogue[i]->name);
 }
 
@@ -478,7 +478,8 @@ TEST(Neighbours, EvalAgreesWithTheHost) {
 
 TEST(Formats, ExtremesAgreeWithTheHost) {
   const document doc = doc_of({"formats"});
-  ASSERT_EQ(doc["formats"].size(), 24u);
+  ASSERT_EQ(doc["formats"].size(),
+            static_cast<size_t>(real_format_catalogue_size));
   auto find = [&](const std::string &name) {
     for (const document &f : doc["formats"])
       if (f["name"] == name)
@@ -1214,3 +1215,73 @@ TEST(NumberText, Syntax) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The small binary formats through every command.
+
+TEST(SmallFormats, ShowDecodeEvalAndFormats) {
+  struct {
+    const char *value, *format, *image, *status, *decimal;
+  } shows[] = {
+      {"464", "float8_e4m3fn", "7e", "inexact", "4.48e+2"},
+      {"1e30", "float8_e4m3fn", "7f", "overflow", "nan"},
+      {"-1e30", "float8_e4m3fnuz", "80", "overflow", "-nan"},
+      {"-0", "float8_e5m2fnuz", "00", "inexact", "0.0"},
+      {"-1", "float8_e8m0fnu", "ff", "invalid", "nan"},
+      {"0", "float8_e8m0fnu", "00", "inexact", "5.9e-39"},
+      {"1.5", "float8_e8m0fnu", "80", "inexact", "2.0e+0"},
+      {"7", "float4_e2m1fn", "7", "overflow", "6.0e+0"},
+      {"6.5", "float4_e2m1fn", "7", "inexact", "6.0e+0"},
+      {"-Inf", "float6_e3m2fn", "3f", "exact", "-2.8e+1"},
+      {"0.1", "bfloat16", "3dcd", "inexact", "1.001e-1"},
+      {"0.1", "tf32", "1ee66", "inexact", "9.9976e-2"},
+      {"1e-9", "float8_e5m2", "00", "underflow", "0.0"},
+  };
+  for (const auto &c : shows) {
+    SCOPED_TRACE(std::string(c.value) + " in " + c.format);
+    const document row = show_row(c.format, c.value);
+    EXPECT_EQ(row["image"], c.image);
+    EXPECT_EQ(row["status"], c.status);
+    EXPECT_EQ(row["decimal"], c.decimal);
+  }
+
+  // Decoding: the single NaNs have no payload; E8M0 is one exponent field.
+  const document fnuz = doc_of({"decode", "float8_e4m3fnuz", "80"})["row"];
+  EXPECT_EQ(fnuz["class"], "nan");
+  EXPECT_EQ(fnuz["decimal"], "-nan");
+  const document e8m0 = doc_of({"decode", "float8_e8m0fnu", "7f"})["row"];
+  EXPECT_EQ(e8m0["decimal"], "1.0e+0");
+  ASSERT_EQ(e8m0["fields"].size(), 1u);
+  EXPECT_EQ(e8m0["fields"][0]["name"], "exponent");
+  EXPECT_EQ(doc_of({"decode", "float4_e2m1fn", "0xf"})["row"]["decimal"],
+            "-6.0e+0");
+
+  struct {
+    const char *format, *expr, *flags, *decimal;
+  } evals[] = {
+      {"float8_e4m3fn", "448 * 2", "inexact,overflow", "nan"},
+      {"float8_e4m3fn", "nextup(448)", "-", "4.48e+2"},
+      {"float8_e4m3fn", "0/0", "invalid", "nan"},
+      {"float4_e2m1fn", "6 + 1", "inexact,overflow", "6.0e+0"},
+      {"float8_e8m0fnu", "1 - 2", "invalid", "nan"},
+      {"float8_e5m2", "57344 * 2", "inexact,overflow", "+Inf"},
+      {"bfloat16", "1 + 0x1p-8", "inexact", "1.0e+0"},
+  };
+  for (const auto &c : evals) {
+    SCOPED_TRACE(std::string(c.expr) + " in " + c.format);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(set_flags(r["row"]["flags"]), c.flags);
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+  }
+
+  const document formats = doc_of({"formats"});
+  bool found = false;
+  for (const document &f : formats["formats"])
+    if (f["name"] == "float8_e4m3fn") {
+      found = true;
+      EXPECT_EQ(f["image_bits"], 8);
+      EXPECT_EQ(f["largest_finite"]["image"], "7e");
+      EXPECT_EQ(f["specials"]["infinity"], false);
+    }
+  EXPECT_TRUE(found);
+}

@@ -97,8 +97,32 @@ bool is_tiny(const real_format *fmt, const real_value &x) {
   return real_compare(LT_EXPR, &magnitude, &min_normal);
 }
 
+// In a format without infinities, WIDE rounded with an unbounded exponent
+// lies above the largest finite value.  A magnitude from 2^emax up always
+// does; one in the top binade is halved, which is exact, keeps the rounding
+// the same and stays in the normal range of every format (emax - 1 >= emin),
+// and rounded there.
+bool beyond_largest_finite(const real_format *fmt, machine_mode mode,
+                           const real_value &wide) {
+  if (fmt->has_inf || !real_isfinite(&wide) || wide.cl == rvc_zero)
+    return false;
+  real_value max, scaled;
+  real_max_finite(&max, 0, fmt);
+  const real_value magnitude = real_value_abs(&wide);
+  if (!real_compare(GT_EXPR, &magnitude, &max))
+    return false;
+  if (real_exponent(&magnitude) > fmt->emax)
+    return true;
+  real_ldexp(&scaled, &magnitude, -1);
+  real_convert(&scaled, mode, &scaled);
+  real_ldexp(&max, &max, -1);
+  return real_compare(GT_EXPR, &scaled, &max);
+}
+
 // The exceptions of rounding the value EXACT, read from text, to ROUNDED in
-// FMT.
+// FMT.  A number that becomes the format's NaN (float8_e4m3fn, FNUZ, E8M0)
+// overflowed, unless it is an infinity or a negative value without a sign,
+// which are invalid there.
 ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
                          const real_value &rounded) {
   ieee_flags f;
@@ -109,9 +133,16 @@ ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
   if (same_value(fmt, exact, rounded))
     return f;
   f.inexact = true;
-  if (real_isinf(&exact) || real_isinf(&rounded))
+  format_binding binding(fmt);
+  if (real_isnan(&rounded)) {
+    if (real_isinf(&exact) || (exact.sign && !fmt->has_sign))
+      f.invalid = true;
+    else
+      f.overflow = true;
+  } else if (real_isinf(&exact) || real_isinf(&rounded) ||
+             beyond_largest_finite(fmt, binding.mode(), exact)) {
     f.overflow = true;
-  else if (exact.cl != rvc_zero && is_tiny(fmt, exact))
+  } else if (exact.cl != rvc_zero && is_tiny(fmt, exact))
     f.underflow = true;
   return f;
 }
@@ -431,8 +462,11 @@ void describe_decimal(format_row &row) {
 // The payload of a NaN: the bits of the trailing significand field that a
 // NaN uses, without the bit that tells quiet from signalling in binary
 // formats that keep it there; for decimal formats the number the field
-// holds.
+// holds.  NaNs without a quiet bit carry none.
 std::string nan_payload(const format_row &row) {
+  // A format with a single NaN (float8_e4m3fn, FNUZ, E8M0) has no payload.
+  if (row.fmt->b == 2 && !format_has_snans(row.fmt))
+    return "0";
   const std::vector<image_field> fields =
       row.fmt->b == 10 ? bid_fields(row) : row.fields;
   for (const char *name :
@@ -746,25 +780,6 @@ result<std::vector<const real_format *>> find_formats(
 
 namespace {
 
-// In a format without infinities, WIDE rounded with an unbounded exponent
-// lies above the largest finite value.  Scaling by a power of two is exact
-// and keeps the rounding the same, so WIDE is rounded a little below the top
-// of the range.
-bool beyond_largest_finite(const real_format *fmt, machine_mode mode,
-                           const real_value &wide) {
-  if (fmt->has_inf || !real_isfinite(&wide) || wide.cl == rvc_zero)
-    return false;
-  real_value max, scaled;
-  real_max_finite(&max, 0, fmt);
-  const real_value magnitude = real_value_abs(&wide);
-  if (!real_compare(GT_EXPR, &magnitude, &max))
-    return false;
-  real_ldexp(&scaled, &magnitude, -8);
-  real_convert(&scaled, mode, &scaled);
-  real_ldexp(&max, &max, -8);
-  return real_compare(GT_EXPR, &scaled, &max);
-}
-
 // The exceptions of an operation on OPERANDS whose 160-bit result WIDE (LOST
 // when that already lost bits) rounds to ROUNDED in FMT, derived from the
 // operands and the results.
@@ -782,6 +797,12 @@ ieee_flags operation_flags(const real_format *fmt, machine_mode mode,
   f.invalid |= real_isnan(&wide) && !operand_nan;
   if (real_isnan(&wide))
     return f;
+  // A negative result in a format without a sign (E8M0) is its NaN.
+  if (real_isnan(&rounded) && wide.sign && !fmt->has_sign &&
+      wide.cl != rvc_zero) {
+    f.invalid = true;
+    return f;
+  }
   f.division_by_zero = divides_by_zero;
   f.inexact = lost || !same_value(fmt, wide, rounded);
   if (all_finite && !divides_by_zero &&

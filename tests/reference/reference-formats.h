@@ -24,6 +24,17 @@ bool any_bit_below(const real_value *r, unsigned int n);
 bool round_to_nearest_even(real_value *r, unsigned int np2, int emax2);
 void round_normal_for_format(const real_format *fmt, real_value *r);
 
+// Whether the reference rounding models the binary format FMT: values past
+// the range are infinities, and the format has a sign, a zero, IEEE NaNs and
+// a full top binade.  The accelerator formats with other rules
+// (float8_e4m3fn, FNUZ, E8M0, FP6, FP4) are checked against a peer library
+// instead (tests/peer).
+inline bool models_format(const real_format *fmt) {
+  return fmt->b == 2 && fmt->overflow == real_overflow::infinity &&
+         fmt->has_sign && fmt->has_zero && fmt->max_sig_gap == 0 &&
+         fmt->nan_encoding == real_nan_encoding::ieee;
+}
+
 // round_for_format for binary values of any class (not decimal ones).
 void round_for_format(const real_format *fmt, real_value *r);
 // real_convert to the binary format FMT: rounding, then a subnormal's

@@ -34,6 +34,8 @@ wide_int decimal_real_to_integer(const real_value *, bool *, int) {
 void decimal_real_maxval(real_value *, int, machine_mode) {
   real_unreachable();
 }
+void decimal_real_convert_fmt(real_value *, const real_format *,
+                              const real_value *) { real_unreachable(); }
 void decimal_real_max_finite(real_value *, int, const real_format *) {
   real_unreachable();
 }
