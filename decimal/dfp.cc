@@ -764,6 +764,14 @@ void decimal_real_from_string(real_value *r, const char *s) {
   dfp_set_value(r, round_digits(sign, digits, n, exp, DFP_128));
 }
 
+bool decimal_real_coefficient(const real_value *r, char *digits, int *exp) {
+  dfp128 x = dfp_value_of(r);
+  if (bid128_isInf(x) || bid128_isNaN(x))
+    return false;
+  coefficient_text(x, digits, exp);
+  return true;
+}
+
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros) {
   dfp128 x = dfp_value_of(r);

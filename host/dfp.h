@@ -24,6 +24,12 @@ void decimal_real_from_string(real_value *r, const char *s);
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros);
 
+// The coefficient of the finite decimal value R as digit text into DIGITS
+// (room for 35 characters, leading zeros dropped, "0" for zeros) and its
+// exponent: |R| = DIGITS * 10^EXP, the cohort kept.  False for infinities
+// and NaNs.
+bool decimal_real_coefficient(const real_value *r, char *digits, int *exp);
+
 void encode_decimal32(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal32(const real_format *fmt, real_value *r, const long *buf);
 void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);

@@ -1,0 +1,362 @@
+// Shortest decimal text that reads back to the same image.
+//
+// A canonical binary image x = m * 2^q (m the p-bit integer significand, q
+// its grid exponent in FMT's precision and range) reads back from every
+// number of its rounding interval: the points halfway to its neighbours for
+// rounding to nearest (ends included when m is even, as ties round to even),
+// [x, x + 2^q) for rounding towards zero.  The reader is exact for this
+// purpose: it truncates to 160 bits with a sticky bit, which rounds as the
+// exact value would for every precision up to 158 bits.  In the interval the
+// multiples of 10^k are counted with exact integers for the largest k that
+// has one; the shortest texts are those multiples, and the one nearest x is
+// taken.  The top binade of a format may hold images the encoder reserves
+// (a saturating, NaN-bearing or paired top), and a paired format's interval
+// is not known to be its precision's; there every candidate is read back,
+// and the search goes on down to one more digit at a time until one does.
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "host/dfp.h"
+#include "real/print-internal.h"
+#include "real/real-internal.h"
+
+namespace {
+
+// GMP integers kept between calls so that the common path allocates
+// nothing.
+struct shortest_work {
+  mpz_t m, x, lo, hi, scale, den, dlo, dhi, t, r, best;
+  shortest_work() {
+    mpz_inits(m, x, lo, hi, scale, den, dlo, dhi, t, r, best, NULL);
+  }
+  ~shortest_work() {
+    mpz_clears(m, x, lo, hi, scale, den, dlo, dhi, t, r, best, NULL);
+  }
+  shortest_work(const shortest_work &) = delete;
+  shortest_work &operator=(const shortest_work &) = delete;
+};
+
+thread_local shortest_work work;
+
+// log10(2), to more digits than a double holds.
+constexpr double LOG10_2 = 0.30102999566398119521;
+
+// The two images of FMT have the same words (32 bits in each element).
+bool same_image(const real_format *fmt, const long *a, const long *b) {
+  const int n = real_format_image_words(fmt);
+  for (int i = 0; i < n; i++)
+    if (image_word(a[i]) != image_word(b[i]))
+      return false;
+  return true;
+}
+
+// TEXT, read by real_from_string and rounded to FMT, gives IMAGE.
+bool reads_back(const char *text, const long *image, const real_format *fmt) {
+  real_value v;
+  real_from_string(&v, text);
+  long again[REAL_MAX_IMAGE_WORDS] = {};
+  real_to_target_fmt(again, &v, fmt);
+  return same_image(fmt, image, again);
+}
+
+// Q = N / D rounded to nearest, ties to even.
+void div_round_even(mpz_ptr q, mpz_srcptr n, mpz_srcptr d, mpz_ptr rem) {
+  mpz_fdiv_qr(q, rem, n, d);
+  mpz_mul_2exp(rem, rem, 1);
+  const int c = mpz_cmp(rem, d);
+  if (c > 0 || (c == 0 && mpz_odd_p(q)))
+    mpz_add_ui(q, q, 1);
+}
+
+// The decimal digits of the positive integer D into BUF (room for
+// mpz_sizeinbase (D, 10) + 2 bytes) and their number.
+size_t digits_of(mpz_srcptr d, char *buf) {
+  mpz_get_str(buf, 10, d);
+  return std::strlen(buf);
+}
+
+// The text of sign * D * 10^K.
+size_t put_candidate(char *str, size_t buf_size, bool negative, mpz_srcptr d,
+                     long k, real_text_form form) {
+  char local[128];
+  const size_t need = mpz_sizeinbase(d, 10) + 2;
+  std::string big;
+  char *buf = local;
+  if (need > sizeof local) {
+    big.resize(need);
+    buf = &big[0];
+  }
+  const size_t n = digits_of(d, buf);
+  return put_decimal_number(str, buf_size, negative, buf, n,
+                            k + static_cast<long>(n) - 1, form);
+}
+
+// The text of sign * D * 10^K in scientific form, for reading back.
+std::string candidate_text(bool negative, mpz_srcptr d, long k) {
+  std::string s(mpz_sizeinbase(d, 10) + 2, '\0');
+  const size_t n = digits_of(d, &s[0]);
+  s.resize(n);
+  s = (negative ? "-" : "") + s + "e" + std::to_string(k);
+  return s;
+}
+
+// The interval of a canonical binary image, in units of 2^(q - 2): the
+// value X = 4m and the ends LO and HI, each included or not.
+struct rounding_interval {
+  long grid_exp;  // q - 2
+  bool lo_in, hi_in;
+};
+
+// Fills work.m, work.x, work.lo and work.hi for the normal binary value V
+// of FMT; false when V is not on FMT's grid (then no interval is known).
+bool find_interval(const real_value *v, const real_format *fmt,
+                   rounding_interval *iv) {
+  const long e = exponent_of(v);
+  const long q = (e > fmt->emin ? e : fmt->emin) - fmt->p;
+  significand_to_mpz(work.m, v);
+  // V = sig * 2^(e - 160) = m * 2^q.
+  const long shift = q - (e - SIG_TOTAL_BITS);
+  if (shift < 0)
+    mpz_mul_2exp(work.m, work.m, static_cast<mp_bitcnt_t>(-shift));
+  else if (shift > 0) {
+    if (mpz_scan1(work.m, 0) < static_cast<mp_bitcnt_t>(shift))
+      return false;
+    mpz_tdiv_q_2exp(work.m, work.m, static_cast<mp_bitcnt_t>(shift));
+  }
+  iv->grid_exp = q - 2;
+  mpz_mul_2exp(work.x, work.m, 2);
+  if (fmt->round_towards_zero) {
+    mpz_set(work.lo, work.x);
+    mpz_add_ui(work.hi, work.x, 4);
+    iv->lo_in = true;
+    iv->hi_in = false;
+    return true;
+  }
+  // Below a power of two the neighbour is half as far, unless it is a
+  // subnormal: then the spacing stays.  Without subnormals the values just
+  // below the smallest normal round on the finer grid of the exponent below.
+  const bool power_of_two =
+      mpz_scan1(work.m, 0) == static_cast<mp_bitcnt_t>(fmt->p - 1);
+  const bool closer_below = power_of_two && (e > fmt->emin || !fmt->has_denorm);
+  mpz_sub_ui(work.lo, work.x, closer_below ? 1 : 2);
+  mpz_add_ui(work.hi, work.x, 2);
+  iv->lo_in = iv->hi_in = mpz_even_p(work.m);
+  return true;
+}
+
+// work.scale / work.den = 2^GRID_EXP / 10^K.
+void set_scale(long grid_exp, long k) {
+  const long a = grid_exp - k;
+  mpz_set_ui(work.scale, 1);
+  mpz_set_ui(work.den, 1);
+  if (a > 0)
+    mpz_mul_2exp(work.scale, work.scale, static_cast<mp_bitcnt_t>(a));
+  else
+    mpz_mul_2exp(work.den, work.den, static_cast<mp_bitcnt_t>(-a));
+  if (k < 0)
+    mul_pow5(work.scale, static_cast<unsigned long>(-k));
+  else
+    mul_pow5(work.den, static_cast<unsigned long>(k));
+}
+
+// work.dlo and work.dhi = the range of d with d * 10^K in the interval,
+// for the scale of K already set.
+void range_at_scale(const rounding_interval &iv) {
+  mpz_mul(work.t, work.lo, work.scale);
+  if (iv.lo_in) {
+    mpz_cdiv_q(work.dlo, work.t, work.den);
+  } else {
+    mpz_fdiv_q(work.dlo, work.t, work.den);
+    mpz_add_ui(work.dlo, work.dlo, 1);
+  }
+  mpz_mul(work.t, work.hi, work.scale);
+  if (iv.hi_in) {
+    mpz_fdiv_q(work.dhi, work.t, work.den);
+  } else {
+    mpz_cdiv_q(work.dhi, work.t, work.den);
+    mpz_sub_ui(work.dhi, work.dhi, 1);
+  }
+}
+
+// work.t = the d of [work.dlo, work.dhi] nearest x / 10^k, for the scale
+// of k already set; work.r = that quotient rounded, ties to even.
+void nearest_in_range() {
+  mpz_mul(work.t, work.x, work.scale);
+  div_round_even(work.r, work.t, work.den, work.m);
+  if (mpz_cmp(work.r, work.dlo) < 0)
+    mpz_set(work.t, work.dlo);
+  else if (mpz_cmp(work.r, work.dhi) > 0)
+    mpz_set(work.t, work.dhi);
+  else
+    mpz_set(work.t, work.r);
+}
+
+// An interval whose shortest multiple of 10^K is 10^K itself may also hold
+// one-digit multiples of 10^(K-1) (9 * 10^(K-1)...), which are as short:
+// work.t and the returned exponent become the nearest of them all.
+long nearest_one_digit_below(const rounding_interval &iv, long k) {
+  mpz_set(work.best, work.t);
+  set_scale(iv.grid_exp, k - 1);
+  range_at_scale(iv);
+  if (mpz_cmp_ui(work.dhi, 9) > 0)
+    mpz_set_ui(work.dhi, 9);
+  if (mpz_cmp(work.dlo, work.dhi) > 0) {
+    mpz_set(work.t, work.best);
+    return k;
+  }
+  nearest_in_range();
+  // Distances to x in units of 10^(k-1) / den: |x * scale - d * den|.
+  mpz_mul(work.m, work.x, work.scale);
+  mpz_mul(work.r, work.t, work.den);
+  mpz_sub(work.r, work.m, work.r);
+  mpz_abs(work.r, work.r);
+  mpz_mul_ui(work.dhi, work.best, 10);
+  mpz_mul(work.dhi, work.dhi, work.den);
+  mpz_sub(work.dhi, work.m, work.dhi);
+  mpz_abs(work.dhi, work.dhi);
+  const int c = mpz_cmp(work.r, work.dhi);
+  if (c < 0 || (c == 0 && mpz_even_p(work.t)))
+    return k - 1;
+  mpz_set(work.t, work.best);
+  return k;
+}
+
+// After find_interval: the largest K with a multiple d * 10^K in the
+// interval, which is returned; work.t = the d nearest the value, or a
+// nearer one-digit text of the exponent below.
+long shortest_in_interval(const rounding_interval &iv) {
+  // 10^k0 is below the interval's width (at least 3 units), so the range at
+  // k0 is not empty.
+  long k = static_cast<long>(std::floor((iv.grid_exp + 1) * LOG10_2)) - 1;
+  set_scale(iv.grid_exp, k);
+  range_at_scale(iv);
+  // While the range holds a multiple of ten, a shorter text exists.  The
+  // range left holds none, so no power of ten: its texts have one length.
+  for (;;) {
+    mpz_cdiv_q_ui(work.t, work.dlo, 10);
+    mpz_fdiv_q_ui(work.r, work.dhi, 10);
+    if (mpz_cmp(work.t, work.r) > 0)
+      break;
+    mpz_swap(work.dlo, work.t);
+    mpz_swap(work.dhi, work.r);
+    mpz_mul_ui(work.den, work.den, 10);
+    k++;
+  }
+  nearest_in_range();
+  if (mpz_cmp_ui(work.dlo, 1) == 0 && mpz_cmp_ui(work.t, 1) == 0)
+    return nearest_one_digit_below(iv, k);
+  return k;
+}
+
+// Tries, from 10^K down, the two multiples of 10^k around the value (the
+// nearer first) until one reads back to IMAGE; the exact value, reached
+// when the value is a multiple of 10^k, always does for a canonical image.
+// Leaves the winner in work.t and returns its k.
+long search_reading_back(long k, long grid_exp, bool negative,
+                         const long *image, const real_format *fmt) {
+  for (;; k--) {
+    set_scale(grid_exp, k);
+    mpz_mul(work.t, work.x, work.scale);
+    mpz_fdiv_qr(work.dlo, work.r, work.t, work.den);
+    if (mpz_sgn(work.r) == 0) {
+      mpz_set(work.t, work.dlo);
+      return k;
+    }
+    mpz_add_ui(work.dhi, work.dlo, 1);
+    mpz_mul_2exp(work.r, work.r, 1);
+    const int c = mpz_cmp(work.r, work.den);
+    const bool up_first = c > 0 || (c == 0 && mpz_odd_p(work.dlo));
+    mpz_srcptr order[2] = {up_first ? work.dhi : work.dlo,
+                           up_first ? work.dlo : work.dhi};
+    for (mpz_srcptr d : order) {
+      if (mpz_sgn(d) > 0 &&
+          reads_back(candidate_text(negative, d, k).c_str(), image, fmt)) {
+        mpz_set(work.t, d);
+        return k;
+      }
+    }
+  }
+}
+
+// A binary image whose value is not on the grid of an ordinary format, or
+// whose top binade may hold reserved images, is checked by reading back.
+bool needs_reading_back(const real_value *v, const real_format *fmt) {
+  return fmt->pnan != fmt->p || exponent_of(v) >= fmt->emax;
+}
+
+// FMT writes an infinity of V's sign as IMAGE: the format saturates, and
+// every larger value reads back to V.
+bool saturates_to(const real_value *v, const long *image,
+                  const real_format *fmt) {
+  real_value inf;
+  get_inf(&inf, v->sign);
+  long sat[REAL_MAX_IMAGE_WORDS] = {};
+  real_to_target_fmt(sat, &inf, fmt);
+  return same_image(fmt, image, sat);
+}
+
+size_t put_shortest_binary(char *str, size_t buf_size, const real_value *v,
+                           const long *image, const real_format *fmt,
+                           real_text_form form) {
+  rounding_interval iv;
+  if (!find_interval(v, fmt, &iv))
+    return real_to_exact_decimal(str, buf_size, v, form);
+  // Up to twice the value, the interval of a saturated value holds a one
+  // digit text above it, and the shortest texts have one digit.
+  if (exponent_of(v) >= fmt->emax && saturates_to(v, image, fmt)) {
+    mpz_mul_2exp(work.hi, work.x, 1);
+    iv.hi_in = true;
+  }
+  long k = shortest_in_interval(iv);
+  if (needs_reading_back(v, fmt) &&
+      !reads_back(candidate_text(v->sign, work.t, k).c_str(), image, fmt))
+    k = search_reading_back(k, iv.grid_exp, v->sign, image, fmt);
+  return put_candidate(str, buf_size, v->sign, work.t, k, form);
+}
+
+size_t put_shortest_decimal_value(char *str, size_t buf_size,
+                                  const real_value *v, real_text_form form) {
+  char coeff[40];
+  int q;
+  if (!decimal_real_coefficient(v, coeff, &q))
+    real_unreachable();
+  size_t n = std::strlen(coeff);
+  const long first_exp = q + static_cast<long>(n) - 1;
+  while (n > 1 && coeff[n - 1] == '0')
+    n--;
+  if (n == 1 && coeff[0] == '0') {
+    real_value z;
+    get_zero(&z, v->sign);
+    return put_nonfinite_or_zero(str, buf_size, &z, form);
+  }
+  return put_decimal_number(str, buf_size, v->sign, coeff, n, first_exp, form);
+}
+
+}  // namespace
+
+size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
+                                      const long *image, const real_format *fmt,
+                                      real_text_form form, bool *exact_only) {
+  real_value v;
+  real_from_target_fmt(&v, image, fmt);
+  long again[REAL_MAX_IMAGE_WORDS] = {};
+  real_to_target_fmt(again, &v, fmt);
+  const bool canonical = same_image(fmt, image, again);
+  if (exact_only)
+    *exact_only = !canonical;
+  if (!canonical)
+    return real_to_exact_decimal(str, buf_size, &v, form);
+  if (v.cl != rvc_normal)
+    return put_nonfinite_or_zero(str, buf_size, &v, form);
+  if (v.decimal)
+    return put_shortest_decimal_value(str, buf_size, &v, form);
+  return put_shortest_binary(str, buf_size, &v, image, fmt, form);
+}
+
+size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,
+                                const real_format *fmt, real_text_form form) {
+  long image[REAL_MAX_IMAGE_WORDS] = {};
+  real_to_target_fmt(image, r, fmt);
+  return real_image_to_shortest_decimal(str, buf_size, image, fmt, form);
+}
