@@ -250,39 +250,51 @@ long shortest_in_interval(const rounding_interval &iv) {
 }
 
 // Tries, from 10^K down, the two multiples of 10^k around the value (the
-// nearer first) until one reads back to IMAGE; the exact value, reached
-// when the value is a multiple of 10^k, always does for a canonical image.
-// Leaves the winner in work.t and returns its k.
-long search_reading_back(long k, long grid_exp, bool negative,
+// nearer first) until one reads back to IMAGE, and leaves it in work.t
+// with its k in *K.  Enough digits to tell FMT's neighbours apart always
+// do when the reader reaches the value; false when none of those does.
+bool search_reading_back(long *k, long grid_exp, bool negative,
                          const long *image, const real_format *fmt) {
-  for (;; k--) {
-    set_scale(grid_exp, k);
+  // ceil(p * log10(2)) + 1 digits separate any two values of p bits; the
+  // search starts at least one digit in.
+  const long tries = static_cast<long>(fmt->p * LOG10_2) + 3;
+  set_scale(grid_exp, *k);
+  for (long i = 0; i < tries;
+       i++, --*k, mpz_mul_ui(work.scale, work.scale, 10)) {
     mpz_mul(work.t, work.x, work.scale);
     mpz_fdiv_qr(work.dlo, work.r, work.t, work.den);
-    if (mpz_sgn(work.r) == 0) {
-      mpz_set(work.t, work.dlo);
-      return k;
-    }
     mpz_add_ui(work.dhi, work.dlo, 1);
     mpz_mul_2exp(work.r, work.r, 1);
     const int c = mpz_cmp(work.r, work.den);
     const bool up_first = c > 0 || (c == 0 && mpz_odd_p(work.dlo));
+    const bool exact = mpz_sgn(work.r) == 0;
     mpz_srcptr order[2] = {up_first ? work.dhi : work.dlo,
                            up_first ? work.dlo : work.dhi};
-    for (mpz_srcptr d : order) {
+    for (int j = 0; j < (exact ? 1 : 2); j++) {
+      mpz_srcptr d = order[j];
       if (mpz_sgn(d) > 0 &&
-          reads_back(candidate_text(negative, d, k).c_str(), image, fmt)) {
+          reads_back(candidate_text(negative, d, *k).c_str(), image, fmt)) {
         mpz_set(work.t, d);
-        return k;
+        return true;
       }
     }
+    if (exact)
+      return false;
   }
+  return false;
 }
 
-// A binary image whose value is not on the grid of an ordinary format, or
-// whose top binade may hold reserved images, is checked by reading back.
+// Binades this close to the ends of a format's range are checked by
+// reading back: the top one may hold images the encoder reserves
+// (saturation, NaNs), and the reader's own range ends a few binades inside
+// real_internal's.
+constexpr long EDGE_BINADES = 8;
+
+// The texts of a paired format's images and of the binades near the ends
+// of the range are checked by reading them back.
 bool needs_reading_back(const real_value *v, const real_format *fmt) {
-  return fmt->pnan != fmt->p || exponent_of(v) >= fmt->emax;
+  return fmt->pnan != fmt->p || exponent_of(v) > fmt->emax - EDGE_BINADES ||
+         exponent_of(v) < fmt->emin + EDGE_BINADES;
 }
 
 // FMT writes an infinity of V's sign as IMAGE: the format saturates, and
@@ -298,10 +310,12 @@ bool saturates_to(const real_value *v, const long *image,
 
 size_t put_shortest_binary(char *str, size_t buf_size, const real_value *v,
                            const long *image, const real_format *fmt,
-                           real_text_form form) {
+                           real_text_form form, bool *exact_only) {
   rounding_interval iv;
-  if (!find_interval(v, fmt, &iv))
+  if (!find_interval(v, fmt, &iv)) {
+    *exact_only = true;
     return real_to_exact_decimal(str, buf_size, v, form);
+  }
   // Up to twice the value, the interval of a saturated value holds a one
   // digit text above it, and the shortest texts have one digit.
   if (exponent_of(v) >= fmt->emax && saturates_to(v, image, fmt)) {
@@ -310,8 +324,11 @@ size_t put_shortest_binary(char *str, size_t buf_size, const real_value *v,
   }
   long k = shortest_in_interval(iv);
   if (needs_reading_back(v, fmt) &&
-      !reads_back(candidate_text(v->sign, work.t, k).c_str(), image, fmt))
-    k = search_reading_back(k, iv.grid_exp, v->sign, image, fmt);
+      !reads_back(candidate_text(v->sign, work.t, k).c_str(), image, fmt) &&
+      !search_reading_back(&k, iv.grid_exp, v->sign, image, fmt)) {
+    *exact_only = true;
+    return real_to_exact_decimal(str, buf_size, v, form);
+  }
   return put_candidate(str, buf_size, v->sign, work.t, k, form);
 }
 
@@ -338,20 +355,22 @@ size_t put_shortest_decimal_value(char *str, size_t buf_size,
 size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
                                       const long *image, const real_format *fmt,
                                       real_text_form form, bool *exact_only) {
+  bool ignored;
+  if (!exact_only)
+    exact_only = &ignored;
   real_value v;
   real_from_target_fmt(&v, image, fmt);
   long again[REAL_MAX_IMAGE_WORDS] = {};
   real_to_target_fmt(again, &v, fmt);
   const bool canonical = same_image(fmt, image, again);
-  if (exact_only)
-    *exact_only = !canonical;
+  *exact_only = !canonical;
   if (!canonical)
     return real_to_exact_decimal(str, buf_size, &v, form);
   if (v.cl != rvc_normal)
     return put_nonfinite_or_zero(str, buf_size, &v, form);
   if (v.decimal)
     return put_shortest_decimal_value(str, buf_size, &v, form);
-  return put_shortest_binary(str, buf_size, &v, image, fmt, form);
+  return put_shortest_binary(str, buf_size, &v, image, fmt, form, exact_only);
 }
 
 size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,

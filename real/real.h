@@ -299,8 +299,10 @@ enum real_text_form { real_text_scientific, real_text_positional };
 // not shown).  An image that FMT's encoder never writes (a double-double
 // pair whose halves are not the split of one value in FMT's precision and
 // range, an x87 pseudo-denormal or unnormal, a non-canonical decimal...)
-// has no text that reads back to it: its exact value is printed instead and
-// *EXACT_ONLY (when not null) is set, and cleared otherwise.
+// has no text that reads back to it, nor has a value beyond the reader's
+// range (the lowest binades of real_internal, which real_from_string reads
+// as zero): the exact value is printed instead and *EXACT_ONLY (when not
+// null) is set; it is cleared otherwise.
 //
 // Returns the length of the text without its terminator.  The text and its
 // terminator are written to STR only when BUF_SIZE exceeds that length;
