@@ -9,10 +9,11 @@
 // exact value would for every precision up to 158 bits.  In the interval the
 // multiples of 10^k are counted with exact integers for the largest k that
 // has one; the shortest texts are those multiples, and the one nearest x is
-// taken.  The top binade of a format may hold images the encoder reserves
-// (a saturating, NaN-bearing or paired top), and a paired format's interval
-// is not known to be its precision's; there every candidate is read back,
-// and the search goes on down to one more digit at a time until one does.
+// taken.  Near the ends of the range every candidate is read back: the top
+// binade may hold images the encoder reserves (saturation, NaNs, a paired
+// format's overflowing high part) and the reader's range ends a few binades
+// inside real_internal's; there the search goes on down one digit at a time
+// until a text reads back.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -290,10 +291,12 @@ bool search_reading_back(long *k, long grid_exp, bool negative,
 // real_internal's.
 constexpr long EDGE_BINADES = 8;
 
-// The texts of a paired format's images and of the binades near the ends
-// of the range are checked by reading them back.
+// The texts of the binades near the ends of the range are checked by
+// reading them back.  A paired format's canonical image is the split of a
+// value of its precision and range, which every text of the interval
+// rounds to, so only its top (where the high part may overflow) is.
 bool needs_reading_back(const real_value *v, const real_format *fmt) {
-  return fmt->pnan != fmt->p || exponent_of(v) > fmt->emax - EDGE_BINADES ||
+  return exponent_of(v) > fmt->emax - EDGE_BINADES ||
          exponent_of(v) < fmt->emin + EDGE_BINADES;
 }
 
