@@ -285,19 +285,232 @@ bool search_reading_back(long *k, long grid_exp, bool negative,
   return false;
 }
 
-// Binades this close to the ends of a format's range are checked by
-// reading back: the top one may hold images the encoder reserves
-// (saturation, NaNs), and the reader's own range ends a few binades inside
-// real_internal's.
-constexpr long EDGE_BINADES = 8;
+// real_from_string reads values up to this many binades inside the
+// exponent field's range (beyond, they read as zero or infinity).
+constexpr int READER_MARGIN_BINADES = 8;
 
-// The texts of the binades near the ends of the range are checked by
-// reading them back.  A paired format's canonical image is the split of a
-// value of its precision and range, which every text of the interval
-// rounds to, so only its top (where the high part may overflow) is.
+// The texts of the top binade (which may hold images the encoder reserves:
+// saturation, NaNs, a paired format's overflowing high part) and of values
+// at the ends of the reader's range are checked by reading them back.  A
+// paired format's canonical image is the split of a value of its precision
+// and range, which every text of the interval rounds to.
 bool needs_reading_back(const real_value *v, const real_format *fmt) {
-  return exponent_of(v) > fmt->emax - EDGE_BINADES ||
-         exponent_of(v) < fmt->emin + EDGE_BINADES;
+  const int e = exponent_of(v);
+  return e >= fmt->emax || e > EXP_LIMIT - READER_MARGIN_BINADES ||
+         e < READER_MARGIN_BINADES - EXP_LIMIT;
+}
+
+// ---------------------------------------------------------------------------
+// The fast path, for precisions up to 53 bits and decimal exponents of the
+// table: the same interval and the same search as above, with 10^-k held to
+// 128 bits.  A product then lies at most 2^-65 below the exact one, so its
+// floor is the exact floor unless its fraction is that close to an integer
+// (exact quotients included); such cases, and everything else the fast
+// path does not cover, take the exact path.
+
+constexpr int FAST_MAX_PRECISION = 53;
+constexpr int FAST_MIN_K = -360;
+constexpr int FAST_MAX_K = 360;
+
+// 10^-k = about mant * 2^exp2, mant in [2^127, 2^128), never above 10^-k.
+struct pow10_entry {
+  unsigned __int128 mant;
+  int exp2;
+};
+
+struct pow10_table {
+  pow10_entry e[FAST_MAX_K - FAST_MIN_K + 1];
+  pow10_table() {
+    mpz_t n, t;
+    mpz_inits(n, t, NULL);
+    for (int k = FAST_MIN_K; k <= FAST_MAX_K; k++) {
+      pow10_entry &out = e[k - FAST_MIN_K];
+      mpz_ui_pow_ui(n, 10, static_cast<unsigned long>(k < 0 ? -k : k));
+      const long bits = static_cast<long>(mpz_sizeinbase(n, 2));
+      if (k <= 0) {
+        // 10^-k is an integer of BITS bits: keep its top 128.
+        if (bits > 128)
+          mpz_tdiv_q_2exp(t, n, static_cast<mp_bitcnt_t>(bits - 128));
+        else
+          mpz_mul_2exp(t, n, static_cast<mp_bitcnt_t>(128 - bits));
+        out.exp2 = static_cast<int>(bits - 128);
+      } else {
+        // floor (2^(127 + bits) / 10^k) lies in [2^127, 2^128).
+        mpz_set_ui(t, 1);
+        mpz_mul_2exp(t, t, static_cast<mp_bitcnt_t>(127 + bits));
+        mpz_fdiv_q(t, t, n);
+        out.exp2 = static_cast<int>(-(127 + bits));
+      }
+      uint64_t w[2] = {0, 0};
+      mpz_export(w, nullptr, -1, sizeof w[0], 0, 0, t);
+      out.mant = (static_cast<unsigned __int128>(w[1]) << 64) | w[0];
+    }
+    mpz_clears(n, t, NULL);
+  }
+};
+
+const pow10_table &fast_powers() {
+  static const pow10_table table;
+  return table;
+}
+
+// floor (V * 2^E2 / 10^K) as *Q with its fraction in 64 bits as *FRAC, for
+// V below 2^56; false when the quotient does not fit in 63 bits.
+bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
+  const pow10_entry &p = fast_powers().e[k - FAST_MIN_K];
+  // V * mant as three words.
+  const unsigned __int128 lo =
+      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
+  const unsigned __int128 hi =
+      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant >> 64) +
+      (lo >> 64);
+  const uint64_t w0 = static_cast<uint64_t>(lo);
+  const uint64_t w1 = static_cast<uint64_t>(hi);
+  const uint64_t w2 = static_cast<uint64_t>(hi >> 64);
+  // The point lies SHIFT bits up: the quotient is the words above it.
+  const long shift = -(e2 + p.exp2);
+  if (shift <= 64 || shift >= 192)
+    return false;
+  if (shift >= 128) {
+    const unsigned s = static_cast<unsigned>(shift - 128);
+    if (s == 0) {
+      *q = w2;
+      *frac = w1;
+    } else {
+      *q = w2 >> s;
+      *frac = (w2 << (64 - s)) | (w1 >> s);
+    }
+  } else {
+    const unsigned s = static_cast<unsigned>(shift - 64);
+    if (s == 0) {
+      if (w2 != 0)
+        return false;
+      *q = w1;
+      *frac = w0;
+    } else {
+      if (w2 >> s)
+        return false;
+      *q = (w2 << (64 - s)) | (w1 >> s);
+      *frac = (w1 << (64 - s)) | (w0 >> s);
+    }
+  }
+  (void)w0;
+  return *q >> 63 == 0;
+}
+
+// The fraction of a product is far enough from an integer for its floor to
+// be the exact one, and the exact quotient is no integer.
+inline bool clear_of_integers(uint64_t frac) {
+  return frac > 1 && frac < ~uint64_t{0} - 1;
+}
+
+constexpr uint64_t POW10_U64[] = {1u,
+                                  10u,
+                                  100u,
+                                  1000u,
+                                  10000u,
+                                  100000u,
+                                  1000000u,
+                                  10000000u,
+                                  100000000u,
+                                  1000000000u,
+                                  10000000000u,
+                                  100000000000u,
+                                  1000000000000u,
+                                  10000000000000u,
+                                  100000000000000u,
+                                  1000000000000000u,
+                                  10000000000000000u,
+                                  100000000000000000u,
+                                  1000000000000000000u};
+
+// The shortest text of the normal binary V of FMT by the fast path into
+// STR; false (nothing written) when the exact path must decide.
+bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
+                       const real_format *fmt, real_text_form form,
+                       size_t *len) {
+  if (fmt->p > FAST_MAX_PRECISION || needs_reading_back(v, fmt))
+    return false;
+  const long e = exponent_of(v);
+  const long q = (e > fmt->emin ? e : fmt->emin) - fmt->p;
+  // V = sig * 2^(e - 160) = m * 2^q, its bits all in the top two words.
+  const long shift = q - (e - SIG_TOTAL_BITS) - 96;
+  if (v->sig[0] != 0 || v->sig[1] != 0 || v->sig[2] != 0 || shift < 0 ||
+      shift >= 64)
+    return false;
+  const uint64_t top = (static_cast<uint64_t>(v->sig[4]) << 32) | v->sig[3];
+  const uint64_t m = top >> shift;
+  if ((m << shift) != top)
+    return false;
+
+  const uint64_t x = 4 * m;
+  uint64_t lo, hi;
+  bool lo_in, hi_in;
+  if (fmt->round_towards_zero) {
+    lo = x;
+    hi = x + 4;
+    lo_in = true;
+    hi_in = false;
+  } else {
+    const bool power_of_two = m == uint64_t{1} << (fmt->p - 1);
+    const bool closer_below =
+        power_of_two && (e > fmt->emin || !fmt->has_denorm);
+    lo = x - (closer_below ? 1 : 2);
+    hi = x + 2;
+    lo_in = hi_in = (m & 1) == 0;
+  }
+  const long grid_exp = q - 2;
+  long k = static_cast<long>(std::floor((grid_exp + 1) * LOG10_2)) - 1;
+  if (k < FAST_MIN_K || k > FAST_MAX_K)
+    return false;
+  uint64_t qlo, flo, qhi, fhi, qx, fx;
+  if (!scaled_quotient(lo, grid_exp, k, &qlo, &flo) ||
+      !scaled_quotient(hi, grid_exp, k, &qhi, &fhi) ||
+      !scaled_quotient(x, grid_exp, k, &qx, &fx) || !clear_of_integers(flo) ||
+      !clear_of_integers(fhi) || !clear_of_integers(fx))
+    return false;
+  // No end is a multiple of 10^k, so whether it is included does not
+  // matter.
+  (void)lo_in;
+  (void)hi_in;
+  uint64_t dlo = qlo + 1, dhi = qhi;
+  int stripped = 0;
+  while ((dlo + 9) / 10 <= dhi / 10) {
+    dlo = (dlo + 9) / 10;
+    dhi /= 10;
+    stripped++;
+  }
+  // x / 10^k rounded, then kept in the range; no tie can occur, as x / 10^k
+  // has a fraction clear of integers (and of halves, checked for no
+  // stripped digit).
+  uint64_t d;
+  if (stripped == 0) {
+    const uint64_t half = uint64_t{1} << 63;
+    if (fx > half - 2 && fx < half + 2)
+      return false;
+    d = qx + (fx > half ? 1 : 0);
+  } else {
+    const uint64_t p10 = POW10_U64[stripped];
+    d = qx / p10 + ((qx % p10) * 2 >= p10 ? 1 : 0);
+  }
+  if (d < dlo)
+    d = dlo;
+  else if (d > dhi)
+    d = dhi;
+  // A one-digit range of 1 may have nearer one-digit texts below.
+  if (dlo == 1 && d == 1)
+    return false;
+  k += stripped;
+
+  char digits[24];
+  int n = 0;
+  for (uint64_t t = d; t != 0; t /= 10)
+    digits[n++] = static_cast<char>('0' + t % 10);
+  for (int i = 0; i < n / 2; i++)
+    std::swap(digits[i], digits[n - 1 - i]);
+  *len = put_decimal_number(str, buf_size, v->sign, digits,
+                            static_cast<size_t>(n), k + n - 1, form);
+  return true;
 }
 
 // FMT writes an infinity of V's sign as IMAGE: the format saturates, and
@@ -314,6 +527,9 @@ bool saturates_to(const real_value *v, const long *image,
 size_t put_shortest_binary(char *str, size_t buf_size, const real_value *v,
                            const long *image, const real_format *fmt,
                            real_text_form form, bool *exact_only) {
+  size_t len;
+  if (put_shortest_fast(str, buf_size, v, fmt, form, &len))
+    return len;
   rounding_interval iv;
   if (!find_interval(v, fmt, &iv)) {
     *exact_only = true;
@@ -353,6 +569,18 @@ size_t put_shortest_decimal_value(char *str, size_t buf_size,
   return put_decimal_number(str, buf_size, v->sign, coeff, n, first_exp, form);
 }
 
+// The shortest text of V, the value of IMAGE, a canonical image of FMT.
+size_t put_shortest_of_canonical(char *str, size_t buf_size,
+                                 const real_value *v, const long *image,
+                                 const real_format *fmt, real_text_form form,
+                                 bool *exact_only) {
+  if (v->cl != rvc_normal)
+    return put_nonfinite_or_zero(str, buf_size, v, form);
+  if (v->decimal)
+    return put_shortest_decimal_value(str, buf_size, v, form);
+  return put_shortest_binary(str, buf_size, v, image, fmt, form, exact_only);
+}
+
 }  // namespace
 
 size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
@@ -369,16 +597,27 @@ size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
   *exact_only = !canonical;
   if (!canonical)
     return real_to_exact_decimal(str, buf_size, &v, form);
-  if (v.cl != rvc_normal)
-    return put_nonfinite_or_zero(str, buf_size, &v, form);
-  if (v.decimal)
-    return put_shortest_decimal_value(str, buf_size, &v, form);
-  return put_shortest_binary(str, buf_size, &v, image, fmt, form, exact_only);
+  return put_shortest_of_canonical(str, buf_size, &v, image, fmt, form,
+                                   exact_only);
 }
 
 size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,
                                 const real_format *fmt, real_text_form form) {
+  // A decimal value rounded to a decimal format is the number its image
+  // holds; the digits need no image.
+  if (r->decimal && fmt->b == 10) {
+    real_value v = *r;
+    round_for_format(fmt, &v);
+    if (v.cl != rvc_normal)
+      return put_nonfinite_or_zero(str, buf_size, &v, form);
+    return put_shortest_decimal_value(str, buf_size, &v, form);
+  }
+  // The encoder's own image is canonical.
   long image[REAL_MAX_IMAGE_WORDS] = {};
   real_to_target_fmt(image, r, fmt);
-  return real_image_to_shortest_decimal(str, buf_size, image, fmt, form);
+  real_value v;
+  real_from_target_fmt(&v, image, fmt);
+  bool exact_only;
+  return put_shortest_of_canonical(str, buf_size, &v, image, fmt, form,
+                                   &exact_only);
 }

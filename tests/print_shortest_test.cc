@@ -197,6 +197,11 @@ void check_image(const long *image, const real_format *fmt,
     return;
   }
   ASSERT_TRUE(reads_back(text, image, fmt)) << where << ": " << text;
+  // The value's own entry point gives the same text.
+  char from_value[128];
+  real_to_shortest_decimal(from_value, sizeof from_value, &v, fmt,
+                           real_text_scientific);
+  EXPECT_EQ(text, from_value) << where;
   // The positional form is the same number.
   const std::string positional =
       shortest(image, fmt, real_text_positional, &exact_only);
