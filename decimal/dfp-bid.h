@@ -25,6 +25,10 @@
 // Its cl, sign and signalling agree with that value.
 typedef BID_UINT128 dfp128;
 
+// How the digits dropped from a long text compare with half a unit of the
+// last kept digit, as sig[4] holds it.
+enum text_tail { TAIL_NONE, TAIL_BELOW_HALF, TAIL_HALF, TAIL_ABOVE_HALF };
+
 // The three interchange formats by their number of image bits.
 enum dfp_width { DFP_32, DFP_64, DFP_128 };
 
@@ -40,6 +44,12 @@ void dfp_set_value(real_value *r, dfp128 x);
 // non-canonical coefficient reads as zero.
 void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,
                       uint64_t *coeff_lo, int *exp);
+
+// R = the value of the hexadecimal text S (just after its "0x"): hexadecimal
+// digits with an optional point and an optional binary exponent "p[+-]d",
+// read exactly, as a decimal record that rounds once to any width; negated
+// when SIGN.  Text without digits reads as zero.
+void decimal_read_hexadecimal(real_value *r, bool sign, const char *s);
 
 // N = the 128-bit coefficient HI * 2^64 + LO; N is initialised.
 inline void mpz_set_coefficient(mpz_t n, uint64_t hi, uint64_t lo) {
