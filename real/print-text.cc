@@ -83,13 +83,13 @@ size_t put_nonfinite_or_zero(char *str, size_t buf_size, const real_value *r,
         text = r->sign ? "-0" : "0";
       break;
     case rvc_inf:
-      text = r->sign ? "-Inf" : "Inf";
+      text = r->sign ? "-Inf" : "+Inf";
       break;
     case rvc_nan:
       if (r->signalling)
-        text = r->sign ? "-SNaN" : "SNaN";
+        text = r->sign ? "-SNaN" : "+SNaN";
       else
-        text = r->sign ? "-QNaN" : "QNaN";
+        text = r->sign ? "-QNaN" : "+QNaN";
       break;
     default:
       real_unreachable();

@@ -123,7 +123,7 @@ size_t put_decimal_number(char *str, size_t buf_size, bool negative,
                           const char *digits, size_t n, long first_exp,
                           real_text_form form);
 // The words the decimal printers write for zeros, infinities and NaNs
-// ("0", "-0", "0e+0", "Inf", "-QNaN"...), as put_text_or_nothing writes.
+// ("0", "-0", "0e+0", "+Inf", "-QNaN"...), as put_text_or_nothing writes.
 size_t put_nonfinite_or_zero(char *str, size_t buf_size, const real_value *r,
                              real_text_form form);
 

@@ -295,8 +295,8 @@ enum real_text_form { real_text_scientific, real_text_positional };
 // significant digits it is the one nearest the value, ties to an even last
 // digit; for decimal formats "reads back" means numerically equal, and the
 // digits are the coefficient's without its trailing zeros.  Infinities print
-// "Inf" and "-Inf", NaNs "QNaN", "-QNaN", "SNaN" or "-SNaN" (the payload is
-// not shown).  An image that FMT's encoder never writes (a double-double
+// "+Inf" and "-Inf", NaNs "+QNaN", "-QNaN", "+SNaN" or "-SNaN" (the payload
+// is not shown), as real_to_decimal prints them.  An image that FMT's encoder never writes (a double-double
 // pair whose halves are not the split of one value in FMT's precision and
 // range, an x87 pseudo-denormal or unnormal, a non-canonical decimal...)
 // has no text that reads back to it, nor has a value beyond the reader's

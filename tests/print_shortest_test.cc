@@ -438,7 +438,7 @@ TEST(ShortestText, FormsAndBuffer) {
       {"1.5e-6", &ieee_double_format, "1.5e-6", "0.0000015"},
       {"-0", &ieee_double_format, "-0e+0", "-0"},
       {"-0", &vax_f_format, "0e+0", "0"},
-      {"Inf", &ieee_single_format, "Inf", "Inf"},
+      {"Inf", &ieee_single_format, "+Inf", "+Inf"},
       {"-QNaN", &ieee_double_format, "-QNaN", "-QNaN"},
       {"65504", &ieee_half_format, "6.55e+4", "65500"},
       {"0.1", &ieee_half_format, "1e-1", "0.1"},
