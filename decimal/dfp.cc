@@ -778,8 +778,7 @@ bool decimal_real_coefficient(const real_value *r, char *digits, int *exp) {
   // library's text.
   const uint64_t hi = x.w[1], lo = x.w[0];
   const unsigned __int128 coeff =
-      static_cast<unsigned __int128>(hi & ((uint64_t{1} << 49) - 1)) << 64 |
-      lo;
+      static_cast<unsigned __int128>(hi & ((uint64_t{1} << 49) - 1)) << 64 | lo;
   const unsigned __int128 ten19 = 10000000000000000000u;
   const unsigned __int128 max_coeff = ten19 * ten19 / 10000;  // 10^34
   if ((hi >> 61 & 3) == 3 || coeff >= max_coeff) {
