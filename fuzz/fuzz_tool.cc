@@ -1,7 +1,8 @@
 // The real tool's show and decode commands on arbitrary arguments, through
 // run_command as the command line and the explorer call it: every outcome is
 // success or bad input (never an internal error or a crash), every document
-// matches the schema, and what show prints decodes back to itself.
+// matches the schema, what show prints decodes back to itself, and the
+// text of a NaN reads back as its image.
 #include <fstream>
 
 #include "fuzz/fuzz-util.h"
@@ -75,6 +76,16 @@ void check_decodes_back(const std::vector<std::string> &opts,
               "a shown image decodes to the text shown");
   fuzz::check(back.doc["reencoded"].is_null(),
               "a shown image is the one its value writes");
+  if (row["class"] != "nan")
+    return;
+  // The text of a NaN, payload included, reads back as its image.
+  std::vector<std::string> show = {"show"};
+  show.insert(show.end(), opts.begin(), opts.end());
+  show.insert(show.end(), {"--format", row["format"], "--", row["decimal"]});
+  const real_tool::command_outcome again = run_checked(show);
+  fuzz::check(again.exit_status == 0 &&
+                  again.doc["values"][0]["rows"][0]["image"] == row["image"],
+              "the text of a NaN reads back as its image");
 }
 
 }  // namespace

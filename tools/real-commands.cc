@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -587,25 +589,36 @@ std::string specials_cell(const document &f) {
   std::string out;
   for (const char *key : {"infinity", "nan", "signed_zero", "subnormals"})
     if (f["specials"][key].get<bool>())
-      out += (out.empty() ? "" : ",") + std::string(key);
-  return out.empty() ? "-" : out;
+      out += (out.empty() ? "" : ", ") + std::string(key);
+  return out.empty() ? "none" : out;
 }
 
+// One block per format: its name and aliases, its parameters, then its
+// extremes one a line (the widest formats' extremes take 50 columns).
 std::string render_formats(const document &doc) {
-  std::vector<std::vector<std::string>> cells(1);
-  cells[0] = {"name",    "b",       "p",          "emin",
-              "emax",    "largest", "min normal", "min subnormal",
-              "epsilon", "specials"};
+  std::string out;
   for (const document &f : doc["formats"]) {
+    std::string aliases;
+    for (const document &a : f["aliases"])
+      aliases += (aliases.empty() ? " (" : ", ") + a.get<std::string>();
+    if (!aliases.empty())
+      aliases += ")";
     const document &sub = f["smallest_subnormal"];
-    cells.push_back({f["name"], f["radix"].dump(), f["precision"].dump(),
-                     f["emin"].dump(), f["emax"].dump(),
-                     f["largest_finite"]["decimal"],
-                     f["smallest_normal"]["decimal"],
-                     sub.is_null() ? "none" : sub["decimal"].get<std::string>(),
-                     f["epsilon"]["decimal"], specials_cell(f)});
+    std::vector<std::vector<std::string>> lines = {
+        {"  largest finite", f["largest_finite"]["decimal"]},
+        {"  smallest normal", f["smallest_normal"]["decimal"]},
+        {"  smallest subnormal",
+         sub.is_null() ? "none" : sub["decimal"].get<std::string>()},
+        {"  epsilon", f["epsilon"]["decimal"]},
+        {"  specials", specials_cell(f)}};
+    out += (out.empty() ? "" : "\n") + f["name"].get<std::string>() + aliases +
+           "\n  radix " + f["radix"].dump() + ", precision " +
+           f["precision"].dump() + ", exponents " + f["emin"].dump() + " to " +
+           f["emax"].dump() + ", " + f["image_bits"].dump() + "-bit image in " +
+           f["image_words"].dump() +
+           (f["image_words"] == 1 ? " word\n" : " words\n") + layout(lines);
   }
-  return layout(cells);
+  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "tools/real-tool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -84,6 +85,18 @@ bool same_value(const real_format *fmt, const real_value &a,
   return real_identical(&a, &b);
 }
 
+// |X| is below the smallest normal value of FMT (zero included).
+bool is_tiny(const real_format *fmt, const real_value &x) {
+  if (x.cl == rvc_zero)
+    return true;
+  if (x.cl != rvc_normal)
+    return false;
+  real_value min_normal;
+  real_min_normal(&min_normal, fmt);
+  const real_value magnitude = real_value_abs(&x);
+  return real_compare(LT_EXPR, &magnitude, &min_normal);
+}
+
 // The exceptions of rounding the value EXACT, read from text, to ROUNDED in
 // FMT.
 ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
@@ -98,9 +111,7 @@ ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
   f.inexact = true;
   if (real_isinf(&exact) || real_isinf(&rounded))
     f.overflow = true;
-  else if (exact.cl != rvc_zero &&
-           (rounded.cl == rvc_zero ||
-            (fmt->b == 2 && real_exponent(&rounded) < fmt->emin)))
+  else if (exact.cl != rvc_zero && is_tiny(fmt, exact))
     f.underflow = true;
   return f;
 }
@@ -245,10 +256,13 @@ const char *class_name(const real_format *fmt, const real_value &r) {
       return "infinity";
     case rvc_nan:
       return "nan";
-    default:
-      if (!r.decimal && fmt->b == 2 && real_exponent(&r) < fmt->emin)
-        return "subnormal";
-      return "normal";
+    default: {
+      real_value min_normal;
+      real_min_normal(&min_normal, fmt);
+      const real_value magnitude = real_value_abs(&r);
+      return real_compare(LT_EXPR, &magnitude, &min_normal) ? "subnormal"
+                                                            : "normal";
+    }
   }
 }
 
@@ -443,9 +457,10 @@ void describe_decimal(format_row &row) {
   row.unbiased_exponent = row.biased_exponent - (row.fmt->p - row.fmt->emin);
 }
 
-// The payload of a NaN: the trailing significand field, without the bit
-// that tells quiet from signalling in binary formats that keep it there; for
-// decimal formats the number the field holds.
+// The payload of a NaN: the bits of the trailing significand field that a
+// NaN uses, without the bit that tells quiet from signalling in binary
+// formats that keep it there; for decimal formats the number the field
+// holds.
 std::string nan_payload(const format_row &row) {
   const std::vector<image_field> fields =
       row.fmt->b == 10 ? bid_fields(row) : row.fields;
@@ -454,17 +469,39 @@ std::string nan_payload(const format_row &row) {
     std::string bits = field_bits(fields, name, false);
     if (bits.empty())
       continue;
-    if (row.fmt->b == 2 && row.fmt != &real_internal_format)
-      bits.erase(0, 1);
+    if (row.fmt->b == 2) {
+      // A NaN uses the top PNAN bits of the internal significand, which has
+      // no quiet bit, and the top PNAN - 1 bits of a fraction, the first of
+      // them the quiet bit.
+      const bool internal = row.fmt == &real_internal_format;
+      const size_t used =
+          static_cast<size_t>(row.fmt->pnan - (internal ? 0 : 1));
+      bits.erase(std::min(bits.size(), used));
+      if (!internal)
+        bits.erase(0, 1);
+    }
     return binary_to_hex(bits.empty() ? "0" : bits);
   }
   return "0";
 }
 
+// The image number that TEXT, a NaN, reads as in FMT.
+std::string nan_image(const real_format *fmt, const std::string &text) {
+  format_binding binding(fmt);
+  real_value exact;
+  const result<real_value> v = read_value(text, fmt, binding.mode(), &exact);
+  long buf[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(buf, &v.value, fmt);
+  return image_number_text(fmt, buf);
+}
+
+// [-]nan or [-]snan with the payload, which a zero payload leaves out
+// unless the bare word reads as another NaN (the canonical NaN of a format
+// whose canonical payload is all ones).
 std::string nan_text(const format_row &row) {
   std::string text = row.value.sign ? "-" : "";
   text += row.value.signalling ? "snan" : "nan";
-  if (row.payload != "0")
+  if (row.payload != "0" || nan_image(row.fmt, text) != row.number)
     text += "(0x" + row.payload + ")";
   return text;
 }
@@ -741,18 +778,6 @@ result<std::vector<const real_format *>> find_formats(
 
 namespace {
 
-// |X| is below the smallest normal value of FMT (zero included).
-bool is_tiny(const real_format *fmt, const real_value &x) {
-  if (x.cl == rvc_zero)
-    return true;
-  if (x.cl != rvc_normal)
-    return false;
-  real_value min_normal;
-  real_min_normal(&min_normal, fmt);
-  const real_value magnitude = real_value_abs(&x);
-  return real_compare(LT_EXPR, &magnitude, &min_normal);
-}
-
 // In a format without infinities, WIDE rounded with an unbounded exponent
 // lies above the largest finite value.  Scaling by a power of two is exact
 // and keeps the rounding the same, so WIDE is rounded a little below the top
@@ -1024,7 +1049,10 @@ class folder {
   // of a power), and *SATURATED says so.
   bool integer_argument(const real_value &v, const std::string &name,
                         long long *n, bool *saturated) {
-    if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
+    if (!real_isfinite(&v))
+      return fail_at("the second argument of '" + name +
+                     "' is not a finite integer");
+    if (!real_isinteger(&v, VOIDmode))
       return fail_at("the second argument of '" + name + "' is not an integer");
     real_value limit, negative_limit;
     real_ldexp(&limit, &dconst1, 63);
@@ -1276,7 +1304,6 @@ result<fold_result> fold_expression(const std::string &text,
   out.is_comparison = e.value.is_comparison;
   out.truth = e.value.truth;
   out.flags = f.flags();
-  out.inexact = out.flags.inexact;
   out.steps = f.steps();
   out.row = describe(fmt, e.value.v, out.flags, style);
   return result<fold_result>::success(out);
