@@ -703,9 +703,11 @@ TEST(Decode, EveryHalfImageRoundTripsThroughItsText) {
     for (uint32_t image = 0; image < 0x10000; image++) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%04x", image);
-      const auto decoded = real_tool::decode_words(fmt, {hex}, 0);
+      const auto decoded =
+          real_tool::decode_words(fmt, {hex}, real_tool::text_style{});
       ASSERT_TRUE(decoded.ok) << hex;
-      const auto shown = real_tool::show_value(decoded.value.decimal, fmt, 0);
+      const auto shown = real_tool::show_value(decoded.value.decimal, fmt,
+                                               real_tool::text_style{});
       ASSERT_TRUE(shown.ok) << hex << " " << decoded.value.decimal;
       EXPECT_EQ(shown.value.number, hex)
           << fmt->name << " " << decoded.value.decimal;
@@ -923,7 +925,8 @@ void expect_host_arithmetic(const real_format *fmt, unsigned seed) {
       continue;
     const std::string expr =
         operand_text<T, Bits>(a) + " " + op + " " + operand_text<T, Bits>(b);
-    auto folded = real_tool::fold_expression(expr, fmt, 0);
+    auto folded =
+        real_tool::fold_expression(expr, fmt, real_tool::text_style{});
     ASSERT_TRUE(folded.ok) << expr;
     const real_tool::ieee_flags &f = folded.value.flags;
     const document flags_doc = {{"inexact", f.inexact},
