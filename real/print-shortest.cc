@@ -369,7 +369,7 @@ bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
   const uint64_t w2 = static_cast<uint64_t>(hi >> 64);
   // The point lies SHIFT bits up: the quotient is the words above it.
   const long shift = -(e2 + p.exp2);
-  if (shift <= 64 || shift >= 192)
+  if (shift < 64 || shift >= 192)
     return false;
   if (shift >= 128) {
     const unsigned s = static_cast<unsigned>(shift - 128);
@@ -394,7 +394,6 @@ bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
       *frac = (w1 << (64 - s)) | (w0 >> s);
     }
   }
-  (void)w0;
   return *q >> 63 == 0;
 }
 
@@ -443,21 +442,19 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   if ((m << shift) != top)
     return false;
 
+  // The interval as find_interval has it; its ends turn out to be no
+  // multiples of 10^k here, so whether they are included does not matter.
   const uint64_t x = 4 * m;
   uint64_t lo, hi;
-  bool lo_in, hi_in;
   if (fmt->round_towards_zero) {
     lo = x;
     hi = x + 4;
-    lo_in = true;
-    hi_in = false;
   } else {
     const bool power_of_two = m == uint64_t{1} << (fmt->p - 1);
     const bool closer_below =
         power_of_two && (e > fmt->emin || !fmt->has_denorm);
     lo = x - (closer_below ? 1 : 2);
     hi = x + 2;
-    lo_in = hi_in = (m & 1) == 0;
   }
   const long grid_exp = q - 2;
   long k = static_cast<long>(std::floor((grid_exp + 1) * LOG10_2)) - 1;
@@ -469,10 +466,6 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
       !scaled_quotient(x, grid_exp, k, &qx, &fx) || !clear_of_integers(flo) ||
       !clear_of_integers(fhi) || !clear_of_integers(fx))
     return false;
-  // No end is a multiple of 10^k, so whether it is included does not
-  // matter.
-  (void)lo_in;
-  (void)hi_in;
   uint64_t dlo = qlo + 1, dhi = qhi;
   int stripped = 0;
   while ((dlo + 9) / 10 <= dhi / 10) {
