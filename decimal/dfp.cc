@@ -846,6 +846,41 @@ void decimal_real_from_string(real_value *r, const char *s) {
   set_from_digits(r, sign, t.digits, n, exp);
 }
 
+bool decimal_real_coefficient(const real_value *r, char *digits, int *exp) {
+  dfp128 x = dfp_value_of(r);
+  if (bid128_isInf(x) || bid128_isNaN(x))
+    return false;
+  // The common encoding (the two bits after the sign not both set) holds
+  // the exponent in the next 14 bits and the coefficient in the low 113;
+  // the other one, and coefficients beyond 34 digits, go through the
+  // library's text.
+  const uint64_t hi = x.w[1], lo = x.w[0];
+  const unsigned __int128 coeff =
+      static_cast<unsigned __int128>(hi & ((uint64_t{1} << 49) - 1)) << 64 | lo;
+  const unsigned __int128 ten19 = 10000000000000000000u;
+  const unsigned __int128 max_coeff = ten19 * ten19 / 10000;  // 10^34
+  if ((hi >> 61 & 3) == 3 || coeff >= max_coeff) {
+    coefficient_text(x, digits, exp);
+    return true;
+  }
+  *exp = static_cast<int>((hi >> 49) & 0x3fff) - 6176;
+  // Below 10^34: a high part under 10^15 and a low part of 19 digits.
+  uint64_t high = static_cast<uint64_t>(coeff / ten19);
+  uint64_t low = static_cast<uint64_t>(coeff % ten19);
+  char rev[40];
+  int n = 0;
+  for (int i = 0; i < 19 && (low != 0 || high != 0); i++, low /= 10)
+    rev[n++] = static_cast<char>('0' + low % 10);
+  for (; high != 0; high /= 10)
+    rev[n++] = static_cast<char>('0' + high % 10);
+  if (n == 0)
+    rev[n++] = '0';
+  for (int i = 0; i < n; i++)
+    digits[i] = rev[n - 1 - i];
+  digits[n] = '\0';
+  return true;
+}
+
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros) {
   dfp128 x = dfp_value_of(r);

@@ -164,7 +164,8 @@ inline void check_generated(fuzz::bytes &in) {
     mpfr_set_emin(emin);
     mpfr_set_emax(emax);
 
-    auto folded = real_tool::fold_expression(text, fmt, 0);
+    auto folded =
+        real_tool::fold_expression(text, fmt, real_tool::text_style{});
     fuzz::check(folded.ok && !folded.value.is_comparison,
                 "a generated expression folds");
     const real_value &v = folded.value.row.value;

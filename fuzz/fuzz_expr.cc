@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (nesting_depth(text) > 100)
     return 0;
 
-  auto folded = real_tool::fold_expression(text, fmt, 0);
+  auto folded = real_tool::fold_expression(text, fmt, real_tool::text_style{});
   if (folded.ok) {
     // The exceptions of the whole fold are those of its steps and its
     // comparison; overflow and underflow always come with inexact.

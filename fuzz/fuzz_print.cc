@@ -2,10 +2,12 @@
 // counts and buffer sizes inside their contracts, and printing followed by
 // parsing: hexadecimal text reads back exactly; decimal text with enough
 // digits for the format reads back to the same image, in every binary format
-// and through the decimal module.
+// and through the decimal module; the shortest text of any image reads back
+// to it.
 // Values come with exponents anywhere in the range; fuzz_digits checks the
 // digits themselves.
 #include <cstdio>
+#include <string>
 
 #include "fuzz/fuzz-util.h"
 
@@ -105,6 +107,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (d.cl == rvc_normal)
       fuzz::check(real_compare(EQ_EXPR, &parsed, &d),
                   "decimal module text reads back equal");
+  }
+
+  // The shortest text of an arbitrary image of a binary format reads back
+  // to it, unless the printer says none does; it fits the length it
+  // reports, and a buffer one byte short gets an empty string.
+  {
+    const real_format *sfmt = fuzz::pick_format(in, false);
+    long image[REAL_MAX_IMAGE_WORDS] = {};
+    for (int i = 0; i < real_format_image_words(sfmt); i++)
+      image[i] = static_cast<long>(in.u8()) << 24 | in.u8() << 16 |
+                 in.u8() << 8 | in.u8();
+    real_value v;
+    real_from_target_fmt(&v, image, sfmt);
+    // real_internal images that are no value, and values whose exact text
+    // runs to millions of digits, are not for this check.
+    if (sfmt != &real_internal_format && v.cl != rvc_nan) {
+      bool exact_only = false;
+      const size_t n = real_image_to_shortest_decimal(
+          nullptr, 0, image, sfmt, real_text_scientific, &exact_only);
+      std::string text(n + 1, 'x');
+      real_image_to_shortest_decimal(&text[0], n + 1, image, sfmt,
+                                     real_text_scientific, &exact_only);
+      fuzz::check(text[n] == '\0', "the text has the length it reports");
+      std::string shorter(n, 'x');
+      real_image_to_shortest_decimal(&shorter[0], n, image, sfmt,
+                                     real_text_scientific, &exact_only);
+      fuzz::check(shorter[0] == '\0', "a short buffer gets an empty string");
+      if (!exact_only) {
+        real_value back;
+        real_from_string(&back, text.c_str());
+        long again[REAL_MAX_IMAGE_WORDS] = {};
+        real_to_target_fmt(again, &back, sfmt);
+        for (int i = 0; i < real_format_image_words(sfmt); i++)
+          fuzz::check(static_cast<uint32_t>(again[i]) ==
+                          static_cast<uint32_t>(image[i]),
+                      "the shortest text reads back to the image");
+      }
+    }
   }
   return 0;
 }

@@ -41,6 +41,12 @@ void decimal_real_from_string(real_value *r, const char *s);
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros);
 
+// The coefficient of the finite decimal value R as digit text into DIGITS
+// (room for 35 characters, leading zeros dropped, "0" for zeros) and its
+// exponent: |R| = DIGITS * 10^EXP, the cohort kept.  False for infinities
+// and NaNs.
+bool decimal_real_coefficient(const real_value *r, char *digits, int *exp);
+
 // The decimal record R is one the module can hold: class and signalling
 // state those of its decimal128 bits (the sign is the header's alone), a
 // text tail and a pending binary scale only on normal values, no canonical

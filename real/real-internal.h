@@ -185,4 +185,24 @@ bool put_fixed_text(char *str, size_t buf_size, const char *text);
 void decimal_integer_string(char *str, const real_value *r_orig,
                             size_t buf_size);
 
+// ---------------------------------------------------------------------------
+// Decimal text of the printers that have no digit limit.
+
+// Writes TEXT of LEN characters with its terminator into STR when BUF_SIZE
+// exceeds LEN, an empty string otherwise (when BUF_SIZE is not 0), and
+// returns LEN.
+size_t put_text_or_nothing(char *str, size_t buf_size, const char *text,
+                           size_t len);
+// The text of a nonzero number whose significant digits are the N digits
+// DIGITS (the first nonzero) and whose first digit has the decimal exponent
+// FIRST_EXP, with a leading '-' when NEGATIVE, in FORM; written as
+// put_text_or_nothing writes, and its length returned.
+size_t put_decimal_number(char *str, size_t buf_size, bool negative,
+                          const char *digits, size_t n, long first_exp,
+                          real_text_form form);
+// The words the decimal printers write for zeros, infinities and NaNs
+// ("0", "-0", "0e+0", "+Inf", "-QNaN"...), as put_text_or_nothing writes.
+size_t put_nonfinite_or_zero(char *str, size_t buf_size, const real_value *r,
+                             real_text_form form);
+
 #endif

@@ -413,6 +413,66 @@ void real_to_hexadecimal(char *str, const real_value *r, size_t buf_size,
 // into BUF of LEN bytes.  Aborts when it does not fit.
 void get_max_float(const real_format *fmt, char *buf, size_t len);
 
+// Text forms of the decimal printers below.  Scientific: "1.5e+22",
+// "1e-7", "0e+0" (one digit before the point, the point only when more
+// digits follow, the exponent always signed).  Positional: plain digits
+// ("0.001", "123.25", "100", "0") while the exponent of the first digit E
+// lies in -7 < E < 21, scientific beyond, as JavaScript prints numbers.
+// Both read back through real_from_string.
+enum real_text_form { real_text_scientific, real_text_positional };
+
+// The shortest decimal text that reads back to the very same image: the text
+// read by real_from_string and rounded to FMT as real_to_target_fmt rounds
+// (nearest with ties to even, or towards zero, over FMT's precision and
+// exponent range) gives IMAGE again.  Among the texts with the fewest
+// significant digits it is the one nearest the value, ties to an even last
+// digit; for decimal formats "reads back" means numerically equal, and the
+// digits are the coefficient's without its trailing zeros.  Infinities print
+// "+Inf" and "-Inf", NaNs "+QNaN", "-QNaN", "+SNaN" or "-SNaN" (the payload
+// is not shown), as real_to_decimal prints them.  An image that FMT's encoder
+// never writes (a double-double pair whose halves are not the split of one
+// value in FMT's precision and range, an x87 pseudo-denormal or unnormal, a
+// non-canonical decimal...) has no text that reads back to it, nor has a value
+// beyond the reader's range (the lowest binades of real_internal, which
+// real_from_string reads as zero): the exact value is printed instead and
+// *EXACT_ONLY (when not null) is set; it is cleared otherwise.
+//
+// Returns the length of the text without its terminator.  The text and its
+// terminator are written to STR only when BUF_SIZE exceeds that length;
+// otherwise STR gets an empty string (when BUF_SIZE is not 0), so a call with
+// a null STR and a BUF_SIZE of 0 asks for the length.
+size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
+                                      const long *image, const real_format *fmt,
+                                      real_text_form form,
+                                      bool *exact_only = nullptr);
+// The same for R rounded to FMT as real_to_target_fmt rounds it (whose images
+// are always ones that read back).
+size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,
+                                const real_format *fmt, real_text_form form);
+
+// Every digit of the exact value of R (a binary value has as many
+// significant decimal digits as its significand has bits below the point,
+// up to about 23 million near the bottom of the exponent range).  Binary
+// values drop trailing zeros; decimal values keep the digits of their
+// coefficient, so the cohort shows ("1.50e+0" and "1.5e+0" differ).  Zeros,
+// infinities and NaNs print as in real_image_to_shortest_decimal.  Returns
+// the length and writes as real_image_to_shortest_decimal does; it allocates
+// working memory in proportion to the length.
+size_t real_to_exact_decimal(char *str, size_t buf_size, const real_value *r,
+                             real_text_form form);
+
+// R rounded to FMT (through its image, as real_to_target_fmt writes it) as
+// C's printf "%a" writes it: "0x1.999999999999ap-4", "-0x1p+0", a leading 1
+// and every fraction digit up to the last nonzero one; subnormals as
+// "0x0.0000000000001p-1022" with the exponent of the smallest normal.  For a
+// format whose values are pairs (double-double), the subnormal range is the
+// one of its high part, emin - (p - pnan).  Zeros print "0x0p+0", infinities
+// "inf", NaNs "nan" (with a leading "-" when the sign is set); decimal
+// formats have no such form and print "N/A".  Returns the length and writes
+// as real_image_to_shortest_decimal does.
+size_t real_to_c_hexadecimal(char *str, size_t buf_size, const real_value *r,
+                             const real_format *fmt);
+
 // Reads decimal or hexadecimal text, Inf, QNaN or SNaN at full precision
 // (text that is no number reads as zero).  Returns 0, or 1 when the exponent
 // overflowed (R is infinity), -1 when it underflowed (R is zero).

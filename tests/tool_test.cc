@@ -207,8 +207,8 @@ TEST(Show, HexadecimalTextInDecimalFormats) {
   struct {
     const char *format, *value, *decimal, *status;
   } cases[] = {
-      {"decimal_double", "0x1p3", "8.0e+0", "exact"},
-      {"decimal_single", "-0x1.8p-1", "-7.5e-1", "exact"},
+      {"decimal_double", "0x1p3", "8", "exact"},
+      {"decimal_single", "-0x1.8p-1", "-0.75", "exact"},
       {"decimal_single", "0x1p-30", "9.313226e-10", "inexact"},
       {"decimal_quad", "0x1p100", "1.267650600228229401496703205376e+30",
        "exact"},
@@ -219,8 +219,54 @@ TEST(Show, HexadecimalTextInDecimalFormats) {
     EXPECT_EQ(row["decimal"], c.decimal);
     EXPECT_EQ(row["status"], c.status);
   }
-  EXPECT_EQ(eval_result("decimal_double", "0x1p3 + 1")["row"]["decimal"],
-            "9.0e+0");
+  EXPECT_EQ(eval_result("decimal_double", "0x1p3 + 1")["row"]["decimal"], "9");
+}
+
+// The decimal text is the shortest that reads back unless --digits asks for
+// a count or for every digit (capped unless --all-digits); --hex c gives the
+// printf form.
+TEST(Show, DigitsAndHexOptions) {
+  struct {
+    args a;
+    const char *decimal, *hexadecimal;
+  } cases[] = {
+      {{"show", "--format", "double", "0.1"}, "0.1", "0x0.ccccccccccccdp-3"},
+      {{"show", "--format", "double", "--hex", "c", "0.1"},
+       "0.1",
+       "0x1.999999999999ap-4"},
+      {{"show", "--format", "double", "--hex", "internal", "1e22"},
+       "1e+22",
+       "0x0.878678326eac9p+74"},
+      {{"show", "--format", "float", "--digits", "exact", "0.1"},
+       "1.00000001490116119384765625e-1",
+       "0x0.cccccdp-3"},
+      {{"show", "--format", "decimal64", "--digits", "exact", "1.50"},
+       "1.50e+0",
+       "N/A"},
+      {{"show", "--format", "decimal64", "1.50"}, "1.5", "N/A"},
+      {{"show", "--format", "half", "--hex", "c", "0x1p-24"},
+       "6e-8",
+       "0x0.004p-14"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(joined(c.a));
+    const document row = first_row(doc_of(c.a));
+    EXPECT_EQ(row["decimal"], c.decimal);
+    EXPECT_EQ(row["hexadecimal"], c.hexadecimal);
+  }
+  // The smallest subnormal double has 751 digits, 2^-5000 about 3500: the
+  // cap keeps 1000 and marks the cut.
+  const std::string capped =
+      first_row(doc_of({"show", "--format", "real_internal", "--digits",
+                        "exact", "0x1p-5000"}))["decimal"];
+  EXPECT_EQ(capped.find("..."), 1001u) << capped.substr(0, 40);
+  const std::string full =
+      first_row(doc_of({"show", "--format", "double", "--digits", "exact",
+                        "--all-digits", "0x1p-1074"}))["decimal"];
+  EXPECT_EQ(full.find('e'), 752u);
+  EXPECT_NE(error_of({"show", "--digits", "0", "1"}).find("1 to 48 or exact"),
+            std::string::npos);
+  EXPECT_NE(error_of({"show", "--hex", "C99", "1"}), "");
 }
 
 TEST(Show, AllFormatsInCatalogueOrderAndRepeatedValues) {
@@ -404,7 +450,7 @@ TEST(Fields, DecimalEncodings) {
   // Decoding each image in its encoding gives the value back.
   EXPECT_EQ(doc_of({"decode", "--decimal-encoding", "dpd", "decimal64",
                     "2234000000000001"})["row"]["decimal"],
-            "1.0e-1");
+            "0.1");
   EXPECT_TRUE(show_row("double", "1")["encoding"].is_null());
   // A NaN payload is the number its declets hold.
   const document nan =
@@ -515,15 +561,15 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
   EXPECT_FALSE(vax["specials"]["nan"]);
   const document dec = find("decimal_double");
   EXPECT_EQ(dec["largest_finite"]["decimal"], "9.999999999999999e+384");
-  EXPECT_EQ(dec["smallest_normal"]["decimal"], "1.0e-383");
-  EXPECT_EQ(dec["smallest_subnormal"]["decimal"], "1.0e-398");
-  EXPECT_EQ(dec["epsilon"]["decimal"], "1.0e-15");
+  EXPECT_EQ(dec["smallest_normal"]["decimal"], "1e-383");
+  EXPECT_EQ(dec["smallest_subnormal"]["decimal"], "1e-398");
+  EXPECT_EQ(dec["epsilon"]["decimal"], "1e-15");
   EXPECT_EQ(dec["emin"], -383);
   EXPECT_EQ(dec["emax"], 384);
 
   const std::string text = real_tool::run_command({"formats"}).text;
   EXPECT_NE(text.find("none"), std::string::npos);
-  EXPECT_NE(text.find("4.9406564584124654e-324"), std::string::npos);
+  EXPECT_NE(text.find("5e-324"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -573,29 +619,23 @@ TEST(Decode, ImagesAsNumbersOrWords) {
     args a;
     const char *image, *decimal;
   } cases[] = {
-      {{"decode", "double", "3fb999999999999a"},
-       "3fb999999999999a",
-       "1.0000000000000001e-1"},
-      {{"decode", "double", "3fb99999", "9999999a"},
-       "3fb999999999999a",
-       "1.0000000000000001e-1"},
-      {{"decode", "double", "0x3ff"},
-       "00000000000003ff",
-       "5.0542915569559521e-321"},
+      {{"decode", "double", "3fb999999999999a"}, "3fb999999999999a", "0.1"},
+      {{"decode", "double", "3fb99999", "9999999a"}, "3fb999999999999a", "0.1"},
+      {{"decode", "double", "0x3ff"}, "00000000000003ff", "5.054e-321"},
       {{"decode", "--word-order-option", "off", "double", "3fb999999999999a"},
        "3fb999999999999a",
-       "1.0000000000000001e-1"},
+       "0.1"},
       {{"decode", "--word-order-option", "off", "double", "9999999a",
         "3fb99999"},
        "3fb999999999999a",
-       "1.0000000000000001e-1"},
-      {{"decode", "half", "0x2e66"}, "2e66", "9.9976e-2"},
-      {{"decode", "half", "2e66"}, "2e66", "9.9976e-2"},
+       "0.1"},
+      {{"decode", "half", "0x2e66"}, "2e66", "0.1"},
+      {{"decode", "half", "2e66"}, "2e66", "0.1"},
       {{"decode", "single", "7f800000"}, "7f800000", "+Inf"},
       {{"decode", "x87", "0x3fff8000000000000000"},
        "3fff8000000000000000",
-       "1.0e+0"},
-      {{"decode", "vax_d", "0", "4080"}, "0000000000004080", "1.0e+0"},
+       "1"},
+      {{"decode", "vax_d", "0", "4080"}, "0000000000004080", "1"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(joined(c.a));
@@ -657,9 +697,11 @@ TEST(Decode, EveryHalfImageRoundTripsThroughItsText) {
     for (uint32_t image = 0; image < 0x10000; image++) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "%04x", image);
-      const auto decoded = real_tool::decode_words(fmt, {hex}, 0);
+      const auto decoded =
+          real_tool::decode_words(fmt, {hex}, real_tool::text_style{});
       ASSERT_TRUE(decoded.ok) << hex;
-      const auto shown = real_tool::show_value(decoded.value.decimal, fmt, 0);
+      const auto shown = real_tool::show_value(decoded.value.decimal, fmt,
+                                               real_tool::text_style{});
       ASSERT_TRUE(shown.ok) << hex << " " << decoded.value.decimal;
       EXPECT_EQ(shown.value.number, hex)
           << fmt->name << " " << decoded.value.decimal;
@@ -730,7 +772,7 @@ TEST(Eval, ExceptionsOfEveryStep) {
       {"double", "1e308*10", "inexact,overflow", "+Inf"},
       {"double", "ldexp(1, 99999999999)", "inexact,overflow", "+Inf"},
       {"decimal64", "powi(10,400)", "inexact,overflow", "+Inf"},
-      {"double", "powi(10, -400)", "inexact,underflow", "0.0"},
+      {"double", "powi(10, -400)", "inexact,underflow", "0"},
       {"double", "1/0", "division_by_zero", "+Inf"},
       {"double", "-1/0", "division_by_zero", "-Inf"},
       {"double", "powi(0, -1)", "division_by_zero", "+Inf"},
@@ -741,19 +783,17 @@ TEST(Eval, ExceptionsOfEveryStep) {
       {"double", "nan + 1", "-", "nan"},
       {"double", "nan < 1", "invalid", ""},
       {"double", "nan == 1", "-", ""},
-      {"double", "1e-308 * 1e-10", "inexact,underflow",
-       "9.9999874849559983e-319"},
-      {"double", "0x1p-1074 * 1", "-", "4.9406564584124654e-324"},
-      {"double", "0x1p-1022 / 3", "inexact,underflow",
-       "7.4169128616906696e-309"},
+      {"double", "1e-308 * 1e-10", "inexact,underflow", "1e-318"},
+      {"double", "0x1p-1074 * 1", "-", "5e-324"},
+      {"double", "0x1p-1022 / 3", "inexact,underflow", "7.41691286169067e-309"},
       {"double", "1e400", "inexact,overflow", "+Inf"},
-      {"single", "1e-50 + 1", "inexact,underflow", "1.0e+0"},
-      {"half", "65504 + 15", "inexact", "6.5504e+4"},
+      {"single", "1e-50 + 1", "inexact,underflow", "1"},
+      {"half", "65504 + 15", "inexact", "65500"},
       {"half", "65504 + 16", "inexact,overflow", "+Inf"},
-      {"vax_f", "1e38 * 10", "inexact,overflow", "1.70141173e+38"},
-      {"vax_f", "0x1.fffffep126 + 0x1p101", "inexact", "1.70141173e+38"},
-      {"vax_f", "1e-38 / 1e10", "inexact,underflow", "0.0"},
-      {"decimal64", "1e-398 / 2", "inexact,underflow", "0.0"},
+      {"vax_f", "1e38 * 10", "inexact,overflow", "2e+38"},
+      {"vax_f", "0x1.fffffep126 + 0x1p101", "inexact", "2e+38"},
+      {"vax_f", "1e-38 / 1e10", "inexact,underflow", "0"},
+      {"decimal64", "1e-398 / 2", "inexact,underflow", "0"},
       {"decimal64", "1/0", "division_by_zero", "+Inf"},
       {"decimal64", "0/0", "invalid", "nan"},
   };
@@ -877,7 +917,8 @@ void expect_host_arithmetic(const real_format *fmt, unsigned seed) {
       continue;
     const std::string expr =
         operand_text<T, Bits>(a) + " " + op + " " + operand_text<T, Bits>(b);
-    auto folded = real_tool::fold_expression(expr, fmt, 0);
+    auto folded =
+        real_tool::fold_expression(expr, fmt, real_tool::text_style{});
     ASSERT_TRUE(folded.ok) << expr;
     const real_tool::ieee_flags &f = folded.value.flags;
     const document flags_doc = {{"inexact", f.inexact},
@@ -908,19 +949,19 @@ TEST(Eval, IntegerArgumentsSaturate) {
     const char *format, *expr, *decimal, *flags;
   } cases[] = {
       {"double", "powi(2, 9223372036854775807)", "+Inf", "inexact,overflow"},
-      {"double", "powi(2, -9223372036854775808)", "0.0", "inexact,underflow"},
-      {"double", "powi(0.5, 1e19)", "0.0", "inexact,underflow"},
+      {"double", "powi(2, -9223372036854775808)", "0", "inexact,underflow"},
+      {"double", "powi(0.5, 1e19)", "0", "inexact,underflow"},
       {"double", "powi(-2, 1e19)", "+Inf", "inexact,overflow"},
-      {"double", "powi(-1, 0x1p100)", "1.0e+0", "-"},
-      {"double", "powi(1, -0x1p1000)", "1.0e+0", "-"},
-      {"real_internal", "powi(-1, 18446744073709551617)", "-1.0e+0", "-"},
+      {"double", "powi(-1, 0x1p100)", "1", "-"},
+      {"double", "powi(1, -0x1p1000)", "1", "-"},
+      {"real_internal", "powi(-1, 18446744073709551617)", "-1", "-"},
       {"real_internal", "powi(-2, 18446744073709551617)", "-Inf",
        "inexact,overflow"},
       {"double", "ldexp(1, 1e19)", "+Inf", "inexact,overflow"},
-      {"double", "ldexp(1, -1e19)", "0.0", "inexact,underflow"},
-      {"real_internal", "ldexp(3, -18446744073709551615)", "0.0",
+      {"double", "ldexp(1, -1e19)", "0", "inexact,underflow"},
+      {"real_internal", "ldexp(3, -18446744073709551615)", "0",
        "inexact,underflow"},
-      {"double", "ldexp(0, 1e19)", "0.0", "-"},
+      {"double", "ldexp(0, 1e19)", "0", "-"},
       {"double", "ldexp(-1, 2147483648)", "-Inf", "inexact,overflow"},
   };
   for (const auto &c : cases) {
@@ -962,7 +1003,7 @@ TEST(Eval, SeveralFormatsFoldInEach) {
   ASSERT_EQ(doc["results"].size(), 3u);
   EXPECT_EQ(doc["results"][0]["row"]["image"], "3eaaaaab");
   EXPECT_EQ(doc["results"][1]["row"]["image"], "3555");
-  EXPECT_EQ(doc["results"][2]["row"]["decimal"], "3.333333e-1");
+  EXPECT_EQ(doc["results"][2]["row"]["decimal"], "0.3333333");
 }
 
 // Deep nesting is refused with a clear error instead of exhausting the
@@ -987,9 +1028,9 @@ TEST(Eval, DeepNesting) {
   const int ok = real_tool::max_expression_depth - 2;
   EXPECT_EQ(eval_result("double", std::string(ok, '(') + "1" +
                                       std::string(ok, ')'))["row"]["decimal"],
-            "1.0e+0");
+            "1");
   EXPECT_EQ(eval_result("double", std::string(ok, '-') + "1")["row"]["decimal"],
-            ok % 2 ? "-1.0e+0" : "1.0e+0");
+            ok % 2 ? "-1" : "1");
 }
 
 // ---------------------------------------------------------------------------
@@ -1023,11 +1064,19 @@ TEST(Tables, DefaultLayoutFits100Columns) {
           << fmt->name << " " << value;
     }
   }
-  // Of the whole table only the real_internal row runs past 100 columns.
-  const std::string all = real_tool::run_command({"show", "0.1"}).text;
+  // 48 digits run past 100 columns only by the digits: every longer line
+  // ends in a number whose 48 digits are the last column (real_internal's
+  // image is long as well).
+  const std::string all =
+      real_tool::run_command({"show", "--digits", "48", "0.1"}).text;
   const auto lines = long_lines(all, 100);
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("ffffff41cccc"), std::string::npos);
+  EXPECT_FALSE(lines.empty());
+  for (const std::string &line : lines) {
+    const size_t last = line.rfind(' ') + 1;
+    if (line.find("ffffff41cccc") == std::string::npos)
+      EXPECT_LE(last, 100u - 48) << line;
+    EXPECT_EQ(line.find('e', last), last + 49) << line;
+  }
 }
 
 TEST(Tables, ColumnsAndWide) {
@@ -1165,9 +1214,9 @@ TEST(CommandLine, NegativeValuesWithoutSeparator) {
       {"show --format double -nan", "-nan"},
       {"show --format double -NaN", "-nan"},
       {"show --format double '-snan(0x3)'", "-snan(0x3)"},
-      {"show --format double -2.5", "-2.5e+0"},
-      {"show --format double -0x1p3", "-8.0e+0"},
-      {"show --format double -.5", "-5.0e-1"},
+      {"show --format double -2.5", "-2.5"},
+      {"show --format double -0x1p3", "-8"},
+      {"show --format double -.5", "-0.5"},
       {"show --format double -- -Infinity", "-Inf"},
   };
   for (const auto &c : cases) {
@@ -1177,7 +1226,7 @@ TEST(CommandLine, NegativeValuesWithoutSeparator) {
     EXPECT_NE(r.out.find(c.decimal), std::string::npos) << r.out;
   }
   const run_result e = run("eval --format half -1 - 2");
-  EXPECT_NE(e.out.find("-3.0e+0"), std::string::npos) << e.out << e.err;
+  EXPECT_NE(e.out.find("-3"), std::string::npos) << e.out << e.err;
 }
 
 // Every example in the help runs as written in a shell, and the help says
@@ -1223,19 +1272,20 @@ TEST(SmallFormats, ShowDecodeEvalAndFormats) {
   struct {
     const char *value, *format, *image, *status, *decimal;
   } shows[] = {
-      {"464", "float8_e4m3fn", "7e", "inexact", "4.48e+2"},
+      {"464", "float8_e4m3fn", "7e", "inexact", "450"},
       {"1e30", "float8_e4m3fn", "7f", "overflow", "nan"},
       {"-1e30", "float8_e4m3fnuz", "80", "overflow", "-nan"},
-      {"-0", "float8_e5m2fnuz", "00", "inexact", "0.0"},
+      {"-0", "float8_e5m2fnuz", "00", "inexact", "0"},
       {"-1", "float8_e8m0fnu", "ff", "invalid", "nan"},
-      {"0", "float8_e8m0fnu", "00", "inexact", "5.9e-39"},
-      {"1.5", "float8_e8m0fnu", "80", "inexact", "2.0e+0"},
-      {"7", "float4_e2m1fn", "7", "overflow", "6.0e+0"},
-      {"6.5", "float4_e2m1fn", "7", "inexact", "6.0e+0"},
-      {"-Inf", "float6_e3m2fn", "3f", "exact", "-2.8e+1"},
-      {"0.1", "bfloat16", "3dcd", "inexact", "1.001e-1"},
-      {"0.1", "tf32", "1ee66", "inexact", "9.9976e-2"},
-      {"1e-9", "float8_e5m2", "00", "underflow", "0.0"},
+      {"0", "float8_e8m0fnu", "00", "inexact", "6e-39"},
+      {"1.5", "float8_e8m0fnu", "80", "inexact", "2"},
+      {"7", "float4_e2m1fn", "7", "overflow", "6"},
+      {"6.5", "float4_e2m1fn", "7", "inexact", "6"},
+      // A format that saturates reads every larger number as its largest.
+      {"-Inf", "float6_e3m2fn", "3f", "exact", "-30"},
+      {"0.1", "bfloat16", "3dcd", "inexact", "0.1"},
+      {"0.1", "tf32", "1ee66", "inexact", "0.1"},
+      {"1e-9", "float8_e5m2", "00", "underflow", "0"},
   };
   for (const auto &c : shows) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
@@ -1250,22 +1300,21 @@ TEST(SmallFormats, ShowDecodeEvalAndFormats) {
   EXPECT_EQ(fnuz["class"], "nan");
   EXPECT_EQ(fnuz["decimal"], "-nan");
   const document e8m0 = doc_of({"decode", "float8_e8m0fnu", "7f"})["row"];
-  EXPECT_EQ(e8m0["decimal"], "1.0e+0");
+  EXPECT_EQ(e8m0["decimal"], "1");
   ASSERT_EQ(e8m0["fields"].size(), 1u);
   EXPECT_EQ(e8m0["fields"][0]["name"], "exponent");
-  EXPECT_EQ(doc_of({"decode", "float4_e2m1fn", "0xf"})["row"]["decimal"],
-            "-6.0e+0");
+  EXPECT_EQ(doc_of({"decode", "float4_e2m1fn", "0xf"})["row"]["decimal"], "-6");
 
   struct {
     const char *format, *expr, *flags, *decimal;
   } evals[] = {
       {"float8_e4m3fn", "448 * 2", "inexact,overflow", "nan"},
-      {"float8_e4m3fn", "nextup(448)", "-", "4.48e+2"},
+      {"float8_e4m3fn", "nextup(448)", "-", "450"},
       {"float8_e4m3fn", "0/0", "invalid", "nan"},
-      {"float4_e2m1fn", "6 + 1", "inexact,overflow", "6.0e+0"},
+      {"float4_e2m1fn", "6 + 1", "inexact,overflow", "6"},
       {"float8_e8m0fnu", "1 - 2", "invalid", "nan"},
       {"float8_e5m2", "57344 * 2", "inexact,overflow", "+Inf"},
-      {"bfloat16", "1 + 0x1p-8", "inexact", "1.0e+0"},
+      {"bfloat16", "1 + 0x1p-8", "inexact", "1"},
   };
   for (const auto &c : evals) {
     SCOPED_TRACE(std::string(c.expr) + " in " + c.format);

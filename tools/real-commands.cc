@@ -37,7 +37,7 @@ T checked(result<T> r) {
 // The options every command takes.
 struct common_options {
   bool json = false;
-  int digits = 0;
+  text_style style;
   std::string word_order = "on";
   std::string decimal_encoding = "bid";
   std::string columns;
@@ -86,21 +86,22 @@ document flags_doc(const ieee_flags &f) {
 }
 
 // A value of FMT as a number object: its texts and image.
-document number_doc(const real_format *fmt, const real_value &v, int digits) {
-  const format_row row = describe(fmt, v, ieee_flags{}, digits);
+document number_doc(const real_format *fmt, const real_value &v,
+                    const text_style &style) {
+  const format_row row = describe(fmt, v, ieee_flags{}, style);
   return document{{"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
                   {"image", row.number}};
 }
 
-document neighbours_doc(const format_row &row, int digits) {
+document neighbours_doc(const format_row &row, const text_style &style) {
   real_value previous, next, ulp;
   real_nextdown(&previous, &row.value, row.fmt);
   real_nextup(&next, &row.value, row.fmt);
   real_ulp(&ulp, &row.value, row.fmt);
-  return document{{"previous", number_doc(row.fmt, previous, digits)},
-                  {"next", number_doc(row.fmt, next, digits)},
-                  {"ulp", number_doc(row.fmt, ulp, digits)}};
+  return document{{"previous", number_doc(row.fmt, previous, style)},
+                  {"next", number_doc(row.fmt, next, style)},
+                  {"ulp", number_doc(row.fmt, ulp, style)}};
 }
 
 document row_doc(const format_row &row, const document &neighbours) {
@@ -178,9 +179,9 @@ document show_document(const common_options &opts,
   for (const std::string &value : values) {
     document rows = document::array();
     for (const real_format *fmt : formats) {
-      const format_row row = checked(show_value(value, fmt, opts.digits));
+      const format_row row = checked(show_value(value, fmt, opts.style));
       rows.push_back(row_doc(row, neighbours || opts.wide
-                                      ? neighbours_doc(row, opts.digits)
+                                      ? neighbours_doc(row, opts.style)
                                       : document()));
     }
     entries.push_back(document{{"input", valid_utf8(value)}, {"rows", rows}});
@@ -201,9 +202,9 @@ document decode_document(const common_options &opts,
                          const std::string &format_name,
                          const std::vector<std::string> &tokens) {
   const real_format *fmt = checked(find_format(format_name));
-  const format_row row = checked(decode_words(fmt, tokens, opts.digits));
+  const format_row row = checked(decode_words(fmt, tokens, opts.style));
   // Writing the value back shows the image the format would make of it.
-  const format_row back = describe(fmt, row.value, ieee_flags{}, opts.digits);
+  const format_row back = describe(fmt, row.value, ieee_flags{}, opts.style);
   document doc = document_for("decode");
   doc["input"] = valid_utf8(joined(tokens));
   doc["row"] = row_doc(row, nullptr);
@@ -223,13 +224,12 @@ document eval_document(const common_options &opts,
   const std::string expression = joined(pieces);
   document results = document::array();
   for (const real_format *fmt : formats) {
-    const fold_result f =
-        checked(fold_expression(expression, fmt, opts.digits));
+    const fold_result f = checked(fold_expression(expression, fmt, opts.style));
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
           {"operation", valid_utf8(s.operation)},
-          {"decimal", describe(fmt, s.value, s.flags, opts.digits).decimal},
+          {"decimal", describe(fmt, s.value, s.flags, opts.style).decimal},
           {"flags", flags_doc(s.flags)}});
     document result{{"format", fmt->name},
                     {"comparison", nullptr},
@@ -274,11 +274,11 @@ document formats_document(const common_options &opts) {
         {"emax", f->emax - 1},
         {"image_bits", real_format_image_bits(f)},
         {"image_words", real_format_image_words(f)},
-        {"largest_finite", number_doc(f, largest, opts.digits)},
-        {"smallest_normal", number_doc(f, normal, opts.digits)},
+        {"largest_finite", number_doc(f, largest, opts.style)},
+        {"smallest_normal", number_doc(f, normal, opts.style)},
         {"smallest_subnormal",
-         has_subnormal ? number_doc(f, subnormal, opts.digits) : document()},
-        {"epsilon", number_doc(f, epsilon, opts.digits)},
+         has_subnormal ? number_doc(f, subnormal, opts.style) : document()},
+        {"epsilon", number_doc(f, epsilon, opts.style)},
         {"specials", document{{"infinity", f->has_inf},
                               {"nan", f->has_nans},
                               {"signed_zero", f->has_signed_zero},
@@ -668,10 +668,40 @@ void add_common(CLI::App *cmd, common_options *opts) {
   cmd->add_flag("--json", opts->json,
                 "Print the JSON document (docs/tool.md) instead of a table; "
                 "errors as a JSON document on stderr");
-  cmd->add_option("--digits", opts->digits,
-                  "Significant decimal digits, 1 to 48 (default: enough to "
-                  "identify the value in its format)")
-      ->check(CLI::Range(1, 48));
+  cmd->add_option_function<std::string>(
+         "--digits",
+         [opts](const std::string &v) {
+           opts->style.exact = v == "exact";
+           opts->style.digits = opts->style.exact ? 0 : std::stoi(v);
+         },
+         "Decimal text: N significant digits (1 to 48), or exact: every "
+         "digit of the value (at most " +
+             std::to_string(exact_cap) +
+             " unless --all-digits); default: the shortest text that reads "
+             "back to the same image")
+      ->type_name("N|exact")
+      ->check(CLI::Validator(
+          [](std::string &v) -> std::string {
+            if (v == "exact")
+              return std::string();
+            const bool number =
+                !v.empty() && v.size() <= 2 &&
+                v.find_first_not_of("0123456789") == std::string::npos;
+            if (number && std::stoi(v) >= 1 && std::stoi(v) <= 48)
+              return std::string();
+            return "a number from 1 to 48 or exact, not " + v;
+          },
+          "N|exact"));
+  cmd->add_flag("--all-digits", opts->style.exact_uncapped,
+                "With --digits exact: print every digit, however many (a "
+                "real_internal value can have millions)");
+  cmd->add_option_function<std::string>(
+         "--hex",
+         [opts](const std::string &v) { opts->style.c_hex = v == "c"; },
+         "Hexadecimal text: internal (default: the library's 0x0.hhhp+e "
+         "form) or c (as printf %a writes it: 0x1.999999999999ap-4)")
+      ->type_name("c|internal")
+      ->check(CLI::IsMember({"c", "internal"}));
   cmd->add_option("--word-order-option", opts->word_order,
                   "on (default): multi-word IEEE double, quad and Intel "
                   "96-bit images put the most significant word first (Intel "

@@ -279,13 +279,6 @@ const char *conversion_name(conversion c) {
   return "?";
 }
 
-int identifying_digits(const real_format *fmt) {
-  if (fmt->b == 10)
-    return fmt->p;
-  const int digits = static_cast<int>(std::ceil(fmt->p * std::log10(2.0))) + 1;
-  return digits > 48 ? 48 : digits;
-}
-
 const char *class_name(const real_format *fmt, const real_value &r) {
   switch (r.cl) {
     case rvc_zero:
@@ -304,12 +297,48 @@ const char *class_name(const real_format *fmt, const real_value &r) {
   }
 }
 
+namespace {
+
+// Every digit of R; beyond exact_cap digits, unless UNCAPPED, the first
+// ones and "..." and the exponent.
+std::string exact_text(const real_value &r, bool uncapped) {
+  const size_t n = real_to_exact_decimal(nullptr, 0, &r, real_text_scientific);
+  std::string text(n + 1, '\0');
+  real_to_exact_decimal(&text[0], text.size(), &r, real_text_scientific);
+  text.resize(n);
+  const size_t e = text.find('e');
+  if (uncapped || e == std::string::npos)
+    return text;
+  // The cap counts digits: the sign and the point are not.
+  const size_t sign = text[0] == '-' ? 1 : 0;
+  const size_t point = e > sign + 1 ? 1 : 0;
+  if (e - sign - point <= exact_cap)
+    return text;
+  return text.substr(0, sign + point + exact_cap) + "..." + text.substr(e);
+}
+
+}  // namespace
+
 std::string decimal_text(const real_format *fmt, const real_value &r,
-                         int digits) {
+                         const text_style &style) {
+  if (style.exact)
+    return exact_text(r, style.exact_uncapped);
+  if (style.digits == 0) {
+    char text[128];
+    const size_t n = real_to_shortest_decimal(text, sizeof text, &r, fmt,
+                                              real_text_positional);
+    if (n < sizeof text)
+      return text;
+    std::string big(n + 1, '\0');
+    real_to_shortest_decimal(&big[0], big.size(), &r, fmt,
+                             real_text_positional);
+    big.resize(n);
+    return big;
+  }
   format_binding binding(fmt);
   char text[128];
-  const int wanted = digits > 0 ? digits : identifying_digits(fmt);
-  real_to_decimal_for_mode(text, &r, sizeof(text), wanted, 1, binding.mode());
+  real_to_decimal_for_mode(text, &r, sizeof(text), style.digits, 1,
+                           binding.mode());
   return text;
 }
 
@@ -514,7 +543,7 @@ std::string nan_text(const format_row &row) {
 // Describes the image BUF of FMT, which holds the value HELD.
 format_row describe_image(const real_format *fmt, const long *buf,
                           const real_value &held, const ieee_flags &flags,
-                          int digits) {
+                          const text_style &style) {
   format_row row;
   row.fmt = fmt;
   row.value = held;
@@ -534,9 +563,12 @@ format_row describe_image(const real_format *fmt, const long *buf,
     row.decimal = row.hexadecimal = nan_text(row);
     return row;
   }
-  row.decimal = decimal_text(fmt, held, digits);
+  row.decimal = decimal_text(fmt, held, style);
   char text[128];
-  real_to_hexadecimal(text, &held, sizeof(text), 0, 1);
+  if (style.c_hex)
+    real_to_c_hexadecimal(text, sizeof(text), &held, fmt);
+  else
+    real_to_hexadecimal(text, &held, sizeof(text), 0, 1);
   row.hexadecimal = text;
   return row;
 }
@@ -558,25 +590,25 @@ std::string image_number_text(const real_format *fmt, const long *buf) {
 }
 
 format_row describe(const real_format *fmt, const real_value &r,
-                    const ieee_flags &flags, int digits) {
+                    const ieee_flags &flags, const text_style &style) {
   long buf[REAL_MAX_IMAGE_WORDS] = {0};
   real_to_target_fmt(buf, &r, fmt);
   // The texts show what the image holds: in a format without NaNs or
   // infinities those are written as its largest magnitude.
   real_value held;
   real_from_target_fmt(&held, buf, fmt);
-  return describe_image(fmt, buf, held, flags, digits);
+  return describe_image(fmt, buf, held, flags, style);
 }
 
 result<format_row> show_value(const std::string &text, const real_format *fmt,
-                              int digits) {
+                              const text_style &style) {
   format_binding binding(fmt);
   real_value exact;
   result<real_value> value = read_value(text, fmt, binding.mode(), &exact);
   if (!value.ok)
     return result<format_row>::failure(value.error.message);
   return result<format_row>::success(describe(
-      fmt, value.value, text_flags(text, fmt, exact, value.value), digits));
+      fmt, value.value, text_flags(text, fmt, exact, value.value), style));
 }
 
 namespace {
@@ -682,7 +714,7 @@ result<bool> read_image(const real_format *fmt,
 
 result<format_row> decode_words(const real_format *fmt,
                                 const std::vector<std::string> &tokens,
-                                int digits) {
+                                const text_style &style) {
   long buf[REAL_MAX_IMAGE_WORDS];
   result<bool> read = read_image(fmt, tokens, buf);
   if (!read.ok)
@@ -695,7 +727,7 @@ result<format_row> decode_words(const real_format *fmt,
   real_value r;
   real_from_target_fmt(&r, buf, fmt);
   return result<format_row>::success(
-      describe_image(fmt, buf, r, ieee_flags{}, digits));
+      describe_image(fmt, buf, r, ieee_flags{}, style));
 }
 
 namespace {
@@ -1283,7 +1315,8 @@ class folder {
 }  // namespace
 
 result<fold_result> fold_expression(const std::string &text,
-                                    const real_format *fmt, int digits) {
+                                    const real_format *fmt,
+                                    const text_style &style) {
   folder f(text, fmt);
   result<evaluated> e = f.run();
   if (!e.ok)
@@ -1293,7 +1326,7 @@ result<fold_result> fold_expression(const std::string &text,
   out.truth = e.value.truth;
   out.flags = f.flags();
   out.steps = f.steps();
-  out.row = describe(fmt, e.value.v, out.flags, digits);
+  out.row = describe(fmt, e.value.v, out.flags, style);
   return result<fold_result>::success(out);
 }
 

@@ -95,6 +95,23 @@ struct image_field {
   std::string value;  // hexadecimal
 };
 
+// How the texts of a value are written.
+struct text_style {
+  // 0: the shortest decimal text that reads back to the same image; 1 to 48:
+  // that many significant digits.
+  int digits = 0;
+  // Every digit of the exact value instead, at most exact_cap of them unless
+  // exact_uncapped (a longer expansion is cut and marked with "...").
+  bool exact = false;
+  bool exact_uncapped = false;
+  // The hexadecimal text as C's printf "%a" writes it (0x1.999ap-4) instead
+  // of the library's own 0x0. form.
+  bool c_hex = false;
+};
+
+// The most digits an exact expansion shows unless the cap is lifted.
+constexpr size_t exact_cap = 1000;
+
 // A value rounded to a format, with its image, texts and the image's fields.
 struct format_row {
   const real_format *fmt = nullptr;
@@ -128,17 +145,18 @@ std::string image_number_text(const real_format *fmt, const long *buf);
 // Reads one VALUE argument (a number, Inf, QNaN, SNaN, nan(PAYLOAD),
 // snan(PAYLOAD), with an optional sign) and rounds it to FMT.
 result<format_row> show_value(const std::string &text, const real_format *fmt,
-                              int digits);
+                              const text_style &style);
 
 // Describes the value R of format FMT (image, texts); the status is that of
 // FLAGS.
 format_row describe(const real_format *fmt, const real_value &r,
-                    const ieee_flags &flags, int digits);
+                    const ieee_flags &flags, const text_style &style);
 
-// R as decimal text with DIGITS significant digits (0: identifying_digits),
-// as FMT prints it.
+// R, a value of FMT, as decimal text in STYLE: shortest (positional while
+// the exponent is between -7 and 21, "1e+22" beyond), with STYLE.digits
+// significant digits as FMT prints them ("1.0000000000000001e-1"), or exact.
 std::string decimal_text(const real_format *fmt, const real_value &r,
-                         int digits);
+                         const text_style &style);
 
 // Reads an image from TOKENS: one token with more than 8 hexadecimal digits
 // or with 0x is the whole image as a number, most significant bit first;
@@ -151,7 +169,7 @@ result<bool> read_image(const real_format *fmt,
 // are not a well-formed value are an error.
 result<format_row> decode_words(const real_format *fmt,
                                 const std::vector<std::string> &tokens,
-                                int digits);
+                                const text_style &style);
 
 // One operation of a fold: its source text, rounded result and exceptions.
 struct fold_step {
@@ -176,10 +194,8 @@ constexpr int max_expression_depth = 256;
 // Folds the infix expression TEXT in FMT: every operation's result is
 // rounded to the format.
 result<fold_result> fold_expression(const std::string &text,
-                                    const real_format *fmt, int digits);
-
-// Enough significant decimal digits to identify any value of FMT.
-int identifying_digits(const real_format *fmt);
+                                    const real_format *fmt,
+                                    const text_style &style);
 
 // The descriptor named NAME or one of its aliases (any case), or an error
 // that says how to list them.

@@ -36,6 +36,9 @@ void decimal_real_maxval(real_value *, int, machine_mode) {
 }
 void decimal_real_convert_fmt(real_value *, const real_format *,
                               const real_value *) { real_unreachable(); }
+bool decimal_real_coefficient(const real_value *, char *, int *) {
+  real_unreachable();
+}
 void decimal_real_max_finite(real_value *, int, const real_format *) {
   real_unreachable();
 }
