@@ -6,10 +6,10 @@
 // upward, every addition truncating to 160 bits with a sticky bit.  The
 // other paths compute the same bits for the operands they take; every one
 // is compared bit for bit with a direct reference version of the definition
-// (tests/reference, core_reference_test, fuzz_reference).
+// (tests/reference, core-reference-test, fuzz-reference).
 //
 // Paths, in the order do_multiply tries them, with what each one expects
-// and what it gains: the median time of a benchmark row (bench/peers_bench,
+// and what it gains: the median time of a benchmark row (bench/peers-bench,
 // nine repetitions per run, three interleaved runs of each build) when the
 // path is removed and its operands go to the next path that takes them.
 //
@@ -39,8 +39,8 @@
 // removal, run interleaved on the benchmark's own operands; the rows of the
 // other operations stayed within the noise of those runs (at most 6 %,
 // either way).
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 #include "real/special-operands.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // brought into the format: a subnormal arrives with exponent emin and its top
 // significand bit clear.
 #include "host/options.h"
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #ifndef REAL_SPECIAL_OPERANDS_H
 #define REAL_SPECIAL_OPERANDS_H
 
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 // What a kernel does for a pair of operand classes other than two normal
 // values.

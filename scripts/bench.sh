@@ -28,11 +28,11 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=OFF -DREAL_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" real_peers_bench
+ninja -C "$build" real-peers-bench
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$build/bench/real_peers_bench" --benchmark_color=false "$@" | tee "$out"
+"$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 cpus=$(nproc)
@@ -49,7 +49,7 @@ compiler=$(clang++ --version | head -n 1)
   echo "exponent range, \`mpfr_check_range\` and \`mpfr_subnormalize\`) and the"
   echo "host (glibc's \`strtod\`/\`strtof128\` and \`snprintf\`/\`strfromf128\`, the"
   echo "CPU's arithmetic and the compiler runtime's soft-float for \`__float128\`).  Written by"
-  echo "\`scripts/bench.sh\` from \`bench/peers_bench.cc\`; times are the medians of"
+  echo "\`scripts/bench.sh\` from \`bench/peers-bench.cc\`; times are the medians of"
   echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
   echo "random order, in nanoseconds per operation."
   echo

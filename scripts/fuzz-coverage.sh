@@ -7,8 +7,8 @@
 # Usage: scripts/fuzz-coverage.sh [TARGET...] (default: every target)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-all=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr
-     fuzz_digits)
+all=(fuzz-parse fuzz-nan fuzz-decode fuzz-print fuzz-arith fuzz-expr
+     fuzz-digits)
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then targets=("${all[@]}"); fi
 

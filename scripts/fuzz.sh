@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr
-         fuzz_reference fuzz_digits fuzz_tool)
+targets=(fuzz-parse fuzz-nan fuzz-decode fuzz-print fuzz-arith fuzz-expr
+         fuzz-reference fuzz-digits fuzz-tool)
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target "${targets[@]}"

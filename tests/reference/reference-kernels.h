@@ -4,7 +4,7 @@
 // the multiplication as the twenty half-word partial products added one by
 // one through the reference addition.  Each has the contract of the fast
 // function of the same name and must agree with it bit for bit, in the
-// record and in the returned flag; the tests and the fuzz_reference target
+// record and in the returned flag; the tests and the fuzz-reference target
 // compare them.  Slow on purpose: nothing but the tests uses them.
 #ifndef REAL_TESTS_REFERENCE_KERNELS_H
 #define REAL_TESTS_REFERENCE_KERNELS_H

@@ -15,7 +15,7 @@
 //   and no value is a tie, the text is MPFR's correctly rounded text.
 // Elsewhere the last digits of long texts may differ from the correctly
 // rounded ones: the long division keeps its remainders to 160 bits.
-// The decimal formats print through the decimal module; fuzz_print reads
+// The decimal formats print through the decimal module; fuzz-print reads
 // their text back.
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 // digits for the format reads back to the same image, in every binary format
 // and through the decimal module; the shortest text of any image reads back
 // to it.
-// Values come with exponents anywhere in the range; fuzz_digits checks the
+// Values come with exponents anywhere in the range; fuzz-digits checks the
 // digits themselves.
 #include <cstdio>
 #include <string>

@@ -6,8 +6,8 @@
 // an operand.
 #include <cstring>
 
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 void get_zero(real_value *r, int sign) {
   std::memset(r, 0, sizeof(*r));

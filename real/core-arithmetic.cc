@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "host/dfp.h"
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 #include "real/special-operands.h"
 
 namespace {

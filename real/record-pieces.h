@@ -5,8 +5,8 @@
 // or copied as a block waits for every store to retire instead.  The hot
 // paths therefore write and read records in these pieces only.  Module
 // private, like real-internal.h.
-#ifndef REAL_CORE_INLINE_H
-#define REAL_CORE_INLINE_H
+#ifndef REAL_RECORD_PIECES_H
+#define REAL_RECORD_PIECES_H
 
 #include <cstdint>
 #include <cstring>

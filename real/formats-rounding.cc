@@ -1,8 +1,8 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 namespace {
 

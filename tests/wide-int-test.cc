@@ -1,5 +1,7 @@
 // The wide-integer module against GMP: random integers of 1 to 576 bits,
 // both readings, results compared as values and checked for canonical form.
+#include "host/wide-int.h"
+
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <random>
 #include <string>
 
-#include "host/wide-int.h"
 #include "test-util.h"
 
 namespace {

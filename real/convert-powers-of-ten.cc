@@ -9,8 +9,8 @@
 // therefore not be compiled with -fno-threadsafe-statics.
 #include <array>
 
-#include "real/core-inline.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 namespace {
 
