@@ -5,7 +5,11 @@ set -euo pipefail
 
 packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libclang-rt-14-dev pkg-config python3)
+          nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
+          libcpp-httplib-dev chromium chromium-driver)
+# The browser test drives chromium from node; a machine without node gets
+# Debian's.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "real/real.h"
 #include "tools/real-tool.h"
+#include "tools/serve.h"
 
 namespace {
 
@@ -335,6 +336,9 @@ int main(int argc, char **argv) {
   formats->footer("Examples:\n  real formats\n  real formats --json");
   add_common(formats, &opts);
 
+  real_tool::serve_options serve_opts;
+  CLI::App *serve = real_tool::add_serve_command(app, &serve_opts);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp &e) {
@@ -346,6 +350,8 @@ int main(int argc, char **argv) {
     return 2;
   }
 
+  if (serve->parsed())
+    return real_tool::serve(serve_opts);
   set_word_order_option(opts.word_order == "on");
   if (show->parsed()) {
     std::stringstream list(format_list);
