@@ -25,6 +25,10 @@
 // Its cl, sign and signalling agree with that value.
 typedef BID_UINT128 dfp128;
 
+// How the digits dropped from a long text compare with half a unit of the
+// last kept digit, as sig[4] holds it.
+enum text_tail { TAIL_NONE, TAIL_BELOW_HALF, TAIL_HALF, TAIL_ABOVE_HALF };
+
 // The three interchange formats by their number of image bits.
 enum dfp_width { DFP_32, DFP_64, DFP_128 };
 

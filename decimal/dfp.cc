@@ -434,12 +434,11 @@ dfp128 header_value(const real_value *r) {
 }
 
 // A normal value read from text of more than 34 digits is held truncated
-// to 34 digits, with the class of the dropped tail in sig[4], so that it can
-// be rounded once to any width: to decimal128 to nearest, and for the
-// narrower widths first to 34 digits with "round away when the last digit is
-// 0 or 5", which 34 >= p + 2 digits makes exact for the rounding that
+// to 34 digits, with the class of the dropped tail (text_tail) in sig[4], so
+// that it can be rounded once to any width: to decimal128 to nearest, and for
+// the narrower widths first to 34 digits with "round away when the last digit
+// is 0 or 5", which 34 >= p + 2 digits makes exact for the rounding that
 // follows.
-enum text_tail { TAIL_NONE, TAIL_BELOW_HALF, TAIL_HALF, TAIL_ABOVE_HALF };
 
 dfp128 step_away_from_zero(dfp128 x) {
   _IDEC_flags flags = 0;

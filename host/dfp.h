@@ -24,6 +24,12 @@ void decimal_real_from_string(real_value *r, const char *s);
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros);
 
+// The decimal record R is one the module can hold: class and signalling
+// state those of its decimal128 bits (the sign is the header's alone), a
+// text tail and a pending binary scale only on normal values, no canonical
+// flag.
+bool decimal_record_is_well_formed(const real_value *r);
+
 void encode_decimal32(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal32(const real_format *fmt, real_value *r, const long *buf);
 void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);
