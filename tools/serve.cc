@@ -16,52 +16,12 @@
 #include <vector>
 
 #include "tools/explorer-assets.h"
-#include "tools/real-tool.h"
+#include "tools/real-commands.h"
 
 extern char **environ;
 
 namespace real_tool {
 namespace {
-
-using json = nlohmann::ordered_json;
-
-// ---------------------------------------------------------------------------
-// The tool's documents.
-
-std::string word_text(unsigned long w) {
-  char word[16];
-  std::snprintf(word, sizeof(word), "%08lx", w);
-  return word;
-}
-
-json row_document(const format_row &row) {
-  json words = json::array();
-  for (unsigned long w : row.image)
-    words.push_back(word_text(w));
-  return json{{"format", row.fmt->name},
-              {"image", words},
-              {"status", conversion_name(row.status)},
-              {"class", class_name(row.fmt, row.value)},
-              {"decimal", row.decimal},
-              {"hexadecimal", row.hexadecimal}};
-}
-
-json formats_document() {
-  json out = json::array();
-  for (int i = 0; i < real_format_catalogue_size; i++) {
-    const real_format *f = real_format_catalogue[i];
-    out.push_back(json{{"name", f->name},
-                       {"b", f->b},
-                       {"p", f->p},
-                       {"emin", f->emin},
-                       {"emax", f->emax},
-                       {"image_words", real_format_image_words(f)}});
-  }
-  return out;
-}
-
-// ---------------------------------------------------------------------------
-// Requests.
 
 // A request the API refuses: its status and the message of its JSON error.
 struct refusal {
@@ -69,62 +29,85 @@ struct refusal {
   std::string message;
 };
 
-http_reply json_reply(int status, const json &doc) {
+http_reply json_reply(int status, const document &doc) {
   return {status, "application/json", doc.dump(2) + "\n"};
 }
 
-http_reply error_reply(int status, const std::string &message) {
-  return json_reply(status, json{{"error", message}});
+// The tool's error document, for errors the server finds itself.
+http_reply error_reply(int status, const std::string &message,
+                       const char *command = nullptr) {
+  return json_reply(
+      status,
+      document{
+          {"schema", document_schema},
+          {"command", command ? document(command) : document()},
+          {"error", {{"message", message}, {"exit_status", exit_bad_input}}}});
 }
 
-const std::string *find_param(const request_params &params,
-                              const std::string &name) {
-  auto it = params.find(name);
-  return it == params.end() ? nullptr : &it->second;
-}
+// How a request parameter becomes part of the command line.
+enum class param_kind {
+  option,      // --NAME VALUE
+  flag,        // --NAME when the value is "1" or "true"
+  positional,  // VALUE after "--"
+  words,       // the value's blank-separated tokens after "--"
+};
 
-std::string required_param(const request_params &params,
-                           const std::string &name) {
-  const std::string *value = find_param(params, name);
-  if (!value)
-    throw refusal{400, "missing parameter '" + name + "'"};
-  return *value;
-}
+struct param_rule {
+  const char *param;
+  const char *option;
+  param_kind kind;
+};
 
-const real_format *format_param(const std::string &name) {
-  auto fmt = find_format(name);
-  if (!fmt.ok)
-    throw refusal{400, fmt.error.message};
-  return fmt.value;
-}
+// One API path: the command it runs and the parameters it takes, in the
+// order their arguments go.
+struct api_command {
+  const char *path;
+  const char *command;
+  std::vector<param_rule> rules;
+  std::vector<const char *> required;
+};
 
-// The formats named by the comma-separated parameter "format", or all of
-// them when it is absent or empty.
-std::vector<const real_format *> formats_param(const request_params &params) {
-  std::vector<const real_format *> formats;
-  const std::string *list = find_param(params, "format");
-  if (!list || list->empty()) {
-    for (int i = 0; i < real_format_catalogue_size; i++)
-      formats.push_back(real_format_catalogue[i]);
-    return formats;
-  }
-  std::stringstream in(*list);
-  for (std::string name; std::getline(in, name, ',');)
-    formats.push_back(format_param(name));
-  return formats;
-}
+const param_rule digits_rule{"digits", "--digits", param_kind::option};
+const param_rule word_order_rule{"word_order", "--word-order-option",
+                                 param_kind::option};
+const param_rule encoding_rule{"decimal_encoding", "--decimal-encoding",
+                               param_kind::option};
 
-// The parameter "digits": 0 (enough to identify the value) when absent.
-int digits_param(const request_params &params) {
-  const std::string *text = find_param(params, "digits");
-  if (!text || text->empty())
-    return 0;
-  char *end = nullptr;
-  errno = 0;
-  const long digits = std::strtol(text->c_str(), &end, 10);
-  if (*end != '\0' || errno != 0 || digits < 1 || digits > 48)
-    throw refusal{400, "digits must be an integer from 1 to 48"};
-  return static_cast<int>(digits);
+const api_command api_commands[] = {
+    {"/api/formats", "formats", {word_order_rule, encoding_rule}, {}},
+    {"/api/show",
+     "show",
+     {{"format", "--format", param_kind::option},
+      digits_rule,
+      word_order_rule,
+      encoding_rule,
+      {"neighbours", "--neighbours", param_kind::flag},
+      {"value", nullptr, param_kind::positional}},
+     {"value"}},
+    {"/api/decode",
+     "decode",
+     {digits_rule,
+      word_order_rule,
+      encoding_rule,
+      {"format", nullptr, param_kind::positional},
+      {"image", nullptr, param_kind::words}},
+     {"format", "image"}},
+    {"/api/eval",
+     "eval",
+     {{"format", "--format", param_kind::option},
+      digits_rule,
+      word_order_rule,
+      encoding_rule,
+      {"expr", nullptr, param_kind::positional}},
+     {"expr"}},
+};
+
+std::vector<std::string> blank_separated(const std::string &text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
 }
 
 // Refuses an expression nested deeper than the folder may recurse: every
@@ -147,85 +130,71 @@ void check_nesting(const std::string &expr) {
   }
 }
 
-std::vector<std::string> split_words(const std::string &text) {
-  std::vector<std::string> words;
-  std::string word;
-  for (char c : text) {
-    if (c == ' ' || c == ',' || c == '\t' || c == '\n') {
-      if (!word.empty())
-        words.push_back(word);
-      word.clear();
-    } else {
-      word += c;
+// The tool's arguments for a request to COMMAND with PARAMS.
+std::vector<std::string> command_arguments(const api_command &command,
+                                           const request_params &params) {
+  for (const auto &p : params) {
+    bool known = false;
+    for (const param_rule &rule : command.rules)
+      known = known || p.first == rule.param;
+    if (!known)
+      throw refusal{400,
+                    "unknown parameter '" + p.first + "' for " + command.path};
+  }
+  for (const char *name : command.required)
+    if (!params.count(name))
+      throw refusal{400, "missing parameter '" + std::string(name) + "'"};
+
+  std::vector<std::string> options{command.command, "--json"}, positional;
+  for (const param_rule &rule : command.rules) {
+    auto it = params.find(rule.param);
+    if (it == params.end())
+      continue;
+    const std::string &value = it->second;
+    switch (rule.kind) {
+      case param_kind::option:
+        options.insert(options.end(), {rule.option, value});
+        break;
+      case param_kind::flag:
+        if (value == "1" || value == "true")
+          options.push_back(rule.option);
+        break;
+      case param_kind::positional:
+        positional.push_back(value);
+        break;
+      case param_kind::words:
+        for (const std::string &word : blank_separated(value))
+          positional.push_back(word);
+        break;
     }
   }
-  if (!word.empty())
-    words.push_back(word);
-  return words;
-}
-
-json show(const request_params &params) {
-  const std::string value = required_param(params, "value");
-  const auto formats = formats_param(params);
-  const int digits = digits_param(params);
-  json rows = json::array();
-  for (const real_format *fmt : formats) {
-    auto row = show_value(value, fmt, digits);
-    if (!row.ok)
-      throw refusal{400, row.error.message};
-    rows.push_back(row_document(row.value));
+  if (params.count("expr"))
+    check_nesting(params.at("expr"));
+  if (!positional.empty()) {
+    options.push_back("--");
+    options.insert(options.end(), positional.begin(), positional.end());
   }
-  return json::array({json{{"value", value}, {"rows", rows}}});
+  return options;
 }
 
-json decode(const request_params &params) {
-  const real_format *fmt = format_param(required_param(params, "format"));
-  const auto words = split_words(required_param(params, "image"));
-  auto row = decode_words(fmt, words, digits_param(params));
-  if (!row.ok)
-    throw refusal{400, row.error.message};
-  return row_document(row.value);
-}
+// run_command keeps process-wide options for the length of a call: one
+// request at a time runs it.
+std::mutex command_mutex;
 
-json eval(const request_params &params) {
-  const std::string expr = required_param(params, "expr");
-  const real_format *fmt = format_param(required_param(params, "format"));
-  check_nesting(expr);
-  auto folded = fold_expression(expr, fmt, digits_param(params));
-  if (!folded.ok)
-    throw refusal{400, folded.error.message};
-  json out{{"expression", expr}, {"format", fmt->name}};
-  if (folded.value.is_comparison)
-    out["result"] = folded.value.truth;
-  else
-    out["result"] = row_document(folded.value.row);
-  out["inexact"] = folded.value.inexact;
-  return out;
-}
-
-struct api_route {
-  const char *path;
-  json (*answer)(const request_params &);
-};
-
-const api_route api_routes[] = {
-    {"/api/formats", [](const request_params &) { return formats_document(); }},
-    {"/api/show", show},
-    {"/api/decode", decode},
-    {"/api/eval", eval},
-};
-
-// The library binds formats to modes in global state: one request at a
-// time works with it.
-std::mutex library_mutex;
-
-http_reply answer_api(const api_route &route, const request_params &params) {
-  std::lock_guard<std::mutex> lock(library_mutex);
+http_reply answer_api(const api_command &command,
+                      const request_params &params) {
+  std::vector<std::string> args;
   try {
-    return json_reply(200, route.answer(params));
+    args = command_arguments(command, params);
   } catch (const refusal &r) {
-    return error_reply(r.status, r.message);
+    return error_reply(r.status, r.message, command.command);
   }
+  std::lock_guard<std::mutex> lock(command_mutex);
+  const command_outcome out = run_command(args);
+  const int status = out.exit_status == exit_success     ? 200
+                     : out.exit_status == exit_bad_input ? 400
+                                                         : 500;
+  return json_reply(status, out.doc);
 }
 
 const embedded_asset *find_asset(const std::string &path) {
@@ -240,12 +209,12 @@ const embedded_asset *find_asset(const std::string &path) {
 
 http_reply answer_request(const std::string &method, const std::string &path,
                           const request_params &params) {
-  for (const api_route &route : api_routes) {
-    if (path != route.path)
+  for (const api_command &command : api_commands) {
+    if (path != command.path)
       continue;
     if (method != "GET" && method != "POST")
-      return error_reply(405, "use GET or POST for " + path);
-    return answer_api(route, params);
+      return error_reply(405, "use GET or POST for " + path, command.command);
+    return answer_api(command, params);
   }
   if (const embedded_asset *asset = find_asset(path)) {
     if (method != "GET")
@@ -259,13 +228,13 @@ http_reply answer_request(const std::string &method, const std::string &path,
 
 bool read_body_params(const std::string &body, request_params *params,
                       std::string *error) {
-  const json doc = json::parse(body, nullptr, false);
+  const document doc = document::parse(body, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     *error = "the request body must be a JSON object";
     return false;
   }
   for (const auto &member : doc.items()) {
-    const json &v = member.value();
+    const document &v = member.value();
     if (v.is_string())
       (*params)[member.key()] = v.get<std::string>();
     else if (v.is_number() || v.is_boolean())
