@@ -43,12 +43,6 @@ dfp_width width_of_format(const real_format *fmt) {
   return DFP_128;
 }
 
-dfp_width width_of_mode(machine_mode mode) {
-  const real_format *fmt = real_mode_format(mode);
-  real_assert(fmt && fmt->b == 10);
-  return width_of_format(fmt);
-}
-
 bool dfp_is_nan(dfp128 x) {
   return (x.w[1] & 0x7c00000000000000ull) == 0x7c00000000000000ull;
 }
@@ -654,7 +648,13 @@ int64_t decimal_real_to_integer(const real_value *r) {
 }
 
 void decimal_real_maxval(real_value *r, int sign, machine_mode mode) {
-  const dfp_params &fp = dfp_params_of[width_of_mode(mode)];
+  const real_format *fmt = real_mode_format(mode);
+  real_assert(fmt && fmt->b == 10);
+  decimal_real_max_finite(r, sign, fmt);
+}
+
+void decimal_real_max_finite(real_value *r, int sign, const real_format *fmt) {
+  const dfp_params &fp = dfp_params_of[width_of_format(fmt)];
   char text[64];
   int n = 0;
   text[n++] = sign ? '-' : '+';
@@ -900,4 +900,75 @@ void decode_decimal128(const real_format *, real_value *r, const long *buf) {
   if (dpd_images())
     x = bid_dpd_to_bid128(x);
   dfp_set_value(r, x);
+}
+
+// ---------------------------------------------------------------------------
+// Neighbours and spacing, by descriptor.
+
+namespace {
+
+// A NaN X made quiet, its payload kept.
+dfp128 quiet(dfp128 x) {
+  x.w[1] &= ~SNAN_BIT_64;
+  return x;
+}
+
+}  // namespace
+
+void decimal_real_next(real_value *r, const real_value *x,
+                       const real_format *fmt, bool up) {
+  const dfp_width w = width_of_format(fmt);
+  dfp128 v = value_for_image(x, w);
+  if (dfp_is_nan(v)) {
+    dfp_set_value(r, quiet(v));
+    return;
+  }
+  _IDEC_flags flags = 0;
+  switch (w) {
+    case DFP_32: {
+      const uint32_t y = narrow_to_32(v);
+      v = widen_32(up ? bid32_nextup(y, &flags) : bid32_nextdown(y, &flags));
+      break;
+    }
+    case DFP_64: {
+      const uint64_t y = narrow_to_64(v);
+      v = widen_64(up ? bid64_nextup(y, &flags) : bid64_nextdown(y, &flags));
+      break;
+    }
+    case DFP_128:
+      v = up ? bid128_nextup(v, &flags) : bid128_nextdown(v, &flags);
+      break;
+  }
+  dfp_set_value(r, v);
+}
+
+void decimal_real_ulp(real_value *r, const real_value *x,
+                      const real_format *fmt) {
+  const dfp_width w = width_of_format(fmt);
+  const dfp_params &fp = dfp_params_of[w];
+  const dfp128 v = value_for_image(x, w);
+  if (dfp_is_nan(v)) {
+    dfp_set_value(r, quiet(v));
+    return;
+  }
+  if (bid128_isInf(v)) {
+    dfp_set_value(r, make_special(rvc_inf, false, false, 0));
+    return;
+  }
+  // The last of p digits whose first is the value's leading digit, but
+  // never below the smallest subnormal.
+  const long tiny = fp.emin - fp.p;
+  long exp = tiny;
+  if (!bid128_isZero(v)) {
+    _IDEC_flags flags = 0;
+    exp = bid128_ilogb(v, &flags) - (fp.p - 1);
+    if (exp < tiny)
+      exp = tiny;
+  }
+  dfp_set_value(r, round_digits(false, "1", 1, exp, w));
+}
+
+void decimal_real_power_of_ten(real_value *r, long exp,
+                               const real_format *fmt) {
+  dfp_set_value(r, round_digits(false, "1", 1, exp, width_of_format(fmt)));
 }

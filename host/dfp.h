@@ -20,6 +20,19 @@ int64_t decimal_real_to_integer(const real_value *r);
 wide_int decimal_real_to_integer(const real_value *r, bool *fail,
                                  int precision);
 void decimal_real_maxval(real_value *r, int sign, machine_mode mode);
+// The largest finite value of the decimal format FMT, negated when SIGN.
+void decimal_real_max_finite(real_value *r, int sign, const real_format *fmt);
+// R = the least value of the decimal format FMT above X (UP) or the greatest
+// below it, X first rounded to FMT; a NaN gives itself, quiet.
+void decimal_real_next(real_value *r, const real_value *x,
+                       const real_format *fmt, bool up);
+// R = 10^(e - p + 1) for the value X = d.ddd * 10^e rounded to the decimal
+// format FMT with p digits, at least the smallest subnormal (also for
+// zeros); +Inf for infinities, the NaN quiet for NaNs.
+void decimal_real_ulp(real_value *r, const real_value *x,
+                      const real_format *fmt);
+// R = 10^EXP rounded to the decimal format FMT.
+void decimal_real_power_of_ten(real_value *r, long exp, const real_format *fmt);
 void decimal_real_from_string(real_value *r, const char *s);
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros);

@@ -78,22 +78,7 @@ bool real_nan(real_value *r, const char *str, int quiet, machine_mode mode) {
 void real_maxval(real_value *r, int sign, machine_mode mode) {
   const real_format *fmt = real_mode_format(mode);
   real_assert(fmt != nullptr);
-  std::memset(r, 0, sizeof(*r));
-
-  if (fmt->b == 10) {
-    decimal_real_maxval(r, sign, mode);
-    return;
-  }
-
-  r->cl = rvc_normal;
-  r->sign = sign;
-  set_exponent(r, fmt->emax);
-  std::memset(r->sig, 0xff, sizeof(r->sig));
-  clear_significand_below(r, SIG_TOTAL_BITS - fmt->p);
-  // In a double-double the low part must stay below half an ulp of the high
-  // part, so the bit just below the high part's pnan bits is clear.
-  if (fmt->pnan < fmt->p)
-    clear_significand_bit(r, SIG_TOTAL_BITS - 1 - fmt->pnan);
+  real_max_finite(r, sign, fmt);
 }
 
 void real_2expN(real_value *r, int n, machine_mode fmode) {

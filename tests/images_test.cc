@@ -430,6 +430,12 @@ TEST(InternalImage, EveryEncodedValueIsWellFormed) {
     values.push_back(r);
     real_ldexp(&r, &a, static_cast<int>(gen() % 200000000) - 100000000);
     values.push_back(r);
+    const real_format *fmt =
+        real_format_catalogue[gen() % real_format_catalogue_size];
+    real_nextup(&r, &a, fmt);
+    values.push_back(r);
+    real_ulp(&r, &b, fmt);
+    values.push_back(r);
   }
   for (const real_value &v : values) {
     long buf[6];
