@@ -66,6 +66,26 @@ document row_document(const format_row &row) {
                   {"neighbours", nullptr}};
 }
 
+// {"decimal", "hexadecimal", "image"} of V, a value of FMT.
+document number_document(const real_format *fmt, const real_value &v,
+                         int digits) {
+  const format_row row = describe(fmt, v, conversion::exact, digits);
+  const document doc = row_document(row);
+  return document{{"decimal", doc["decimal"]},
+                  {"hexadecimal", doc["hexadecimal"]},
+                  {"image", doc["image"]}};
+}
+
+document neighbours_document(const format_row &row, int digits) {
+  real_value previous, next, ulp;
+  real_nextdown(&previous, &row.value, row.fmt);
+  real_nextup(&next, &row.value, row.fmt);
+  real_ulp(&ulp, &row.value, row.fmt);
+  return document{{"previous", number_document(row.fmt, previous, digits)},
+                  {"next", number_document(row.fmt, next, digits)},
+                  {"ulp", number_document(row.fmt, ulp, digits)}};
+}
+
 document error_document(const std::string &command,
                         const std::string &message) {
   return document{
@@ -80,6 +100,7 @@ struct arguments {
   std::string command;
   std::vector<std::string> formats;
   int digits = 0;
+  bool neighbours = false;
   std::vector<std::string> positional;
 };
 
@@ -94,6 +115,8 @@ arguments read_arguments(const std::vector<std::string> &args) {
         a.formats.push_back(name);
     } else if (args[i] == "--digits" && i + 1 < args.size()) {
       a.digits = std::stoi(args[++i]);
+    } else if (args[i] == "--neighbours") {
+      a.neighbours = true;
     }
   }
   for (i++; i < args.size(); i++)
@@ -130,7 +153,10 @@ document show(const arguments &a) {
       auto row = show_value(value, fmt, a.digits);
       if (!row.ok)
         return error_document(a.command, row.error.message);
-      rows.push_back(row_document(row.value));
+      document doc = row_document(row.value);
+      if (a.neighbours)
+        doc["neighbours"] = neighbours_document(row.value, a.digits);
+      rows.push_back(doc);
     }
     values.push_back(document{{"input", value}, {"rows", rows}});
   }

@@ -119,20 +119,26 @@ function exactText(row) {
   return row.hexadecimal !== "N/A" ? row.hexadecimal : row.decimal;
 }
 
-// The image VIEW.value decoded in formats[0], then that value in the others.
+// The image VIEW.value decoded in formats[0], then that value in all the
+// formats, which gives the neighbours of the first too.
 async function imageRows(view) {
-  const [first, ...others] = view.formats;
-  const decoded = await api("/api/decode", withDigits(
-    { format: first, image: view.value }, view));
-  const rows = [decoded.row];
-  if (others.length) {
-    const doc = await api("/api/show", withDigits(
-      { value: exactText(decoded.row), format: others.join(","),
-        neighbours: true }, view));
-    rows.push(...doc.values[0].rows);
-  }
-  return { rows, note: `the image ${view.value} of ${first}, and its value ` +
-                       "in the other formats" };
+  const first = view.formats[0];
+  const decode = (digits) => api("/api/decode",
+    withDigits({ format: first, image: view.value }, { digits }));
+  const decoded = (await decode(view.digits)).row;
+  // Decimal formats read back exactly only from all their digits.
+  const exact = view.digits && decoded.hexadecimal === "N/A"
+    ? (await decode("")).row : decoded;
+  const doc = await api("/api/show", withDigits(
+    { value: exactText(exact), format: view.formats.join(","),
+      neighbours: true }, view));
+  const [again, ...others] = doc.values[0].rows;
+  // An image the format writes otherwise (a non-canonical encoding, a NaN
+  // payload it does not keep) has neighbours of its own: none are shown.
+  if (again.image === decoded.image) decoded.neighbours = again.neighbours;
+  return { rows: [decoded, ...others],
+           note: `the image ${view.value} of ${first}, and its value in ` +
+                 "the other formats" };
 }
 
 // ---------------------------------------------------------------------------
