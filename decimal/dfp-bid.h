@@ -45,6 +45,12 @@ void dfp_set_value(real_value *r, dfp128 x);
 void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,
                       uint64_t *coeff_lo, int *exp);
 
+// R = the value of the hexadecimal text S (just after its "0x"): hexadecimal
+// digits with an optional point and an optional binary exponent "p[+-]d",
+// read exactly, as a decimal record that rounds once to any width; negated
+// when SIGN.  Text without digits reads as zero.
+void decimal_read_hexadecimal(real_value *r, bool sign, const char *s);
+
 // N = the 128-bit coefficient HI * 2^64 + LO; N is initialised.
 inline void mpz_set_coefficient(mpz_t n, uint64_t hi, uint64_t lo) {
   mpz_set_ui(n, static_cast<unsigned long>(hi));

@@ -685,6 +685,11 @@ void decimal_real_from_string(real_value *r, const char *s) {
     return;
   }
 
+  if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    decimal_read_hexadecimal(r, sign, s + 2);
+    return;
+  }
+
   // Significant digits (leading zeros dropped) and the exponent of the last
   // one.  Very long texts keep their first digits and a sticky digit.
   constexpr size_t max_digits = 48;

@@ -1,12 +1,16 @@
 #include "tools/real-tool.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 
 #include "host/machmode.h"
+#include "host/options.h"
 #include "host/tree.h"
 
 namespace real_tool {
@@ -80,29 +84,24 @@ bool same_value(const real_format *fmt, const real_value &a,
   return real_identical(&a, &b);
 }
 
-conversion classify_rounding(const real_format *fmt, const real_value &exact,
-                             const real_value &rounded) {
-  if (real_isinf(&exact) && !fmt->has_inf)
-    return conversion::overflow;
-  if (real_isnan(&exact) && !fmt->has_nans)
-    return conversion::inexact;
+// The exceptions of rounding the value EXACT, read from text, to ROUNDED in
+// FMT.
+ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
+                         const real_value &rounded) {
+  ieee_flags f;
+  if (real_isnan(&exact)) {
+    f.invalid = !fmt->has_nans;
+    return f;
+  }
   if (same_value(fmt, exact, rounded))
-    return conversion::exact;
-  if (real_isinf(&rounded) && !real_isinf(&exact))
-    return conversion::overflow;
-  if (rounded.cl == rvc_zero && exact.cl != rvc_zero)
-    return conversion::underflow;
-  if (fmt->b == 2 && rounded.cl == rvc_normal &&
-      real_exponent(&rounded) < fmt->emin)
-    return conversion::underflow;
-  return conversion::inexact;
-}
-
-// Rounds *R to MODE in place; true when that changed the value.
-bool round_in_place(const real_format *fmt, machine_mode mode, real_value *r) {
-  const real_value before = *r;
-  real_convert(r, mode, r);
-  return !same_value(fmt, before, *r);
+    return f;
+  f.inexact = true;
+  if (real_isinf(&exact) || real_isinf(&rounded))
+    f.overflow = true;
+  else if (rounded.cl == rvc_zero ||
+           (fmt->b == 2 && real_exponent(&rounded) < fmt->emin))
+    f.underflow = true;
+  return f;
 }
 
 // A value read from text: the words, nan(PAYLOAD), or a number.  EXACT gets
@@ -153,6 +152,26 @@ result<real_value> read_value(const std::string &text, const real_format *fmt,
   return result<real_value>::success(r);
 }
 
+// The exceptions of reading TEXT, whose widest reading is EXACT, as ROUNDED.
+ieee_flags text_flags(const std::string &text, const real_format *fmt,
+                      const real_value &exact, const real_value &rounded) {
+  ieee_flags f = reading_flags(fmt, exact, rounded);
+  if (!real_isnan(&exact) && is_number_text(text)) {
+    // The binary reading at full precision sees the range of the text
+    // itself: its own overflow and underflow, and for decimal formats the
+    // limits that the widest decimal reading already hit.
+    real_value binary;
+    const int rc = real_from_string(&binary, text.c_str());
+    if (rc > 0 || (real_isinf(&rounded) && !real_isinf(&binary))) {
+      f.overflow = f.inexact = true;
+      f.underflow = false;
+    } else if (rc < 0 || (rounded.cl == rvc_zero && binary.cl != rvc_zero)) {
+      f.underflow = f.inexact = true;
+    }
+  }
+  return f;
+}
+
 }  // namespace
 
 bool is_number_text(const std::string &text) {
@@ -185,8 +204,26 @@ format_binding::~format_binding() {
   real_format_for_mode[mode_ - MIN_MODE_FLOAT] = saved_;
 }
 
+conversion status_of(const ieee_flags &flags) {
+  if (flags.invalid)
+    return conversion::invalid;
+  if (flags.division_by_zero)
+    return conversion::division_by_zero;
+  if (flags.overflow)
+    return conversion::overflow;
+  if (flags.underflow)
+    return conversion::underflow;
+  if (flags.inexact)
+    return conversion::inexact;
+  return conversion::exact;
+}
+
 const char *conversion_name(conversion c) {
   switch (c) {
+    case conversion::division_by_zero:
+      return "division_by_zero";
+    case conversion::invalid:
+      return "invalid";
     case conversion::exact:
       return "exact";
     case conversion::inexact:
@@ -221,33 +258,232 @@ const char *class_name(const real_format *fmt, const real_value &r) {
   }
 }
 
-format_row describe(const real_format *fmt, const real_value &r,
-                    conversion status, int digits) {
+std::string decimal_text(const real_format *fmt, const real_value &r,
+                         int digits) {
   format_binding binding(fmt);
+  char text[128];
+  const int wanted = digits > 0 ? digits : identifying_digits(fmt);
+  real_to_decimal_for_mode(text, &r, sizeof(text), wanted, 1, binding.mode());
+  return text;
+}
+
+namespace {
+
+// Bit BIT of the image number WORDS (COUNT words, most significant first).
+bool number_bit(const uint32_t *words, int count, int bit) {
+  return (words[count - 1 - bit / 32] >> (bit % 32)) & 1;
+}
+
+// The binary digits BITS (most significant first) as hexadecimal, without
+// leading zeros ("0" for none).
+std::string binary_to_hex(const std::string &bits) {
+  std::string out;
+  const size_t lead = (4 - bits.size() % 4) % 4;
+  const std::string padded = std::string(lead, '0') + bits;
+  for (size_t i = 0; i < padded.size(); i += 4) {
+    const int v = (padded[i] - '0') << 3 | (padded[i + 1] - '0') << 2 |
+                  (padded[i + 2] - '0') << 1 | (padded[i + 3] - '0');
+    if (out.empty() && v == 0)
+      continue;
+    out += "0123456789abcdef"[v];
+  }
+  return out.empty() ? "0" : out;
+}
+
+std::vector<image_field> fields_of(const real_format *fmt, const long *buf) {
+  real_image_field raw[REAL_MAX_IMAGE_FIELDS];
+  const int n = real_image_fields(fmt, buf, raw);
+  uint32_t number[REAL_MAX_IMAGE_WORDS];
+  real_image_to_number(fmt, buf, number);
+  const int count = real_format_image_words(fmt);
+  std::vector<image_field> out;
+  for (int i = 0; i < n; i++) {
+    image_field f;
+    f.name = raw[i].name;
+    f.hi = raw[i].hi;
+    f.lo = raw[i].lo;
+    for (int bit = f.hi; bit >= f.lo; bit--)
+      f.bits += number_bit(number, count, bit) ? '1' : '0';
+    f.value = binary_to_hex(f.bits);
+    out.push_back(f);
+  }
+  return out;
+}
+
+// The bits of the first field named NAME, or of all the pieces of it when
+// EVERY_PIECE; empty when there is none.
+std::string field_bits(const std::vector<image_field> &fields,
+                       const std::string &name, bool every_piece) {
+  std::string bits;
+  for (const image_field &f : fields) {
+    if (f.name != name)
+      continue;
+    bits += f.bits;
+    if (!every_piece)
+      break;
+  }
+  return bits;
+}
+
+unsigned long long bits_value(const std::string &bits) {
+  unsigned long long v = 0;
+  for (char c : bits)
+    v = v << 1 | static_cast<unsigned>(c - '0');
+  return v;
+}
+
+std::string decimal_digits(unsigned __int128 v) {
+  std::string out;
+  do {
+    out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    v /= 10;
+  } while (v != 0);
+  return out;
+}
+
+// The significand integer of the binary value R in FMT: |R| = M x 2^q with
+// q the exponent of R's last place (the smallest normal one for
+// subnormals), as hexadecimal.
+std::string binary_significand(const real_format *fmt, const real_value &r) {
+  if (r.cl != rvc_normal)
+    return "0";
+  const int exp = real_exponent(&r);
+  const int shift = 160 - fmt->p + (exp < fmt->emin ? fmt->emin - exp : 0);
+  std::string bits;
+  for (int bit = 159; bit >= shift && bit >= 0; bit--)
+    bits += (r.sig[bit / 32] >> (bit % 32)) & 1 ? '1' : '0';
+  return binary_to_hex(bits.empty() ? "0" : bits);
+}
+
+// The exponent and significand of a binary value, and its leading bit.
+void describe_binary(format_row &row) {
+  const real_format *fmt = row.fmt;
+  const real_value &v = row.value;
+  const std::string exponent = field_bits(row.fields, "exponent", false);
+  row.has_exponent = !exponent.empty();
+  row.biased_exponent = static_cast<long long>(bits_value(exponent));
+  if (v.cl == rvc_normal) {
+    row.has_unbiased = true;
+    const int exp = real_exponent(&v);
+    row.unbiased_exponent = (exp < fmt->emin ? fmt->emin : exp) - 1;
+  }
+  row.significand = binary_significand(fmt, v);
+  const std::string integer_bit = field_bits(row.fields, "integer bit", false);
+  const bool internal = fmt == &real_internal_format;
+  row.leading_bit_explicit = !integer_bit.empty() || internal;
+  if (!integer_bit.empty())
+    row.leading_bit = integer_bit == "1";
+  else if (v.cl == rvc_zero)
+    row.leading_bit = 0;
+  else if (v.cl == rvc_normal)
+    row.leading_bit = internal || real_exponent(&v) >= fmt->emin ? 1 : 0;
+}
+
+// The exponent and coefficient of a decimal value, read from its BID image
+// (the DPD image holds the same exponent and coefficient).
+void describe_decimal(format_row &row) {
+  const real_value &v = row.value;
+  if (v.cl == rvc_inf || v.cl == rvc_nan) {
+    row.significand = "0";
+    return;
+  }
+  const int saved = global_options.x_flag_decimal_dpd;
+  global_options.x_flag_decimal_dpd = 0;
+  long bid[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(bid, &v, row.fmt);
+  const std::vector<image_field> fields = fields_of(row.fmt, bid);
+  global_options.x_flag_decimal_dpd = saved;
+
+  const bool second_form = !field_bits(fields, "combination", false).empty();
+  const std::string coefficient = field_bits(fields, "coefficient", false);
+  unsigned __int128 c = 0;
+  for (char bit : (second_form ? "100" : "") + coefficient)
+    c = c << 1 | static_cast<unsigned>(bit - '0');
+  row.significand = decimal_digits(c);
+  row.has_exponent = row.has_unbiased = true;
+  row.biased_exponent =
+      static_cast<long long>(bits_value(field_bits(fields, "exponent", false)));
+  row.unbiased_exponent = row.biased_exponent - (row.fmt->p - row.fmt->emin);
+}
+
+// The payload of a NaN: the trailing significand field, without the bit
+// that tells quiet from signalling in binary formats that keep it there.
+std::string nan_payload(const format_row &row) {
+  for (const char *name :
+       {"fraction", "coefficient continuation", "significand"}) {
+    std::string bits = field_bits(row.fields, name, false);
+    if (bits.empty())
+      continue;
+    if (row.fmt->b == 2 && row.fmt != &real_internal_format)
+      bits.erase(0, 1);
+    return binary_to_hex(bits.empty() ? "0" : bits);
+  }
+  return "0";
+}
+
+std::string nan_text(const format_row &row) {
+  std::string text = row.value.sign ? "-" : "";
+  text += row.value.signalling ? "snan" : "nan";
+  if (row.payload != "0")
+    text += "(0x" + row.payload + ")";
+  return text;
+}
+
+// Describes the image BUF of FMT, which holds the value HELD.
+format_row describe_image(const real_format *fmt, const long *buf,
+                          const real_value &held, const ieee_flags &flags,
+                          int digits) {
   format_row row;
   row.fmt = fmt;
-  row.value = r;
-  row.status = status;
-
-  long buf[REAL_MAX_IMAGE_WORDS] = {0};
-  real_to_target_fmt(buf, &r, fmt);
+  row.value = held;
+  row.flags = flags;
+  row.status = status_of(flags);
   for (int i = 0; i < real_format_image_words(fmt); i++)
     row.image.push_back(static_cast<unsigned long>(buf[i]) & 0xffffffffUL);
+  row.number = image_number_text(fmt, buf);
+  row.fields = fields_of(fmt, buf);
+  if (fmt->b == 10)
+    describe_decimal(row);
+  else
+    describe_binary(row);
 
+  if (held.cl == rvc_nan) {
+    row.payload = nan_payload(row);
+    row.decimal = row.hexadecimal = nan_text(row);
+    return row;
+  }
+  row.decimal = decimal_text(fmt, held, digits);
+  char text[128];
+  real_to_hexadecimal(text, &held, sizeof(text), 0, 1);
+  row.hexadecimal = text;
+  return row;
+}
+
+}  // namespace
+
+std::string image_number_text(const real_format *fmt, const long *buf) {
+  uint32_t number[REAL_MAX_IMAGE_WORDS];
+  real_image_to_number(fmt, buf, number);
+  const int count = real_format_image_words(fmt);
+  const int digits = (real_format_image_bits(fmt) + 3) / 4;
+  std::string out;
+  for (int d = digits - 1; d >= 0; d--) {
+    const int bit = d * 4;
+    const unsigned v = (number[count - 1 - bit / 32] >> (bit % 32)) & 0xf;
+    out += "0123456789abcdef"[v];
+  }
+  return out;
+}
+
+format_row describe(const real_format *fmt, const real_value &r,
+                    const ieee_flags &flags, int digits) {
+  long buf[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(buf, &r, fmt);
   // The texts show what the image holds: in a format without NaNs or
   // infinities those are written as its largest magnitude.
   real_value held;
   real_from_target_fmt(&held, buf, fmt);
-  row.value = held;
-
-  char text[128];
-  const int wanted = digits > 0 ? digits : identifying_digits(fmt);
-  real_to_decimal_for_mode(text, &held, sizeof(text), wanted, 1,
-                           binding.mode());
-  row.decimal = text;
-  real_to_hexadecimal(text, &held, sizeof(text), 0, 1);
-  row.hexadecimal = text;
-  return row;
+  return describe_image(fmt, buf, held, flags, digits);
 }
 
 result<format_row> show_value(const std::string &text, const real_format *fmt,
@@ -257,57 +493,204 @@ result<format_row> show_value(const std::string &text, const real_format *fmt,
   result<real_value> value = read_value(text, fmt, binding.mode(), &exact);
   if (!value.ok)
     return result<format_row>::failure(value.error.message);
-  conversion status = classify_rounding(fmt, exact, value.value);
-  if (!real_isnan(&exact) && is_number_text(text)) {
-    // The binary reading at full precision sees the range of the text
-    // itself: its own overflow and underflow, and for decimal formats the
-    // limits that the widest decimal reading already hit.
-    real_value binary;
-    const int rc = real_from_string(&binary, text.c_str());
-    if (rc > 0 || (real_isinf(&value.value) && !real_isinf(&binary)))
-      status = conversion::overflow;
-    else if (rc < 0 || (value.value.cl == rvc_zero && binary.cl != rvc_zero))
-      status = conversion::underflow;
+  return result<format_row>::success(describe(
+      fmt, value.value, text_flags(text, fmt, exact, value.value), digits));
+}
+
+namespace {
+
+// TOKEN without a leading 0x, and whether it had one.
+std::string strip_hex_prefix(const std::string &token, bool *prefixed) {
+  *prefixed = token.size() >= 2 && token[0] == '0' &&
+              (token[1] == 'x' || token[1] == 'X');
+  return *prefixed ? token.substr(2) : token;
+}
+
+bool all_hex_digits(const std::string &digits) {
+  if (digits.empty())
+    return false;
+  for (char c : digits)
+    if (!is_hex_digit(c))
+      return false;
+  return true;
+}
+
+int hex_value(char c) {
+  return is_digit(c) ? c - '0'
+                     : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+}
+
+// DIGITS (hexadecimal, most significant first) as COUNT 32-bit words, most
+// significant first; false when the number needs more than BITS bits.
+bool number_words(const std::string &digits, int bits, int count,
+                  uint32_t *words) {
+  for (int i = 0; i < count; i++)
+    words[i] = 0;
+  int bit = 0;  // bit position of the current digit's lowest bit
+  for (size_t i = digits.size(); i-- > 0; bit += 4) {
+    const int v = hex_value(digits[i]);
+    if (v == 0)
+      continue;
+    const int top = bit + 31 - __builtin_clz(static_cast<unsigned>(v));
+    if (top >= bits)
+      return false;
+    words[count - 1 - bit / 32] |= static_cast<uint32_t>(v) << (bit % 32);
   }
-  return result<format_row>::success(
-      describe(fmt, value.value, status, digits));
+  return true;
+}
+
+}  // namespace
+
+result<bool> read_image(const real_format *fmt,
+                        const std::vector<std::string> &tokens, long *buf) {
+  const int count = real_format_image_words(fmt);
+  const int bits = real_format_image_bits(fmt);
+  const std::string name = fmt->name;
+  if (tokens.empty())
+    return result<bool>::failure("no image given for " + name);
+  for (int i = 0; i < REAL_MAX_IMAGE_WORDS; i++)
+    buf[i] = 0;
+
+  bool prefixed = false;
+  const std::string first = strip_hex_prefix(tokens[0], &prefixed);
+  if (tokens.size() == 1 && (prefixed || first.size() > 8 || count == 1)) {
+    if (!all_hex_digits(first))
+      return result<bool>::failure("'" + tokens[0] +
+                                   "' is not a hexadecimal image");
+    uint32_t words[REAL_MAX_IMAGE_WORDS];
+    if (!number_words(first, bits, count, words))
+      return result<bool>::failure("'" + tokens[0] + "' has bits above the " +
+                                   std::to_string(bits) + "-bit image of " +
+                                   name);
+    real_image_from_number(fmt, words, buf);
+    return result<bool>::success(true);
+  }
+  if (tokens.size() == 1)
+    return result<bool>::failure(name + " images have " +
+                                 std::to_string(count) + " words (" +
+                                 std::to_string(bits) +
+                                 " bits): give them all, or the whole image "
+                                 "as one number with 0x or more than 8 digits");
+  if (static_cast<int>(tokens.size()) != count)
+    return result<bool>::failure(name + " images have " +
+                                 std::to_string(count) + " words, got " +
+                                 std::to_string(tokens.size()));
+
+  for (int i = 0; i < count; i++) {
+    const std::string w = strip_hex_prefix(tokens[i], &prefixed);
+    if (!all_hex_digits(w) || w.size() > 8)
+      return result<bool>::failure("'" + tokens[i] +
+                                   "' is not a 32-bit hexadecimal word");
+    buf[i] = static_cast<long>(std::stoul(w, nullptr, 16));
+  }
+  // Words carrying bits the format does not have are a mistake in the
+  // input, not bits to drop: the number of the image must reproduce them.
+  uint32_t number[REAL_MAX_IMAGE_WORDS];
+  long back[REAL_MAX_IMAGE_WORDS] = {0};
+  real_image_to_number(fmt, buf, number);
+  real_image_from_number(fmt, number, back);
+  for (int i = 0; i < count; i++)
+    if (back[i] != buf[i])
+      return result<bool>::failure("word " + std::to_string(i + 1) + " ('" +
+                                   tokens[i] + "') has bits outside the " +
+                                   std::to_string(bits) + "-bit image of " +
+                                   name);
+  return result<bool>::success(true);
 }
 
 result<format_row> decode_words(const real_format *fmt,
-                                const std::vector<std::string> &words,
+                                const std::vector<std::string> &tokens,
                                 int digits) {
-  const int count = real_format_image_words(fmt);
-  if (static_cast<int>(words.size()) != count)
-    return result<format_row>::failure(std::string(fmt->name) +
-                                       " images have " + std::to_string(count) +
-                                       (count == 1 ? " word" : " words") +
-                                       ", got " + std::to_string(words.size()));
-
-  long buf[REAL_MAX_IMAGE_WORDS] = {0};
-  for (int i = 0; i < count; i++) {
-    std::string w = words[i];
-    if (w.size() > 2 && w[0] == '0' && (w[1] == 'x' || w[1] == 'X'))
-      w.erase(0, 2);
-    bool ok = !w.empty() && w.size() <= 8;
-    for (char c : w)
-      ok = ok && is_hex_digit(c);
-    if (!ok)
-      return result<format_row>::failure("'" + words[i] +
-                                         "' is not a 32-bit hexadecimal word");
-    buf[i] = static_cast<long>(std::stoul(w, nullptr, 16));
-  }
+  long buf[REAL_MAX_IMAGE_WORDS];
+  result<bool> read = read_image(fmt, tokens, buf);
+  if (!read.ok)
+    return result<format_row>::failure(read.error.message);
+  if (fmt == &real_internal_format && !real_internal_image_is_well_formed(buf))
+    return result<format_row>::failure(
+        "the image is not a well-formed real_internal value (class, "
+        "normalization or exponent)");
 
   real_value r;
   real_from_target_fmt(&r, buf, fmt);
   return result<format_row>::success(
-      describe(fmt, r, conversion::exact, digits));
+      describe_image(fmt, buf, r, ieee_flags{}, digits));
 }
 
+namespace {
+
+struct format_alias {
+  const char *alias;
+  const real_format *fmt;
+};
+const format_alias format_alias_table[] = {
+    {"half", &ieee_half_format},
+    {"fp16", &ieee_half_format},
+    {"binary16", &ieee_half_format},
+    {"float", &ieee_single_format},
+    {"single", &ieee_single_format},
+    {"binary32", &ieee_single_format},
+    {"double", &ieee_double_format},
+    {"binary64", &ieee_double_format},
+    {"quad", &ieee_quad_format},
+    {"binary128", &ieee_quad_format},
+    {"x87", &ieee_extended_intel_128_format},
+    {"decimal32", &decimal_single_format},
+    {"decimal64", &decimal_double_format},
+    {"decimal128", &decimal_quad_format},
+};
+
+std::string lowercase(std::string s) {
+  for (char &c : s)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
 result<const real_format *> find_format(const std::string &name) {
-  if (const real_format *fmt = real_format_by_name(name.c_str()))
+  const std::string key = lowercase(name);
+  if (const real_format *fmt = real_format_by_name(key.c_str()))
     return result<const real_format *>::success(fmt);
+  for (const format_alias &a : format_alias_table)
+    if (key == a.alias)
+      return result<const real_format *>::success(a.fmt);
   return result<const real_format *>::failure("unknown format '" + name +
                                               "'; 'real formats' lists them");
+}
+
+std::vector<std::string> format_aliases(const real_format *fmt) {
+  std::vector<std::string> out;
+  for (const format_alias &a : format_alias_table)
+    if (a.fmt == fmt)
+      out.push_back(a.alias);
+  return out;
+}
+
+result<std::vector<const real_format *>> find_formats(
+    const std::vector<std::string> &lists) {
+  std::vector<const real_format *> out;
+  for (const std::string &list : lists) {
+    std::string name;
+    for (size_t i = 0; i <= list.size(); i++) {
+      const char c = i < list.size() ? list[i] : ',';
+      if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+        if (!name.empty()) {
+          auto fmt = find_format(name);
+          if (!fmt.ok)
+            return result<std::vector<const real_format *>>::failure(
+                fmt.error.message);
+          out.push_back(fmt.value);
+        }
+        name.clear();
+      } else {
+        name += c;
+      }
+    }
+  }
+  if (out.empty() && !lists.empty())
+    return result<std::vector<const real_format *>>::failure(
+        "--format names no format; 'real formats' lists them");
+  return result<std::vector<const real_format *>>::success(out);
 }
 
 // ---------------------------------------------------------------------------
@@ -315,10 +698,71 @@ result<const real_format *> find_format(const std::string &name) {
 
 namespace {
 
+// |X| is below the smallest normal value of FMT (zero included).
+bool is_tiny(const real_format *fmt, const real_value &x) {
+  if (x.cl == rvc_zero)
+    return true;
+  if (x.cl != rvc_normal)
+    return false;
+  real_value min_normal;
+  real_min_normal(&min_normal, fmt);
+  const real_value magnitude = real_value_abs(&x);
+  return real_compare(LT_EXPR, &magnitude, &min_normal);
+}
+
+// In a format without infinities, WIDE rounded with an unbounded exponent
+// lies above the largest finite value.  Scaling by a power of two is exact
+// and keeps the rounding the same, so WIDE is rounded a little below the top
+// of the range.
+bool beyond_largest_finite(const real_format *fmt, machine_mode mode,
+                           const real_value &wide) {
+  if (fmt->has_inf || !real_isfinite(&wide) || wide.cl == rvc_zero)
+    return false;
+  real_value max, scaled;
+  real_max_finite(&max, 0, fmt);
+  const real_value magnitude = real_value_abs(&wide);
+  if (!real_compare(GT_EXPR, &magnitude, &max))
+    return false;
+  real_ldexp(&scaled, &magnitude, -8);
+  real_convert(&scaled, mode, &scaled);
+  real_ldexp(&max, &max, -8);
+  return real_compare(GT_EXPR, &scaled, &max);
+}
+
+// The exceptions of an operation on OPERANDS whose 160-bit result WIDE (LOST
+// when that already lost bits) rounds to ROUNDED in FMT, derived from the
+// operands and the results.
+ieee_flags operation_flags(const real_format *fmt, machine_mode mode,
+                           std::initializer_list<const real_value *> operands,
+                           const real_value &wide, bool lost,
+                           const real_value &rounded, bool divides_by_zero) {
+  ieee_flags f;
+  bool operand_nan = false, all_finite = true;
+  for (const real_value *op : operands) {
+    operand_nan |= real_isnan(op);
+    f.invalid |= real_isnan(op) && op->signalling;
+    all_finite &= real_isfinite(op);
+  }
+  f.invalid |= real_isnan(&wide) && !operand_nan;
+  if (real_isnan(&wide))
+    return f;
+  f.division_by_zero = divides_by_zero;
+  f.inexact = lost || !same_value(fmt, wide, rounded);
+  if (all_finite && !divides_by_zero &&
+      (real_isinf(&wide) || real_isinf(&rounded) ||
+       beyond_largest_finite(fmt, mode, wide))) {
+    f.overflow = f.inexact = true;
+  } else if (f.inexact && real_isfinite(&wide) && is_tiny(fmt, wide)) {
+    f.underflow = true;
+  }
+  return f;
+}
+
 struct evaluated {
   real_value v{};
   bool is_comparison = false;
   bool truth = false;
+  size_t start = 0;  // where the operand's text begins
 };
 
 class folder {
@@ -338,9 +782,22 @@ class folder {
     return result<evaluated>::success(e);
   }
 
-  bool inexact() const { return inexact_; }
+  const ieee_flags &flags() const { return flags_; }
+  const std::vector<fold_step> &steps() const { return steps_; }
 
  private:
+  // Counts the nesting of the recursive descent; deeper input is refused
+  // before it can exhaust the stack.
+  class depth_guard {
+   public:
+    explicit depth_guard(int *depth) : depth_(depth) { ++*depth_; }
+    ~depth_guard() { --*depth_; }
+    bool too_deep() const { return *depth_ > max_expression_depth; }
+
+   private:
+    int *depth_;
+  };
+
   bool fail_at(const std::string &what) {
     if (error_.empty())
       error_ = what + " at column " + std::to_string(pos_ + 1) + " of '" +
@@ -371,10 +828,41 @@ class folder {
     return true;
   }
 
-  void arithmetic(real_value *r, tree_code code, const real_value *a,
-                  const real_value *b) {
-    inexact_ |= real_arithmetic(r, code, a, b);
-    inexact_ |= round_in_place(fmt_, mode_, r);
+  // Records the operation whose text runs from START to here.
+  void record(size_t start, const real_value &value, const ieee_flags &f) {
+    flags_ |= f;
+    size_t end = pos_;
+    while (end > start &&
+           std::isspace(static_cast<unsigned char>(text_[end - 1])))
+      end--;
+    steps_.push_back({text_.substr(start, end - start), value, f});
+  }
+
+  // *R = the result WIDE of an operation on OPERANDS (LOST when the 160-bit
+  // result lost bits), rounded to the format; the step is recorded.
+  void finish(size_t start, real_value *r, const real_value &wide, bool lost,
+              std::initializer_list<const real_value *> operands,
+              bool divides_by_zero = false) {
+    real_value rounded = wide;
+    real_convert(&rounded, mode_, &rounded);
+    const ieee_flags f = operation_flags(fmt_, mode_, operands, wide, lost,
+                                         rounded, divides_by_zero);
+    *r = rounded;
+    record(start, rounded, f);
+  }
+
+  void arithmetic(size_t start, real_value *r, tree_code code,
+                  const real_value *a, const real_value *b) {
+    const real_value x = *a;
+    const real_value y = b ? *b : real_value{};
+    real_value wide;
+    const bool lost = real_arithmetic(&wide, code, &x, b ? &y : nullptr);
+    const bool divides_by_zero = code == RDIV_EXPR && y.cl == rvc_zero &&
+                                 real_isfinite(&x) && x.cl != rvc_zero;
+    if (b)
+      finish(start, r, wide, lost, {&x, &y}, divides_by_zero);
+    else
+      finish(start, r, wide, lost, {&x});
   }
 
   bool comparison(evaluated *e) {
@@ -393,6 +881,13 @@ class folder {
           return false;
         e->truth = real_compare(op.code, &e->v, &rhs.v);
         e->is_comparison = true;
+        // Ordered comparisons of NaNs signal invalid; == and != only for
+        // signalling NaNs.
+        ieee_flags f;
+        const bool ordered = op.code != EQ_EXPR && op.code != NE_EXPR;
+        for (const real_value *v : {&e->v, &rhs.v})
+          f.invalid |= real_isnan(v) && (ordered || v->signalling);
+        flags_ |= f;
         return true;
       }
     }
@@ -414,7 +909,7 @@ class folder {
       if (!number_value(*e, "in a sum") || !term(&rhs) ||
           !number_value(rhs, "in a sum"))
         return false;
-      arithmetic(&e->v, code, &e->v, &rhs.v);
+      arithmetic(e->start, &e->v, code, &e->v, &rhs.v);
     }
   }
 
@@ -433,19 +928,31 @@ class folder {
       if (!number_value(*e, "in a product") || !unary(&rhs) ||
           !number_value(rhs, "in a product"))
         return false;
-      arithmetic(&e->v, code, &e->v, &rhs.v);
+      arithmetic(e->start, &e->v, code, &e->v, &rhs.v);
     }
   }
 
   bool unary(evaluated *e) {
+    depth_guard guard(&depth_);
+    skip_space();
+    if (guard.too_deep())
+      return fail_at("more than " + std::to_string(max_expression_depth) +
+                     " nested signs, parentheses or calls");
+    const size_t start = pos_;
     if (accept("-")) {
       if (!unary(e) || !number_value(*e, "after '-'"))
         return false;
-      arithmetic(&e->v, NEGATE_EXPR, &e->v, nullptr);
+      e->start = start;
+      arithmetic(start, &e->v, NEGATE_EXPR, &e->v, nullptr);
       return true;
     }
-    if (accept("+"))
-      return unary(e) && number_value(*e, "after '+'");
+    if (accept("+")) {
+      if (!unary(e) || !number_value(*e, "after '+'"))
+        return false;
+      e->start = start;
+      return true;
+    }
+    e->start = start;
     return primary(e);
   }
 
@@ -464,19 +971,31 @@ class folder {
     return true;
   }
 
+  // The integer V as a 64-bit count; beyond the int64 range it saturates
+  // to the extreme of the same sign and parity (the parity decides the sign
+  // of a power), and *SATURATED says so.
   bool integer_argument(const real_value &v, const std::string &name,
-                        long long *n) {
+                        long long *n, bool *saturated) {
     if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
       return fail_at("the second argument of '" + name + "' is not an integer");
-    bool overflow = false;
-    wide_int w = real_to_integer(&v, &overflow, 64);
-    if (overflow)
-      return fail_at("the second argument of '" + name + "' is too large");
-    *n = w.elt(0);
+    *n = real_to_integer(&v);
+    *saturated = false;
+    if (*n != INT64_MAX && *n != INT64_MIN)
+      return true;
+    real_value half;
+    real_arithmetic(&half, MULT_EXPR, &v, &dconsthalf);
+    const bool odd = !real_isinteger(&half, VOIDmode);
+    real_value limit;
+    real_from_integer(&limit, VOIDmode, wi::shwi(*n, 64), SIGNED);
+    *saturated = !real_compare(EQ_EXPR, &v, &limit);
+    if (*n == INT64_MAX)
+      *n = odd ? INT64_MAX : INT64_MAX - 1;
+    else
+      *n = odd ? INT64_MIN + 1 : INT64_MIN;
     return true;
   }
 
-  bool function(const std::string &name, evaluated *e) {
+  bool function(size_t start, const std::string &name, evaluated *e) {
     static const struct {
       const char *name;
       void (*round)(real_value *, machine_mode, const real_value *);
@@ -491,60 +1010,100 @@ class folder {
         // The integral value of a value of the format is a value of the
         // format: these never lose anything.
         const real_value x = e->v;
-        f.round(&e->v, mode_, &x);
+        real_value wide;
+        f.round(&wide, VOIDmode, &x);
+        finish(start, &e->v, wide, false, {&x});
+        return true;
+      }
+    }
+    static const struct {
+      const char *name;
+      void (*step)(real_value *, const real_value *, const real_format *);
+    } neighbours[] = {{"nextup", real_nextup},
+                      {"nextdown", real_nextdown},
+                      {"ulp", real_ulp}};
+    for (const auto &f : neighbours) {
+      if (name == f.name) {
+        if (!arguments(e, 1, name))
+          return false;
+        const real_value x = e->v;
+        real_value next;
+        f.step(&next, &x, fmt_);
+        finish(start, &e->v, next, false, {&x});
         return true;
       }
     }
     if (name == "abs") {
       if (!arguments(e, 1, name))
         return false;
-      arithmetic(&e->v, ABS_EXPR, &e->v, nullptr);
+      arithmetic(start, &e->v, ABS_EXPR, &e->v, nullptr);
       return true;
     }
     if (name == "min" || name == "max") {
       evaluated args[2];
       if (!arguments(args, 2, name))
         return false;
-      arithmetic(&e->v, name == "min" ? MIN_EXPR : MAX_EXPR, &args[0].v,
+      arithmetic(start, &e->v, name == "min" ? MIN_EXPR : MAX_EXPR, &args[0].v,
                  &args[1].v);
       return true;
     }
     if (name == "powi" || name == "ldexp") {
       evaluated args[2];
       long long n;
-      if (!arguments(args, 2, name) || !integer_argument(args[1].v, name, &n))
+      bool saturated;
+      if (!arguments(args, 2, name) ||
+          !integer_argument(args[1].v, name, &n, &saturated))
         return false;
       if (name == "ldexp") {
-        const int clamped = n > 1 << 30      ? 1 << 30
-                            : n < -(1 << 30) ? -(1 << 30)
-                                             : int(n);
-        real_ldexp(&e->v, &args[0].v, clamped);
-        inexact_ |= round_in_place(fmt_, mode_, &e->v);
+        ldexp(start, &e->v, args[0].v, n);
         return true;
       }
-      powi(&e->v, args[0].v, n);
-      return true;
+      return powi(start, &e->v, args[0].v, n, saturated);
     }
     return fail_at("unknown function '" + name + "'");
   }
 
-  // x^n rounded to the format; for binary formats the rounding of the exact
-  // 158-bit power decides whether the result is inexact.
-  void powi(real_value *r, const real_value &x, long long n) {
-    if (fmt_->b == 2) {
-      real_value wide;
-      {
-        format_binding internal(&real_internal_format);
-        inexact_ |= real_powi(&wide, internal.mode(), &x, n);
-      }
-      *r = wide;
-      inexact_ |= round_in_place(fmt_, mode_, r);
-      return;
-    }
-    inexact_ |= real_powi(r, mode_, &x, n);
+  // x * 2^n: counts beyond what the 160-bit record can scale by all give
+  // the same infinity or zero.
+  void ldexp(size_t start, real_value *r, const real_value &x, long long n) {
+    const int clamped = n > 1 << 30      ? 1 << 30
+                        : n < -(1 << 30) ? -(1 << 30)
+                                         : static_cast<int>(n);
+    real_value wide;
+    real_ldexp(&wide, &x, clamped);
+    // Scaling a finite non-zero value to zero loses it.
+    const bool lost = wide.cl == rvc_zero && x.cl == rvc_normal;
+    finish(start, r, wide, lost, {&x});
   }
 
-  bool constant(const std::string &name, evaluated *e) {
+  // x^n rounded to the format; for binary formats the rounding of the exact
+  // 158-bit power decides whether the result is inexact.  A count that
+  // saturated gives the right infinity or zero, and any other result would
+  // be wrong: that is an error.
+  bool powi(size_t start, real_value *r, const real_value &x, long long n,
+            bool saturated) {
+    real_value wide;
+    bool lost;
+    if (fmt_->b == 2) {
+      format_binding internal(&real_internal_format);
+      lost = real_powi(&wide, internal.mode(), &x, n);
+    } else {
+      lost = real_powi(&wide, mode_, &x, n);
+    }
+    const real_value magnitude = real_value_abs(&x);
+    if (saturated && real_isfinite(&wide) && wide.cl != rvc_zero &&
+        !real_compare(EQ_EXPR, &magnitude, &dconst1))
+      return fail_at("the exponent of 'powi' is too large");
+    // A zero base to a negative power divides by zero; a power that
+    // vanished in the 160-bit steps lost the value.
+    const bool divides_by_zero = x.cl == rvc_zero && n < 0;
+    if (wide.cl == rvc_zero && x.cl == rvc_normal)
+      lost = true;
+    finish(start, r, wide, lost, {&x}, divides_by_zero);
+    return true;
+  }
+
+  bool constant(size_t start, const std::string &name, evaluated *e) {
     const real_value *(*get)(void) = nullptr;
     if (name == "e")
       get = dconst_e_ptr;
@@ -554,19 +1113,21 @@ class folder {
       get = dconst_sqrt2_ptr;
     if (!get)
       return false;
-    e->v = *get();
-    real_convert(&e->v, mode_, &e->v);
-    inexact_ = true;  // all three are irrational or non-terminating
+    // All three are irrational or non-terminating.
+    finish(start, &e->v, *get(), true, {});
     return true;
   }
 
-  bool literal(const std::string &word, evaluated *e) {
+  bool literal(size_t start, const std::string &word, evaluated *e) {
     real_value exact;
     result<real_value> v = read_value(word, fmt_, mode_, &exact);
     if (!v.ok)
       return fail_at(v.error.message);
     e->v = v.value;
-    inexact_ |= !same_value(fmt_, exact, v.value);
+    const ieee_flags f = text_flags(word, fmt_, exact, v.value);
+    // Literals the format holds exactly are not steps.
+    if (f.inexact || f.invalid)
+      record(start, v.value, f);
     return true;
   }
 
@@ -574,6 +1135,7 @@ class folder {
     skip_space();
     if (pos_ >= text_.size())
       return fail_at("unexpected end");
+    const size_t start = pos_;
     const char c = text_[pos_];
     if (c == '(') {
       pos_++;
@@ -581,12 +1143,12 @@ class folder {
         return false;
       if (!accept(")"))
         return fail_at("expected ')'");
+      e->start = start;
       return true;
     }
     if (is_digit(c) || c == '.')
       return number(e);
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-      const size_t start = pos_;
       while (pos_ < text_.size() &&
              (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
               text_[pos_] == '_'))
@@ -602,13 +1164,13 @@ class folder {
           const std::string nan_text =
               name + text_.substr(pos_, close + 1 - pos_);
           pos_ = close + 1;
-          return literal(nan_text, e);
+          return literal(start, nan_text, e);
         }
-        return literal(name, e);
+        return literal(start, name, e);
       }
-      if (constant(name, e))
+      if (constant(start, name, e))
         return true;
-      return function(name, e);
+      return function(start, name, e);
     }
     return fail_at("unexpected '" + std::string(1, c) + "'");
   }
@@ -636,7 +1198,7 @@ class folder {
       pos_ = start;
       return fail_at("'" + word + "' is not a number");
     }
-    return literal(word, e);
+    return literal(start, word, e);
   }
 
   const std::string &text_;
@@ -644,7 +1206,9 @@ class folder {
   format_binding binding_;
   machine_mode mode_;
   size_t pos_ = 0;
-  bool inexact_ = false;
+  int depth_ = 0;
+  ieee_flags flags_;
+  std::vector<fold_step> steps_;
   std::string error_;
 };
 
@@ -659,10 +1223,10 @@ result<fold_result> fold_expression(const std::string &text,
   fold_result out;
   out.is_comparison = e.value.is_comparison;
   out.truth = e.value.truth;
-  out.inexact = f.inexact();
-  out.row =
-      describe(fmt, e.value.v,
-               out.inexact ? conversion::inexact : conversion::exact, digits);
+  out.flags = f.flags();
+  out.inexact = out.flags.inexact;
+  out.steps = f.steps();
+  out.row = describe(fmt, e.value.v, out.flags, digits);
   return result<fold_result>::success(out);
 }
 

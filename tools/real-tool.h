@@ -55,41 +55,124 @@ class format_binding {
   const real_format *saved_;
 };
 
-// How rounding a value to a format went.
-enum class conversion { exact, inexact, overflow, underflow };
-const char *conversion_name(conversion c);
+// The IEEE exceptions an operation raised.
+struct ieee_flags {
+  bool inexact = false;
+  bool overflow = false;
+  bool underflow = false;
+  bool division_by_zero = false;
+  bool invalid = false;
 
-// A value rounded to a format, with its image and texts.
+  ieee_flags &operator|=(const ieee_flags &o) {
+    inexact |= o.inexact;
+    overflow |= o.overflow;
+    underflow |= o.underflow;
+    division_by_zero |= o.division_by_zero;
+    invalid |= o.invalid;
+    return *this;
+  }
+};
+
+// How a value came to be: its most telling exception (invalid, division by
+// zero, overflow, underflow, inexact in that order), or exact.
+enum class conversion {
+  exact,
+  inexact,
+  overflow,
+  underflow,
+  division_by_zero,
+  invalid
+};
+const char *conversion_name(conversion c);
+conversion status_of(const ieee_flags &flags);
+
+// One bit-field of an image: bits HI to LO of the image as a number.
+struct image_field {
+  std::string name;
+  int hi = 0;
+  int lo = 0;
+  std::string bits;   // binary, most significant first
+  std::string value;  // hexadecimal
+};
+
+// A value rounded to a format, with its image, texts and the image's fields.
 struct format_row {
   const real_format *fmt = nullptr;
   real_value value{};
   std::vector<unsigned long> image;  // 32-bit words in buffer order
+  std::string number;  // the image as one hexadecimal number, at its width
   conversion status = conversion::exact;
-  std::string decimal;
+  ieee_flags flags;
+  std::string decimal;  // NaNs as [-]nan or [-]snan, with (0xPAYLOAD)
   std::string hexadecimal;
+  std::vector<image_field> fields;  // most significant first
+  // The exponent field as stored, and the exponent e of the value written
+  // d.ddd x b^e (decimal: coefficient x 10^e); HAS_UNBIASED is false for
+  // infinities, NaNs and binary zeros.
+  bool has_exponent = false;
+  long long biased_exponent = 0;
+  bool has_unbiased = false;
+  long long unbiased_exponent = 0;
+  // The significand as an integer: hexadecimal for binary formats, the
+  // decimal coefficient's digits for decimal ones.
+  std::string significand;
+  int leading_bit = -1;           // -1 for decimal formats and specials
+  int leading_bit_explicit = -1;  // -1 for decimal formats
+  std::string payload;            // NaNs: the payload field, hexadecimal
 };
+
+// The image of R in FMT (words in buffer order) as one hexadecimal number
+// at the format's width.
+std::string image_number_text(const real_format *fmt, const long *buf);
 
 // Reads one VALUE argument (a number, Inf, QNaN, SNaN, nan(PAYLOAD),
 // snan(PAYLOAD), with an optional sign) and rounds it to FMT.
 result<format_row> show_value(const std::string &text, const real_format *fmt,
                               int digits);
 
-// Describes the value R of format FMT (image, texts).
+// Describes the value R of format FMT (image, texts); the status is that of
+// FLAGS.
 format_row describe(const real_format *fmt, const real_value &r,
-                    conversion status, int digits);
+                    const ieee_flags &flags, int digits);
 
-// Decodes an image given as hexadecimal words (with or without 0x).
+// R as decimal text with DIGITS significant digits (0: identifying_digits),
+// as FMT prints it.
+std::string decimal_text(const real_format *fmt, const real_value &r,
+                         int digits);
+
+// Reads an image from TOKENS: one token with more than 8 hexadecimal digits
+// or with 0x is the whole image as a number, most significant bit first;
+// several tokens are 32-bit words in the order of FMT's image buffer.  BUF
+// gets real_format_image_words (FMT) words.
+result<bool> read_image(const real_format *fmt,
+                        const std::vector<std::string> &tokens, long *buf);
+
+// Decodes an image given as TOKENS (read_image); real_internal images that
+// are not a well-formed value are an error.
 result<format_row> decode_words(const real_format *fmt,
-                                const std::vector<std::string> &words,
+                                const std::vector<std::string> &tokens,
                                 int digits);
+
+// One operation of a fold: its source text, rounded result and exceptions.
+struct fold_step {
+  std::string operation;
+  real_value value{};
+  ieee_flags flags;
+};
 
 // The outcome of folding an expression.
 struct fold_result {
   bool is_comparison = false;
   bool truth = false;
   bool inexact = false;
+  ieee_flags flags;  // of every step and literal
+  std::vector<fold_step> steps;
   format_row row;
 };
+
+// Deepest nesting of parentheses, signs and calls that an expression may
+// have.
+constexpr int max_expression_depth = 256;
 
 // Folds the infix expression TEXT in FMT: every operation's result is
 // rounded to the format.
@@ -99,8 +182,17 @@ result<fold_result> fold_expression(const std::string &text,
 // Enough significant decimal digits to identify any value of FMT.
 int identifying_digits(const real_format *fmt);
 
-// The descriptor named NAME, or an error that says how to list them.
+// The descriptor named NAME or one of its aliases (any case), or an error
+// that says how to list them.
 result<const real_format *> find_format(const std::string &name);
+
+// The aliases of FMT ("double", "binary64" for ieee_double), lowercase.
+std::vector<std::string> format_aliases(const real_format *fmt);
+
+// The formats named in LISTS, each a list of names separated by commas
+// and/or spaces, in order.
+result<std::vector<const real_format *>> find_formats(
+    const std::vector<std::string> &lists);
 
 // The names of the class of R: "zero", "normal", "subnormal"... as seen in
 // the format (a normal record below the format's emin is a subnormal).

@@ -110,26 +110,6 @@ std::vector<std::string> blank_separated(const std::string &text) {
   return words;
 }
 
-// Refuses an expression nested deeper than the folder may recurse: every
-// open parenthesis and every sign before an operand is one more level.
-void check_nesting(const std::string &expr) {
-  int parentheses = 0, signs = 0;
-  for (char c : expr) {
-    if (c == '(')
-      parentheses++;
-    else if (c == ')')
-      parentheses = parentheses > 0 ? parentheses - 1 : 0;
-    else if (c == '-' || c == '+')
-      signs++;
-    else if (!std::isspace(static_cast<unsigned char>(c)))
-      signs = 0;
-    if (parentheses + signs > max_expression_nesting)
-      throw refusal{400, "the expression is nested more than " +
-                             std::to_string(max_expression_nesting) +
-                             " levels deep"};
-  }
-}
-
 // The tool's arguments for a request to COMMAND with PARAMS.
 std::vector<std::string> command_arguments(const api_command &command,
                                            const request_params &params) {
@@ -168,8 +148,6 @@ std::vector<std::string> command_arguments(const api_command &command,
         break;
     }
   }
-  if (params.count("expr"))
-    check_nesting(params.at("expr"));
   if (!positional.empty()) {
     options.push_back("--");
     options.insert(options.end(), positional.begin(), positional.end());
@@ -251,25 +229,6 @@ bool read_body_params(const std::string &body, request_params *params,
 bool is_loopback_host(const std::string &host) {
   return host == "localhost" || host == "::1" || host == "[::1]" ||
          host.rfind("127.", 0) == 0;
-}
-
-CLI::App *add_serve_command(CLI::App &app, serve_options *opts) {
-  CLI::App *cmd = app.add_subcommand(
-      "serve", "Serve the float explorer page and its JSON API locally");
-  cmd->add_option("--port", opts->port, "TCP port (0: any free port)")
-      ->check(CLI::Range(0, 65535))
-      ->capture_default_str();
-  cmd->add_option("--host", opts->host,
-                  "Address to listen on; anything but loopback exposes the "
-                  "server to other machines")
-      ->capture_default_str();
-  cmd->add_flag("--open", opts->open, "Open the page in a browser");
-  cmd->footer(
-      "Examples:\n  real serve\n  real serve --port 9000 --open\n"
-      "API: GET or POST /api/formats, /api/show?value=V[&format=F,...]"
-      "[&digits=N],\n  /api/decode?format=F&image=WORDS, "
-      "/api/eval?format=F&expr=E");
-  return cmd;
 }
 
 namespace {
@@ -416,6 +375,39 @@ int serve(const serve_options &opts) {
   listener.join();
   std::printf("real: stopped\n");
   return 0;
+}
+
+int serve_command(const std::vector<std::string> &args) {
+  serve_options opts;
+  CLI::App app{
+      "real serve: the float explorer page and its JSON API on a "
+      "local HTTP server",
+      "real serve"};
+  app.add_option("--port", opts.port, "TCP port (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--host", opts.host,
+                 "Address to listen on; anything but loopback exposes the "
+                 "server to other machines")
+      ->capture_default_str();
+  app.add_flag("--open", opts.open, "Open the page in a browser");
+  app.footer(
+      "Examples:\n  real serve\n  real serve --port 9000 --open\n"
+      "API (GET query or POST JSON object; answers are the documents of "
+      "docs/tool.md):\n"
+      "  /api/formats\n"
+      "  /api/show?value=V[&format=F,...][&digits=N][&neighbours=1]\n"
+      "  /api/decode?format=F&image=IMAGE\n"
+      "  /api/eval?expr=E[&format=F,...]\n"
+      "  each also takes word_order=on|off and decimal_encoding=bid|dpd\n");
+  std::vector<std::string> rest(args.rbegin(), args.rend() - 1);
+  try {
+    app.parse(rest);
+  } catch (const CLI::ParseError &e) {
+    const int status = app.exit(e);
+    return status == 0 ? 0 : exit_bad_input;
+  }
+  return serve(opts);
 }
 
 }  // namespace real_tool

@@ -5,19 +5,12 @@
 
 #include <map>
 #include <string>
-
-namespace CLI {
-class App;
-}
+#include <vector>
 
 namespace real_tool {
 
 // Largest request body the server reads; a larger one is answered 413.
 constexpr size_t max_request_body = 64 * 1024;
-
-// Deepest nesting of parentheses and signs the server lets an expression
-// have: the folder recurses once per level.
-constexpr int max_expression_nesting = 200;
 
 struct serve_options {
   std::string host = "127.0.0.1";
@@ -52,8 +45,10 @@ bool read_body_params(const std::string &body, request_params *params,
 // True for the loopback names and addresses: localhost, 127.0.0.0/8, ::1.
 bool is_loopback_host(const std::string &host);
 
-// Adds the `serve` subcommand to APP, its options stored in OPTS.
-CLI::App *add_serve_command(CLI::App &app, serve_options *opts);
+// Runs `real serve [--port N] [--host H] [--open]`: ARGS are the arguments
+// after the program name, "serve" first.  Returns the exit status: 0 after a
+// clean stop, 2 for bad options or an address that cannot be bound.
+int serve_command(const std::vector<std::string> &args);
 
 // Serves until SIGINT or SIGTERM; returns the process's exit status (0 after
 // a clean stop, 2 when the address cannot be bound).  Prints the page's URL

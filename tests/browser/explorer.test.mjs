@@ -49,35 +49,23 @@ function startServer() {
   });
 }
 
-// The tool's document for ARGS, from the command line.  A command line that
-// predates the documents the server serves (no "schema" key, or no reading
-// of its arguments) gives way to the same document from the API, at PATH
-// with PARAMS.
-async function toolDocument(args, apiPath, params) {
-  let doc;
+// The tool's document for ARGS, from the command line.
+function toolDocument(args) {
   try {
-    doc = JSON.parse(execFileSync(tool, [args[0], "--json", ...args.slice(1)],
-                                  { stdio: ["ignore", "pipe", "ignore"] }).toString());
+    return JSON.parse(execFileSync(tool, [args[0], "--json", ...args.slice(1)],
+                                   { stdio: ["ignore", "pipe", "pipe"] }).toString());
   } catch (error) {
-    if (error.stdout && error.stdout.length) doc = JSON.parse(error.stdout);
+    throw new Error(`real ${args.join(" ")}: ${error.stderr || error.message}`);
   }
-  if (doc && doc.schema !== undefined) return doc;
-  const response = await fetch(base + apiPath, { method: "POST", body: JSON.stringify(params) });
-  return response.json();
 }
 
-async function toolRows(value, formatNames, digits) {
+function toolRows(value, formatNames, digits) {
   const args = ["show", "--format", formatNames.join(",")];
-  const params = { value, format: formatNames.join(",") };
-  if (digits) {
-    args.push("--digits", digits);
-    params.digits = digits;
-  }
-  return (await toolDocument([...args, "--", value], "api/show", params)).values[0].rows;
+  if (digits) args.push("--digits", digits);
+  return toolDocument([...args, "--", value]).values[0].rows;
 }
 
-const decodedRow = async (format, image) =>
-  (await toolDocument(["decode", format, image], "api/decode", { format, image })).row;
+const decodedRow = (format, image) => toolDocument(["decode", format, image]).row;
 
 async function newPage(width = 1200) {
   const page = await browser.newPage();
@@ -202,7 +190,7 @@ test("typed values render the tool's bits and digits in every format", async () 
     await rendered(page, () => page.press("#input", "Enter"));
     const context = `value ${value} (seed ${seed})`;
     assert.equal(await page.$eval("#message", (m) => m.className), "", context);
-    assertCardsMatch(await cards(page), await toolRows(value, formats), context);
+    assertCardsMatch(await cards(page), toolRows(value, formats), context);
   }
   await page.close();
 });
@@ -212,8 +200,7 @@ test("expressions fold in each chosen format", async () => {
   const chosen = ["ieee_single", "ieee_double", "vax_g", "decimal_double"];
   for (const expr of ["1/3", "0.1 + 0.2", "sqrt2 * 3", "powi(3, 40)"]) {
     await open(page, "?" + new URLSearchParams({ value: expr, formats: chosen.join(",") }));
-    const doc = await toolDocument(["eval", "--format", chosen.join(","), "--", expr],
-                                   "api/eval", { expr, format: chosen.join(",") });
+    const doc = toolDocument(["eval", "--format", chosen.join(","), "--", expr]);
     assertCardsMatch(await cards(page), doc.results.map((r) => r.row), `expression ${expr}`);
   }
   await page.close();
@@ -227,7 +214,7 @@ test("a clicked bit flips and the value is recomputed", async () => {
   assert.equal(url.searchParams.get("read"), "image");
   assert.equal(url.searchParams.get("value"), "bff0000000000000");
   const shown = await cards(page);
-  assert.equal(shown[0].decimal, (await decodedRow("ieee_double", "bff0000000000000")).decimal);
+  assert.equal(shown[0].decimal, (decodedRow("ieee_double", "bff0000000000000")).decimal);
   assert.equal(shown[0].decimal, "-1.0e+0");
   // The value of the new image in the other chosen formats.
   assert.equal(shown[1].format, "ieee_single");
@@ -244,7 +231,7 @@ test("a clicked bit flips and the value is recomputed", async () => {
   await open(page, "?value=1&formats=decimal_double");
   await rendered(page, () => page.click('.bit[data-bit="0"]'));
   const image = new URL(page.url()).searchParams.get("value");
-  assert.equal((await cards(page))[0].decimal, (await decodedRow("decimal_double", image)).decimal);
+  assert.equal((await cards(page))[0].decimal, (decodedRow("decimal_double", image)).decimal);
   await page.close();
 });
 
@@ -274,7 +261,7 @@ test("a shared address reproduces the view", async () => {
   // Back returns to the view before the flip.
   await rendered(page, () => page.goBack());
   const chosen = ["ieee_quad", "ibm_extended", "decimal_quad"];
-  assertCardsMatch(await cards(page), await toolRows("0.1", chosen, "30"), "after going back");
+  assertCardsMatch(await cards(page), toolRows("0.1", chosen, "30"), "after going back");
   assert.equal(await page.inputValue("#input"), "0.1");
   await other.close();
   await page.close();

@@ -1,0 +1,859 @@
+#include "tools/real-commands.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <sstream>
+
+#include "host/options.h"
+#include "real/real.h"
+#include "tools/real-tool.h"
+
+namespace real_tool {
+
+namespace {
+
+// Bad input found while building a document; run_command turns it into the
+// error document.
+struct bad_input {
+  std::string message;
+};
+
+[[noreturn]] void reject(const std::string &message) {
+  throw bad_input{message};
+}
+
+template <typename T>
+T checked(result<T> r) {
+  if (!r.ok)
+    reject(r.error.message);
+  return r.value;
+}
+
+// The options every command takes.
+struct common_options {
+  bool json = false;
+  int digits = 0;
+  std::string word_order = "on";
+  std::string decimal_encoding = "bid";
+  std::string columns;
+  bool wide = false;
+};
+
+// Sets the library's word order and decimal encoding for one command and
+// restores them after it.
+class option_scope {
+ public:
+  option_scope()
+      : target_flags_(global_options.x_target_flags),
+        dpd_(global_options.x_flag_decimal_dpd) {}
+  ~option_scope() {
+    global_options.x_target_flags = target_flags_;
+    global_options.x_flag_decimal_dpd = dpd_;
+  }
+  void apply(const common_options &opts) {
+    set_word_order_option(opts.word_order == "on");
+    global_options.x_flag_decimal_dpd = opts.decimal_encoding == "dpd";
+  }
+
+ private:
+  int target_flags_;
+  int dpd_;
+};
+
+// ---------------------------------------------------------------------------
+// Documents.
+
+document flags_doc(const ieee_flags &f) {
+  return document{{"inexact", f.inexact},
+                  {"overflow", f.overflow},
+                  {"underflow", f.underflow},
+                  {"division_by_zero", f.division_by_zero},
+                  {"invalid", f.invalid}};
+}
+
+// A value of FMT as a number object: its texts and image.
+document number_doc(const real_format *fmt, const real_value &v, int digits) {
+  const format_row row = describe(fmt, v, ieee_flags{}, digits);
+  return document{{"decimal", row.decimal},
+                  {"hexadecimal", row.hexadecimal},
+                  {"image", row.number}};
+}
+
+document neighbours_doc(const format_row &row, int digits) {
+  real_value previous, next, ulp;
+  real_nextdown(&previous, &row.value, row.fmt);
+  real_nextup(&next, &row.value, row.fmt);
+  real_ulp(&ulp, &row.value, row.fmt);
+  return document{{"previous", number_doc(row.fmt, previous, digits)},
+                  {"next", number_doc(row.fmt, next, digits)},
+                  {"ulp", number_doc(row.fmt, ulp, digits)}};
+}
+
+document row_doc(const format_row &row, const document &neighbours) {
+  document words = document::array();
+  char word[16];
+  for (unsigned long w : row.image) {
+    std::snprintf(word, sizeof(word), "%08lx", w);
+    words.push_back(word);
+  }
+  document nan = nullptr;
+  if (row.value.cl == rvc_nan)
+    nan = document{{"quiet", !row.value.signalling}, {"payload", row.payload}};
+  document exponent = nullptr;
+  if (row.has_exponent) {
+    exponent = document{{"biased", row.biased_exponent}, {"unbiased", nullptr}};
+    if (row.has_unbiased)
+      exponent["unbiased"] = row.unbiased_exponent;
+  }
+  document significand{{"digits", row.significand},
+                       {"leading_bit", nullptr},
+                       {"leading_bit_explicit", nullptr}};
+  if (row.leading_bit >= 0)
+    significand["leading_bit"] = row.leading_bit;
+  if (row.leading_bit_explicit >= 0)
+    significand["leading_bit_explicit"] = row.leading_bit_explicit == 1;
+  document encoding = nullptr;
+  if (row.fmt->b == 10)
+    encoding = global_options.x_flag_decimal_dpd ? "dpd" : "bid";
+  document fields = document::array();
+  std::string bits;
+  for (const image_field &f : row.fields) {
+    fields.push_back(document{{"name", f.name},
+                              {"hi", f.hi},
+                              {"lo", f.lo},
+                              {"bits", f.bits},
+                              {"value", f.value}});
+    bits += (bits.empty() ? "" : " ") + f.bits;
+  }
+  return document{{"format", row.fmt->name},
+                  {"image", row.number},
+                  {"words", words},
+                  {"status", conversion_name(row.status)},
+                  {"flags", flags_doc(row.flags)},
+                  {"class", class_name(row.fmt, row.value)},
+                  {"negative", row.value.sign == 1},
+                  {"decimal", row.decimal},
+                  {"hexadecimal", row.hexadecimal},
+                  {"nan", nan},
+                  {"exponent", exponent},
+                  {"significand", significand},
+                  {"encoding", encoding},
+                  {"fields", fields},
+                  {"bits", bits},
+                  {"neighbours", neighbours}};
+}
+
+document document_for(const char *command) {
+  return document{{"schema", document_schema}, {"command", command}};
+}
+
+std::vector<const real_format *> all_formats() {
+  return std::vector<const real_format *>(
+      real_format_catalogue,
+      real_format_catalogue + real_format_catalogue_size);
+}
+
+document show_document(const common_options &opts,
+                       const std::vector<std::string> &values,
+                       const std::vector<std::string> &format_lists,
+                       bool neighbours) {
+  const std::vector<const real_format *> formats =
+      format_lists.empty() ? all_formats()
+                           : checked(find_formats(format_lists));
+  document entries = document::array();
+  for (const std::string &value : values) {
+    document rows = document::array();
+    for (const real_format *fmt : formats) {
+      const format_row row = checked(show_value(value, fmt, opts.digits));
+      rows.push_back(row_doc(row, neighbours || opts.wide
+                                      ? neighbours_doc(row, opts.digits)
+                                      : document()));
+    }
+    entries.push_back(document{{"input", value}, {"rows", rows}});
+  }
+  document doc = document_for("show");
+  doc["values"] = entries;
+  return doc;
+}
+
+std::string joined(const std::vector<std::string> &pieces) {
+  std::string out;
+  for (const std::string &p : pieces)
+    out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+document decode_document(const common_options &opts,
+                         const std::string &format_name,
+                         const std::vector<std::string> &tokens) {
+  const real_format *fmt = checked(find_format(format_name));
+  const format_row row = checked(decode_words(fmt, tokens, opts.digits));
+  // Writing the value back shows the image the format would make of it.
+  const format_row back = describe(fmt, row.value, ieee_flags{}, opts.digits);
+  document doc = document_for("decode");
+  doc["input"] = joined(tokens);
+  doc["row"] = row_doc(row, nullptr);
+  doc["reencoded"] = nullptr;
+  if (back.number != row.number)
+    doc["reencoded"] = back.number;
+  return doc;
+}
+
+document eval_document(const common_options &opts,
+                       const std::vector<std::string> &pieces,
+                       const std::vector<std::string> &format_lists) {
+  const std::vector<const real_format *> formats =
+      format_lists.empty()
+          ? std::vector<const real_format *>{&ieee_double_format}
+          : checked(find_formats(format_lists));
+  const std::string expression = joined(pieces);
+  document results = document::array();
+  for (const real_format *fmt : formats) {
+    const fold_result f =
+        checked(fold_expression(expression, fmt, opts.digits));
+    document steps = document::array();
+    for (const fold_step &s : f.steps)
+      steps.push_back(document{
+          {"operation", s.operation},
+          {"decimal", describe(fmt, s.value, s.flags, opts.digits).decimal},
+          {"flags", flags_doc(s.flags)}});
+    document result{{"format", fmt->name},
+                    {"comparison", nullptr},
+                    {"row", nullptr},
+                    {"flags", flags_doc(f.flags)},
+                    {"steps", steps}};
+    if (f.is_comparison)
+      result["comparison"] = f.truth;
+    else
+      result["row"] = row_doc(f.row, nullptr);
+    results.push_back(result);
+  }
+  document doc = document_for("eval");
+  doc["expression"] = expression;
+  doc["results"] = results;
+  return doc;
+}
+
+document formats_document(const common_options &opts) {
+  document formats = document::array();
+  for (const real_format *f : all_formats()) {
+    real_value largest, normal, subnormal, epsilon;
+    real_max_finite(&largest, 0, f);
+    real_min_normal(&normal, f);
+    const bool has_subnormal = real_min_subnormal(&subnormal, f);
+    real_epsilon(&epsilon, f);
+    document flags{
+        {"round_towards_zero", f->round_towards_zero},
+        {"has_sign_dependent_rounding", f->has_sign_dependent_rounding},
+        {"has_nans", f->has_nans},
+        {"has_inf", f->has_inf},
+        {"has_denorm", f->has_denorm},
+        {"has_signed_zero", f->has_signed_zero},
+        {"qnan_msb_set", f->qnan_msb_set},
+        {"canonical_nan_lsbs_set", f->canonical_nan_lsbs_set}};
+    formats.push_back(document{
+        {"name", f->name},
+        {"aliases", format_aliases(f)},
+        {"radix", f->b},
+        {"precision", f->p},
+        {"emin", f->emin - 1},
+        {"emax", f->emax - 1},
+        {"image_bits", real_format_image_bits(f)},
+        {"image_words", real_format_image_words(f)},
+        {"largest_finite", number_doc(f, largest, opts.digits)},
+        {"smallest_normal", number_doc(f, normal, opts.digits)},
+        {"smallest_subnormal",
+         has_subnormal ? number_doc(f, subnormal, opts.digits) : document()},
+        {"epsilon", number_doc(f, epsilon, opts.digits)},
+        {"specials", document{{"infinity", f->has_inf},
+                              {"nan", f->has_nans},
+                              {"signed_zero", f->has_signed_zero},
+                              {"subnormals", has_subnormal}}},
+        {"flags", flags}});
+  }
+  document doc = document_for("formats");
+  doc["formats"] = formats;
+  return doc;
+}
+
+document error_document(const char *command, const std::string &message,
+                        int status) {
+  document doc{{"schema", document_schema}, {"command", nullptr}};
+  if (command)
+    doc["command"] = command;
+  doc["error"] = document{{"message", message}, {"exit_status", status}};
+  return doc;
+}
+
+// ---------------------------------------------------------------------------
+// Tables.
+
+// A column of a value table: its name and header, and its cell of a row.
+struct column {
+  const char *name;
+  const char *header;
+  std::string (*cell)(const document &row);
+};
+
+std::string string_cell(const document &v) {
+  return v.is_string() ? v.get<std::string>() : v.is_null() ? "-" : v.dump();
+}
+
+std::string flags_cell(const document &flags) {
+  std::string out;
+  for (const auto &f : flags.items())
+    if (f.value().get<bool>())
+      out += (out.empty() ? "" : ",") + f.key();
+  return out.empty() ? "-" : out;
+}
+
+std::string exponent_cell(const document &row) {
+  const document &e = row["exponent"];
+  if (e.is_null())
+    return "-";
+  return e["biased"].dump() + " (" +
+         (e["unbiased"].is_null() ? "-" : e["unbiased"].dump()) + ")";
+}
+
+std::string significand_cell(const document &row) {
+  const document &s = row["significand"];
+  std::string out = s["digits"].get<std::string>();
+  if (!s["leading_bit"].is_null())
+    out = (row["format"] == "real_internal" ? "" : "0x") + out + " (" +
+          s["leading_bit"].dump() +
+          (s["leading_bit_explicit"].get<bool>() ? " explicit)" : " implicit)");
+  return out;
+}
+
+std::string nan_cell(const document &row) {
+  const document &n = row["nan"];
+  if (n.is_null())
+    return "-";
+  return std::string(n["quiet"].get<bool>() ? "quiet" : "signalling") + " 0x" +
+         n["payload"].get<std::string>();
+}
+
+std::string neighbour_cell(const document &row, const char *which) {
+  const document &n = row["neighbours"];
+  return n.is_null() ? "-" : n[which]["decimal"].get<std::string>();
+}
+
+const column columns[] = {
+    {"format", "format",
+     [](const document &r) { return string_cell(r["format"]); }},
+    {"image", "image",
+     [](const document &r) { return string_cell(r["image"]); }},
+    {"words", "words",
+     [](const document &r) {
+       std::string out;
+       for (const auto &w : r["words"])
+         out += (out.empty() ? "" : " ") + w.get<std::string>();
+       return out;
+     }},
+    {"status", "status",
+     [](const document &r) { return string_cell(r["status"]); }},
+    {"flags", "flags",
+     [](const document &r) { return flags_cell(r["flags"]); }},
+    {"class", "class",
+     [](const document &r) { return string_cell(r["class"]); }},
+    {"decimal", "decimal",
+     [](const document &r) { return string_cell(r["decimal"]); }},
+    {"hexadecimal", "hexadecimal",
+     [](const document &r) { return string_cell(r["hexadecimal"]); }},
+    {"nan", "nan", nan_cell},
+    {"exponent", "exponent (unbiased)", exponent_cell},
+    {"significand", "significand", significand_cell},
+    {"bits", "bits", [](const document &r) { return string_cell(r["bits"]); }},
+    {"previous", "previous",
+     [](const document &r) { return neighbour_cell(r, "previous"); }},
+    {"next", "next",
+     [](const document &r) { return neighbour_cell(r, "next"); }},
+    {"ulp", "ulp", [](const document &r) { return neighbour_cell(r, "ulp"); }},
+};
+
+const char *const default_columns = "format,image,status,decimal";
+
+std::string column_names() {
+  std::string out;
+  for (const column &c : columns)
+    out += (out.empty() ? "" : ", ") + std::string(c.name);
+  return out;
+}
+
+// The columns LIST names (comma- or space-separated), or every column.
+std::vector<const column *> chosen_columns(const std::string &list, bool wide) {
+  std::vector<const column *> out;
+  if (wide) {
+    for (const column &c : columns)
+      out.push_back(&c);
+    return out;
+  }
+  std::string name;
+  for (size_t i = 0; i <= list.size(); i++) {
+    const char ch = i < list.size() ? list[i] : ',';
+    if (ch != ',' && !std::isspace(static_cast<unsigned char>(ch))) {
+      name += ch;
+      continue;
+    }
+    if (name.empty())
+      continue;
+    const column *found = nullptr;
+    for (const column &c : columns)
+      if (name == c.name)
+        found = &c;
+    if (!found)
+      reject("unknown column '" + name + "'; the columns are " +
+             column_names());
+    out.push_back(found);
+    name.clear();
+  }
+  if (out.empty())
+    reject("--columns names no column; the columns are " + column_names());
+  return out;
+}
+
+// Widest line a table should take; wider tables put their first column on a
+// line of its own above the others.
+constexpr size_t table_width = 100;
+
+size_t line_width(const std::vector<size_t> &widths) {
+  size_t total = 0;
+  for (size_t w : widths)
+    total += w + 2;
+  return total - 2;
+}
+
+// Lays CELLS (the first line the headers) out in aligned columns.  A line
+// that is too wide on its own (a real_internal image) does not widen the
+// columns; it runs past them.
+std::string layout(const std::vector<std::vector<std::string>> &cells) {
+  if (cells.empty())
+    return "";
+  const size_t n = cells[0].size();
+  std::vector<size_t> width(n, 0), all(n, 0);
+  bool some_line_fits = false;
+  for (size_t l = 0; l < cells.size(); l++) {
+    std::vector<size_t> own(n);
+    for (size_t i = 0; i < n; i++) {
+      own[i] = cells[l][i].size();
+      all[i] = std::max(all[i], own[i]);
+    }
+    const bool fits = line_width(own) <= table_width;
+    some_line_fits |= fits && l > 0;
+    if (l == 0 || fits)
+      for (size_t i = 0; i < n; i++)
+        width[i] = std::max(width[i], own[i]);
+  }
+  // When no line fits, the columns fit them all.
+  if (!some_line_fits)
+    width = all;
+  const bool stacked = line_width(width) > table_width && n > 1;
+  std::string out;
+  for (const auto &line : cells) {
+    std::string text;
+    for (size_t i = 0; i < n; i++) {
+      if (stacked && i == 0) {
+        out += line[0] + "\n";
+        text = "    ";
+        continue;
+      }
+      if (i > (stacked ? 1u : 0u))
+        text += "  ";
+      text += line[i];
+      if (i + 1 < n && line[i].size() < width[i])
+        text += std::string(width[i] - line[i].size(), ' ');
+    }
+    out += text + "\n";
+  }
+  return out;
+}
+
+std::string value_table(const std::vector<const document *> &rows,
+                        const std::vector<const column *> &cols) {
+  std::vector<std::vector<std::string>> cells(1);
+  for (const column *c : cols)
+    cells[0].push_back(c->header);
+  for (const document *row : rows) {
+    cells.emplace_back();
+    for (const column *c : cols)
+      cells.back().push_back(c->cell(*row));
+  }
+  return layout(cells);
+}
+
+std::string render_show(const document &doc, const common_options &opts,
+                        bool neighbours) {
+  std::string list = opts.columns.empty() ? default_columns : opts.columns;
+  if (neighbours && opts.columns.empty())
+    list += ",previous,next,ulp";
+  const auto cols = chosen_columns(list, opts.wide);
+  std::string out;
+  for (const document &entry : doc["values"]) {
+    std::vector<const document *> rows;
+    for (const document &row : entry["rows"])
+      rows.push_back(&row);
+    out += (out.empty() ? "" : "\n") + entry["input"].get<std::string>() +
+           "\n" + value_table(rows, cols);
+  }
+  return out;
+}
+
+std::string render_decode(const document &doc) {
+  const document &row = doc["row"];
+  std::vector<std::vector<std::string>> cells;
+  auto line = [&](const char *key, const std::string &value) {
+    cells.push_back({key, value});
+  };
+  line("format", row["format"]);
+  line("image", row["image"]);
+  std::string words;
+  for (const auto &w : row["words"])
+    words += (words.empty() ? "" : " ") + w.get<std::string>();
+  line("words", words);
+  line("class", row["class"]);
+  line("sign", row["negative"].get<bool>() ? "-" : "+");
+  line("exponent", exponent_cell(row));
+  line("significand", significand_cell(row));
+  line("nan", nan_cell(row));
+  if (!row["encoding"].is_null())
+    line("encoding", row["encoding"]);
+  line("decimal", row["decimal"]);
+  line("hexadecimal", row["hexadecimal"]);
+  line("bits", row["bits"]);
+  if (!doc["reencoded"].is_null())
+    line("re-encoded", doc["reencoded"]);
+  std::string out;
+  for (const auto &c : cells)
+    out += c[0] + std::string(13 - c[0].size(), ' ') + c[1] + "\n";
+  // The fields, one a line: name, bit range, bits and their value.
+  std::vector<std::vector<std::string>> fields(1);
+  fields[0] = {"field", "bits", "binary", "value"};
+  for (const document &f : row["fields"]) {
+    const std::string range = f["hi"] == f["lo"]
+                                  ? f["hi"].dump()
+                                  : f["hi"].dump() + ".." + f["lo"].dump();
+    fields.push_back(
+        {f["name"], range, f["bits"], "0x" + f["value"].get<std::string>()});
+  }
+  return out + "\n" + layout(fields);
+}
+
+std::string render_eval(const document &doc, const common_options &opts,
+                        bool steps) {
+  std::vector<const document *> rows;
+  std::vector<std::vector<std::string>> comparisons(1);
+  comparisons[0] = {"format", "result", "flags"};
+  for (const document &r : doc["results"]) {
+    if (r["row"].is_null())
+      comparisons.push_back({r["format"],
+                             r["comparison"].get<bool>() ? "true" : "false",
+                             flags_cell(r["flags"])});
+    else
+      rows.push_back(&r["row"]);
+  }
+  const std::string list =
+      opts.columns.empty() ? "format,image,status,flags,decimal" : opts.columns;
+  std::string out;
+  if (!rows.empty())
+    out += value_table(rows, chosen_columns(list, opts.wide));
+  if (comparisons.size() > 1)
+    out += layout(comparisons);
+  if (steps || opts.wide) {
+    for (const document &r : doc["results"]) {
+      std::vector<std::vector<std::string>> cells(1);
+      cells[0] = {"step", "result", "flags"};
+      for (const document &s : r["steps"])
+        cells.push_back({s["operation"], s["decimal"], flags_cell(s["flags"])});
+      out +=
+          "\nsteps in " + r["format"].get<std::string>() + "\n" + layout(cells);
+    }
+  }
+  return out;
+}
+
+std::string specials_cell(const document &f) {
+  std::string out;
+  for (const char *key : {"infinity", "nan", "signed_zero", "subnormals"})
+    if (f["specials"][key].get<bool>())
+      out += (out.empty() ? "" : ",") + std::string(key);
+  return out.empty() ? "-" : out;
+}
+
+std::string render_formats(const document &doc) {
+  std::vector<std::vector<std::string>> cells(1);
+  cells[0] = {"name",    "b",       "p",          "emin",
+              "emax",    "largest", "min normal", "min subnormal",
+              "epsilon", "specials"};
+  for (const document &f : doc["formats"]) {
+    const document &sub = f["smallest_subnormal"];
+    cells.push_back({f["name"], f["radix"].dump(), f["precision"].dump(),
+                     f["emin"].dump(), f["emax"].dump(),
+                     f["largest_finite"]["decimal"],
+                     f["smallest_normal"]["decimal"],
+                     sub.is_null() ? "none" : sub["decimal"].get<std::string>(),
+                     f["epsilon"]["decimal"], specials_cell(f)});
+  }
+  return layout(cells);
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
+
+// Marks an argument that starts with '-' but is a value (a number, or a word
+// for infinity or NaN), so that the option parser takes it as a positional
+// argument; values are unmarked after parsing.
+const char value_mark = '\x1f';
+
+bool is_negative_value(const std::string &arg) {
+  if (arg.size() < 2 || arg[0] != '-' || arg[1] == '-')
+    return false;
+  if (std::isdigit(static_cast<unsigned char>(arg[1])) || arg[1] == '.')
+    return true;
+  std::string word = arg.substr(1, arg.find('(') - 1);
+  for (char &c : word)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char *w : {"inf", "infinity", "nan", "qnan", "snan"})
+    if (word == w)
+      return true;
+  return false;
+}
+
+std::string unmarked(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), value_mark), s.end());
+  return s;
+}
+
+void unmark(std::vector<std::string> &values) {
+  for (std::string &v : values)
+    v = unmarked(v);
+}
+
+const char *const exit_status_text =
+    "Exit status: 0 success; 2 bad input (one line on stderr naming what is "
+    "wrong, and nothing on stdout); any other status is an internal error.";
+
+const char *const negative_value_text =
+    "A value that starts with '-' looks like an option: put '--' before it "
+    "(everything after '--' is a value).  Negative numbers and -Inf, -NaN, "
+    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such "
+    "as -abs(2) needs it.";
+
+void add_common(CLI::App *cmd, common_options *opts) {
+  cmd->add_flag("--json", opts->json,
+                "Print the JSON document (docs/tool.md) instead of a table; "
+                "errors as a JSON document on stderr");
+  cmd->add_option("--digits", opts->digits,
+                  "Significant decimal digits, 1 to 48 (default: enough to "
+                  "identify the value in its format)")
+      ->check(CLI::Range(1, 48));
+  cmd->add_option("--word-order-option", opts->word_order,
+                  "on (default): multi-word IEEE double, quad and Intel "
+                  "96-bit images put the most significant word first (Intel "
+                  "96 repacks its 80 bits from the top), while VAX D and G "
+                  "put the sign word second; off: the reverse")
+      ->check(CLI::IsMember({"on", "off"}));
+  cmd->add_option("--decimal-encoding", opts->decimal_encoding,
+                  "Encoding of decimal images: bid (default) or dpd")
+      ->check(CLI::IsMember({"bid", "dpd"}));
+}
+
+void add_table_options(CLI::App *cmd, common_options *opts,
+                       const char *defaults) {
+  cmd->add_option("--columns", opts->columns,
+                  std::string("Table columns, comma-separated (default: ") +
+                      defaults + "); any of " + column_names());
+  cmd->add_flag("--wide", opts->wide, "Show every column");
+}
+
+CLI::Option *add_format_list(CLI::App *cmd, std::vector<std::string> *lists,
+                             const char *defaults) {
+  return cmd
+      ->add_option("--format", *lists,
+                   std::string("Formats, NAME[,NAME...] (repeatable; names "
+                               "or aliases such as double, half, x87, "
+                               "decimal64, in any case; default: ") +
+                       defaults + ")")
+      ->expected(1)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+struct parsed_command {
+  common_options opts;
+  std::vector<std::string> values, format_lists, tokens, pieces;
+  std::string format_name;
+  bool neighbours = false;
+  bool steps = false;
+};
+
+command_outcome failure(const char *command, const std::string &message,
+                        int status, bool json) {
+  command_outcome out;
+  out.exit_status = status;
+  out.json = json;
+  out.doc = error_document(command, message, status);
+  out.text = "real: " + message;
+  return out;
+}
+
+}  // namespace
+
+command_outcome run_command(const std::vector<std::string> &args) {
+  CLI::App app{
+      "real: show, decode and fold floating-point values in 24 target "
+      "formats"};
+  app.name("real");
+  app.require_subcommand(1);
+  app.footer(std::string("Examples:\n"
+                         "  real show 0.1\n"
+                         "  real show --format double,vax_d -2.5 'nan(0x12)'\n"
+                         "  real decode double 3fb999999999999a\n"
+                         "  real eval --format single '1/3 + powi(2, -30)'\n"
+                         "  real formats --json\n\n") +
+             negative_value_text + "\n" + exit_status_text);
+
+  parsed_command p;
+  common_options &opts = p.opts;
+
+  CLI::App *show = app.add_subcommand(
+      "show", "Show the image, rounding status and read-back text of values");
+  show->add_option("VALUE", p.values,
+                   "Decimal or hexadecimal numbers, Inf, NaN, QNaN, SNaN, "
+                   "nan(PAYLOAD), snan(PAYLOAD), with an optional sign")
+      ->required();
+  add_format_list(show, &p.format_lists, "all 24");
+  show->add_flag("--neighbours,--neighbors", p.neighbours,
+                 "Add the previous and next values and the ulp in each format");
+  add_table_options(show, &opts, default_columns);
+  show->footer(std::string("Examples:\n"
+                           "  real show 0.1\n"
+                           "  real show --format half -65520\n"
+                           "  real show --format 'double, single' -- -1e-310\n"
+                           "  real show --neighbours --format double 1\n"
+                           "  real show --wide --format x87 'snan(0x5)'\n\n") +
+               negative_value_text + "\n" + exit_status_text);
+  add_common(show, &opts);
+
+  CLI::App *decode = app.add_subcommand(
+      "decode", "Decode an image: its fields and the value it holds");
+  decode->add_option("FORMAT", p.format_name, "Format name or alias")
+      ->required();
+  decode
+      ->add_option("IMAGE", p.tokens,
+                   "The whole image as one hexadecimal number (with 0x, or "
+                   "more than 8 digits; most significant bit first), or all "
+                   "its 32-bit words in buffer order")
+      ->required();
+  decode->footer(
+      std::string("Examples:\n"
+                  "  real decode single 7fc00001\n"
+                  "  real decode half 0x2e66\n"
+                  "  real decode double 3fb999999999999a\n"
+                  "  real decode double 3fb99999 9999999a\n"
+                  "  real decode --word-order-option off double 0 3ff00000\n"
+                  "  real decode --decimal-encoding dpd decimal64 "
+                  "2238000000000001\n\n") +
+      exit_status_text);
+  add_common(decode, &opts);
+
+  CLI::App *eval = app.add_subcommand(
+      "eval", "Fold an expression, rounding every step to the format");
+  add_format_list(eval, &p.format_lists, "ieee_double");
+  eval->add_flag("--steps", p.steps,
+                 "List every operation with its result and exceptions");
+  add_table_options(eval, &opts, "format,image,status,flags,decimal");
+  eval->add_option("EXPR", p.pieces,
+                   "Numbers, + - * /, unary -, ( ), < <= > >= == !=, abs min "
+                   "max trunc floor ceil round powi ldexp nextup nextdown "
+                   "ulp, e third sqrt2")
+      ->required();
+  eval->footer(std::string("Examples:\n"
+                           "  real eval '0.1 + 0.2'\n"
+                           "  real eval --format single 'powi(3, 20)'\n"
+                           "  real eval --format double --format half "
+                           "'1e308 * 10'\n"
+                           "  real eval --steps '0.1 + 0.2 == 0.3'\n"
+                           "  real eval -- '-abs(2) / 0'\n\n") +
+               negative_value_text + "\n" + exit_status_text);
+  add_common(eval, &opts);
+
+  CLI::App *formats = app.add_subcommand(
+      "formats", "List the formats: precision, range, extremes, specials");
+  formats->footer(std::string("Examples:\n  real formats\n"
+                              "  real formats --json\n\n") +
+                  exit_status_text);
+  add_common(formats, &opts);
+
+  // The parser takes its arguments reversed.
+  std::vector<std::string> argv;
+  bool after_separator = false;
+  for (const std::string &a : args) {
+    argv.push_back(!after_separator && is_negative_value(a) ? value_mark + a
+                                                            : a);
+    after_separator |= a == "--";
+  }
+  std::reverse(argv.begin(), argv.end());
+
+  const bool wants_json =
+      std::find(args.begin(), args.end(), "--json") != args.end();
+  const char *command = nullptr;
+  if (!args.empty())
+    for (const char *name : {"show", "decode", "eval", "formats"})
+      if (args[0] == name)
+        command = name;
+  try {
+    app.parse(argv);
+  } catch (const CLI::CallForHelp &e) {
+    command_outcome out;
+    std::ostringstream text, err;
+    app.exit(e, text, err);
+    out.text = text.str();
+    return out;
+  } catch (const CLI::CallForAllHelp &e) {
+    command_outcome out;
+    std::ostringstream text, err;
+    app.exit(e, text, err);
+    out.text = text.str();
+    return out;
+  } catch (const CLI::ExtrasError &e) {
+    return failure(command,
+                   unmarked(e.what()) +
+                       " (a value that starts with '-' needs '--' before it)",
+                   exit_bad_input, wants_json);
+  } catch (const CLI::ParseError &e) {
+    return failure(command, unmarked(e.what()), exit_bad_input, wants_json);
+  }
+  unmark(p.values);
+  unmark(p.tokens);
+  unmark(p.pieces);
+
+  option_scope scope;
+  scope.apply(opts);
+  command_outcome out;
+  out.json = opts.json;
+  try {
+    if (show->parsed()) {
+      out.doc = show_document(opts, p.values, p.format_lists, p.neighbours);
+      out.text = render_show(out.doc, opts, p.neighbours);
+    } else if (decode->parsed()) {
+      out.doc = decode_document(opts, p.format_name, p.tokens);
+      out.text = render_decode(out.doc);
+    } else if (eval->parsed()) {
+      out.doc = eval_document(opts, p.pieces, p.format_lists);
+      out.text = render_eval(out.doc, opts, p.steps);
+    } else {
+      out.doc = formats_document(opts);
+      out.text = render_formats(out.doc);
+    }
+  } catch (const bad_input &e) {
+    return failure(command, e.message, exit_bad_input, opts.json);
+  } catch (const std::exception &e) {
+    return failure(command, std::string("internal error: ") + e.what(),
+                   exit_internal_error, opts.json);
+  }
+  return out;
+}
+
+}  // namespace real_tool
