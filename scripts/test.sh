@@ -10,6 +10,8 @@ echo "== default build"
 cmake --preset default >/dev/null
 cmake --build --preset default
 ctest --preset default
+echo "== browser test of the explorer"
+scripts/browser-test.sh build/default/tools/real
 
 echo "== sanitizer build"
 cmake --preset asan >/dev/null

@@ -6,7 +6,9 @@
 #include <spawn.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -333,6 +335,9 @@ int serve(const serve_options &opts) {
   server.set_payload_max_length(max_request_body);
   server.set_read_timeout(5);
   server.set_write_timeout(5);
+  // The accept loop wakes this often to see whether stop() closed its
+  // socket, so that a stop never waits on a kernel wake-up of accept().
+  server.set_idle_interval(0, 100 * 1000);
   install_routes(server);
   // The HTTP library's default also sets SO_REUSEPORT, which would let a
   // second server share a port in use; SO_REUSEADDR alone only lets a
@@ -341,6 +346,9 @@ int serve(const serve_options &opts) {
     const int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
   });
+  // The HTTP library's default also sets SO_REUSEPORT, which would let a
+  // second server share a port in use; SO_REUSEADDR alone only lets a
+  // restarted server take back its port from connections closing.
 
   std::string bind_host = opts.host;
   if (bind_host.size() > 2 && bind_host.front() == '[')
@@ -361,6 +369,16 @@ int serve(const serve_options &opts) {
     return 2;
   }
 
+  // The server must be running before it can be stopped: a stop request
+  // that came earlier would be lost.  The URL is printed once it runs.
+  std::atomic<bool> listener_done{false};
+  std::thread listener([&server, &listener_done] {
+    server.listen_after_bind();
+    listener_done = true;
+  });
+  while (!server.is_running() && !listener_done)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
   const std::string url =
       "http://" + url_host(bind_host) + ":" + std::to_string(port) + "/";
   std::printf("real: serving the explorer at %s (Ctrl-C stops)\n", url.c_str());
@@ -368,7 +386,6 @@ int serve(const serve_options &opts) {
   if (opts.open)
     open_browser(url);
 
-  std::thread listener([&server] { server.listen_after_bind(); });
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
   server.stop();

@@ -188,7 +188,8 @@ function bitCells(row, view) {
       cells.push(cell);
       cellRow.append(cell);
     });
-    box.append(cellRow, element("span", { class: "field-name" }, field.name));
+    box.append(cellRow, element("span", { class: "field-name" }, field.name,
+      element("span", { class: "field-value" }, " " + field.value)));
     group.append(box);
   }
   if (cells.length) cells[0].tabIndex = 0;
@@ -249,6 +250,27 @@ function neighbourButton(row, view, which, label) {
   return button;
 }
 
+// The facts of ROW beyond its bits, as [term, text] pairs; absent ones are
+// left out.
+function extraFacts(row) {
+  const facts = [];
+  if (row.exponent && row.exponent.unbiased !== null)
+    facts.push(["exponent", `${row.exponent.unbiased} (stored ${row.exponent.biased})`]);
+  const finite = row.class !== "nan" && row.class !== "infinity";
+  if (row.significand && finite)
+    facts.push(["significand", `0x${row.significand.digits}` +
+      (row.significand.leading_bit_explicit ? ", integer bit stored" : "")]);
+  if (row.nan)
+    facts.push(["NaN", `${row.nan.quiet ? "quiet" : "signalling"}, payload 0x${row.nan.payload}`]);
+  if (row.neighbours && row.neighbours.ulp && finite)
+    facts.push(["ulp", row.neighbours.ulp.decimal]);
+  const raised = Object.entries(row.flags || {}).filter(([, on]) => on)
+    .map(([flag]) => flag.replace(/_/g, " "));
+  if (raised.length) facts.push(["flags", raised.join(", ")]);
+  if (row.encoding) facts.push(["encoding", row.encoding.toUpperCase()]);
+  return facts;
+}
+
 function card(row, view) {
   const facts = element("dl", { class: "facts" },
     element("dt", {}, "decimal"), longText(row.decimal, "decimal digits"),
@@ -257,6 +279,8 @@ function card(row, view) {
     element("dd", { class: "mono image" }, "0x" + row.image),
     element("dt", {}, "words"),
     element("dd", { class: "mono" }, row.words.join(" ")));
+  for (const [term, text] of extraFacts(row))
+    facts.append(element("dt", {}, term), element("dd", { class: "mono" }, text));
   return element("article", { class: "row", "data-format": row.format,
                               "aria-label": row.format },
     element("h2", {}, row.format,
@@ -319,8 +343,14 @@ function buildForm() {
   const list = $("format-list");
   for (const f of knownFormats) {
     const id = "format-" + f;
+    // Long names may wrap after an underscore.
+    const name = element("span", {});
+    f.split("_").forEach((part, i) => {
+      if (i) name.append("_", element("wbr"));
+      name.append(part);
+    });
     list.append(element("label", { for: id },
-      element("input", { type: "checkbox", id, value: f }), f));
+      element("input", { type: "checkbox", id, value: f }), name));
   }
   for (let d = 1; d <= 48; d++)
     $("digits").append(element("option", { value: String(d) }, String(d)));
