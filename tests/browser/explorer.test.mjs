@@ -291,8 +291,22 @@ test("every control is labelled and the page fits 360 pixels", async () => {
       return !label || !label.trim();
     }).map((c) => c.outerHTML));
   assert.deepEqual(unlabelled, []);
-  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360),
-            "no horizontal scrolling at 360 px");
+  // Text that sticks out of the page, which scrollWidth alone would only
+  // count.
+  const overflowing = await page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    const found = [];
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node; (node = walker.nextNode());) {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      if (range.getBoundingClientRect().right > width + 0.5)
+        found.push(`${node.parentElement.className}: ${node.textContent.slice(0, 30)}`);
+    }
+    return found;
+  });
+  assert.deepEqual(overflowing, [], "no horizontal scrolling at 360 px");
+  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
   await page.screenshot({ path: screenshot.replace(/\.png$/, "-360.png"), fullPage: true });
   await page.close();
 });
