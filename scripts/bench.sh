@@ -27,12 +27,16 @@ fi
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=OFF -DREAL_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" real_peers_bench
+  -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
+ninja -C "$build" real_peers_bench real_serve_bench
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 "$build/bench/real_peers_bench" --benchmark_color=false "$@" | tee "$out"
+serve_out=$(mktemp)
+trap 'rm -f "$out" "$serve_out"' EXIT
+"$build/bench/real_serve_bench" --benchmark_color=false \
+  --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 cpus=$(nproc)
@@ -85,6 +89,15 @@ compiler=$(clang++ --version | head -n 1)
   echo "## Results"
   echo
   sed -n '/^| format | operation/,$p' "$out"
+  echo
+  echo "## The explorer's server"
+  echo
+  echo "\`real serve\` answering one API request for the hardest single values"
+  echo "(\`bench/serve_bench.cc\`: \`answer_request\`, which builds the tool's"
+  echo "document as an HTTP request does, without the socket); medians of nine"
+  echo "runs, in microseconds.  Without a format the request covers all 24."
+  echo
+  sed -n '/^| request |/,$p' "$serve_out"
   echo
   cat bench/notes.md
 } > docs/benchmarks.md
