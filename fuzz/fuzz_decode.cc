@@ -199,6 +199,21 @@ void image_first(const real_format *fmt, fuzz::bytes &in) {
     encode_internal(fmt, copy, &v1);
     for (int i = 0; i < 6; i++)
       fuzz::check(copy[i] == image[i], "internal image is copied unchanged");
+    // A well-formed value goes through the module like any other: its
+    // neighbour and its spacing in a format are well formed too.
+    if (real_internal_image_is_well_formed(image)) {
+      const real_format *other =
+          real_format_catalogue[in.u8() % real_format_catalogue_size];
+      real_value t;
+      real_nextup(&t, &v1, other);
+      encode_internal(fmt, copy, &t);
+      fuzz::check(real_internal_image_is_well_formed(copy),
+                  "a neighbour is well formed");
+      real_ulp(&t, &v1, other);
+      encode_internal(fmt, copy, &t);
+      fuzz::check(real_internal_image_is_well_formed(copy),
+                  "a spacing is well formed");
+    }
     return;
   }
   fuzz::check(fuzz::normalized(v1), "decoded value is normalized");

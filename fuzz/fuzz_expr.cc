@@ -1,6 +1,7 @@
 // The real tool's expression folder on arbitrary text: folded values are
 // normalized, and the image the tool shows reads back as the value it shows
-// (NaNs as NaNs of the same state; decimal values as an equal value).
+// (NaNs as NaNs of the same state; decimal values as an equal value); the
+// exceptions of the fold are those of its steps.
 #include "fuzz/fuzz-util.h"
 #include "tools/real-tool.h"
 
@@ -9,10 +10,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const real_format *fmt = fuzz::pick_format(in, true);
   std::string text = in.rest();
   text = text.substr(0, std::strlen(text.c_str()));
-  if (text.size() > 200)
-    return 0;  // deep nesting only measures the stack
 
   auto folded = real_tool::fold_expression(text, fmt, 0);
+  if (folded.ok) {
+    // The exceptions of the whole fold are those of its steps and its
+    // comparison; overflow and underflow always come with inexact.
+    const real_tool::ieee_flags &all = folded.value.flags;
+    real_tool::ieee_flags steps;
+    for (const real_tool::fold_step &s : folded.value.steps) {
+      fuzz::check(!(s.flags.overflow || s.flags.underflow) || s.flags.inexact,
+                  "overflow and underflow are inexact");
+      fuzz::check(text.find(s.operation) != std::string::npos,
+                  "a step's text is a piece of the expression");
+      steps |= s.flags;
+    }
+    fuzz::check(
+        steps.inexact == all.inexact && steps.overflow == all.overflow &&
+            steps.underflow == all.underflow &&
+            steps.division_by_zero == all.division_by_zero &&
+            (steps.invalid || !all.invalid || folded.value.is_comparison),
+        "the fold's exceptions are its steps'");
+  }
   if (folded.ok && !folded.value.is_comparison) {
     const real_value &v = folded.value.row.value;
     fuzz::check(v.cl != rvc_normal || v.decimal || fuzz::normalized(v),

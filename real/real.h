@@ -189,7 +189,12 @@ int real_format_image_bits(const real_format *fmt);
 // for FMT, as one number: OUT[0] is its most significant 32-bit word, and
 // there are real_format_image_words (FMT) of them; the top word holds only
 // the bits below real_format_image_bits (FMT).  And back: the words of the
-// number IN, most significant first, into the word order of FMT's image.
+// number IN, most significant first, into the word order of FMT's image
+// (bits of IN above the width are dropped).  The x87 images are their 80
+// bits under either word order (the 128-bit image's top word is zero); the
+// VAX images are the quadword the machine reads, their first 16-bit unit
+// (sign and exponent) least significant; the internal image is its header
+// word followed by the significand, most significant word first.
 void real_image_to_number(const real_format *fmt, const long *buf,
                           uint32_t *out);
 void real_image_from_number(const real_format *fmt, const uint32_t *in,
@@ -226,13 +231,18 @@ bool real_internal_image_is_well_formed(const long *buf);
 // (real_nextdown), X first rounded to FMT.  IEEE-like formats step through
 // their subnormals and to infinity; double-double steps on its 106-bit grid;
 // formats without subnormals step from the smallest normal to zero; decimal
-// formats step by one unit in the last place at the value's exponent.  NaNs
-// give themselves (quiet).
+// formats step by one unit in the last place at the value's exponent.  A
+// format without infinities stops at its largest finite value (and reads
+// infinities as it).  NaNs give themselves (quiet).
 void real_nextup(real_value *r, const real_value *x, const real_format *fmt);
 void real_nextdown(real_value *r, const real_value *x, const real_format *fmt);
 // R = the unit in the last place of X in FMT: the spacing of FMT's values at
 // the magnitude of X (the smallest subnormal, or the smallest normal spacing,
-// for zero); +Inf for infinities, a quiet NaN for NaNs.
+// for zero); +Inf for infinities, a quiet NaN for NaNs.  A binary value
+// 0.1xxx * 2^e gives 2^(max(e, emin) - p); a decimal value d.ddd * 10^e
+// gives 10^(e - p + 1), at least the smallest subnormal.  Zero when the
+// spacing is below the record's exponent range (real_internal near its
+// smallest values).
 void real_ulp(real_value *r, const real_value *x, const real_format *fmt);
 
 // R = the largest finite value of FMT, negated when SIGN is 1.

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr)
+targets=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr fuzz_tool)
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target "${targets[@]}"

@@ -1,157 +1,799 @@
-// End-to-end tests of the `real` tool: the built binary is run and its
-// output, JSON and exit status checked.
+// Tests of the `real` tool: most call run_command in-process (the entry
+// point the command line and the explorer share); the command-line tests run
+// the built binary and check its streams and exit status.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
-#include <nlohmann/json.hpp>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/json-schema.h"
+#include "tools/real-commands.h"
 #include "tools/real-tool.h"
 
 namespace {
 
-struct run_result {
-  int status;
-  std::string out;  // stdout and stderr together
-};
+using real_tool::document;
+using args = std::vector<std::string>;
 
-run_result run(const std::string &args) {
-  const std::string cmd = std::string(REAL_TOOL_PATH) + " " + args + " 2>&1";
-  FILE *p = popen(cmd.c_str(), "r");
+std::string joined(const args &a) {
   std::string out;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
-    out.append(buf.data(), n);
-  const int status = pclose(p);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-// Runs COMMAND ARGS with --json placed right after the command's name.
-nlohmann::json run_json(const std::string &args) {
-  const size_t space = args.find(' ');
-  const std::string with_json =
-      space == std::string::npos
-          ? args + " --json"
-          : args.substr(0, space) + " --json" + args.substr(space);
-  run_result r = run(with_json);
-  EXPECT_EQ(r.status, 0) << r.out;
-  return nlohmann::json::parse(r.out);
-}
-
-std::string image_of(const nlohmann::json &row) {
-  std::string out;
-  for (const auto &w : row["image"])
-    out += (out.empty() ? "" : " ") + w.get<std::string>();
+  for (const std::string &s : a)
+    out += (out.empty() ? "" : " ") + s;
   return out;
 }
 
-TEST(Show, ImagesInSeveralFormats) {
+// The document of a command that must succeed.
+document doc_of(const args &a) {
+  const real_tool::command_outcome out = real_tool::run_command(a);
+  EXPECT_EQ(out.exit_status, 0) << joined(a) << ": " << out.text;
+  return out.doc;
+}
+
+// The error message of a command that must fail with bad input.
+std::string error_of(const args &a) {
+  const real_tool::command_outcome out = real_tool::run_command(a);
+  EXPECT_EQ(out.exit_status, 2) << joined(a) << ": " << out.text;
+  if (out.doc.is_null() || !out.doc.contains("error"))
+    return "";
+  return out.doc["error"]["message"];
+}
+
+const document &first_row(const document &show) {
+  return show["values"][0]["rows"][0];
+}
+
+document show_row(const std::string &format, const std::string &value) {
+  return first_row(doc_of({"show", "--format", format, "--", value}));
+}
+
+document eval_result(const std::string &format, const std::string &expr) {
+  return doc_of({"eval", "--format", format, "--", expr})["results"][0];
+}
+
+// The names of the flags that are set, comma-separated ("-" for none).
+std::string set_flags(const document &flags) {
+  std::string out;
+  for (const auto &f : flags.items())
+    if (f.value().get<bool>())
+      out += (out.empty() ? "" : ",") + f.key();
+  return out.empty() ? "-" : out;
+}
+
+// The image of a host value as the tool prints it.
+template <typename T>
+std::string host_image(T v) {
+  unsigned char bytes[sizeof(T)];
+  std::memcpy(bytes, &v, sizeof(T));
+  std::string out;
+  char digits[4];
+  for (size_t i = sizeof(T); i-- > 0;) {
+    std::snprintf(digits, sizeof(digits), "%02x", bytes[i]);
+    out += digits;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// The documents.
+
+json_schema::validator &schema() {
+  static json_schema::validator v = [] {
+    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
+    return json_schema::validator(nlohmann::json::parse(in));
+  }();
+  return v;
+}
+
+void expect_valid(const document &doc, const std::string &what) {
+  const std::string why = schema().check(nlohmann::json::parse(doc.dump()));
+  EXPECT_EQ(why, "") << what;
+}
+
+TEST(Documents, EveryCommandMatchesTheSchema) {
+  const args cases[] = {
+      {"show", "--neighbours", "0.1", "-0", "1e-310", "-Inf", "nan(0x12)",
+       "-snan(0x1)", "1e5000", "65520"},
+      {"show", "--wide", "--decimal-encoding", "dpd", "--format",
+       "decimal32,decimal64,decimal128", "-7.5e-390", "1e-400", "nan(0x3)"},
+      {"show", "--word-order-option", "off", "--digits", "5", "2.5"},
+      {"decode", "double", "3fb999999999999a"},
+      {"decode", "vax_f", "00008000"},
+      {"decode", "x87", "0x7fffc000000000000001"},
+      {"decode", "--decimal-encoding", "dpd", "decimal64", "7c00000000000012"},
+      {"decode", "real_internal", "ffffff41", "cccccccc", "cccccccc",
+       "cccccccc", "cccccccc", "cccccccc"},
+      {"eval", "--format", "double,half,vax_f,decimal64",
+       "1/3 + 1e300 * 1e300"},
+      {"eval", "--format", "single", "0/0 < 1"},
+      {"eval", "nextup(1) - 1 == ulp(1)"},
+      {"formats"},
+  };
+  for (const args &a : cases) {
+    const real_tool::command_outcome out = real_tool::run_command(a);
+    EXPECT_EQ(out.exit_status, 0) << joined(a) << ": " << out.text;
+    expect_valid(out.doc, joined(a));
+  }
+  const args errors[] = {{"show", "1.2.3"},
+                         {"show",
+                          "\xee"
+                          "nan"},  // not UTF-8
+                         {"eval", "1 + \xff"},
+                         {"decode", "double", "xyz"},
+                         {"eval", "1 +"},
+                         {"formats", "--digits", "0"},
+                         {"frobnicate"},
+                         {}};
+  for (const args &a : errors) {
+    const real_tool::command_outcome out = real_tool::run_command(a);
+    EXPECT_EQ(out.exit_status, 2) << joined(a);
+    expect_valid(out.doc, joined(a));
+    EXPECT_EQ(out.text.rfind("real: ", 0), 0u) << out.text;
+  }
+}
+
+TEST(Documents, TheValidatorRejectsWhatTheSchemaForbids) {
+  document doc = doc_of({"show", "--format", "half", "1"});
+  document missing = doc;
+  missing["values"][0]["rows"][0].erase("nan");
+  EXPECT_NE(schema().check(nlohmann::json::parse(missing.dump())), "");
+  document extra = doc;
+  extra["values"][0]["rows"][0]["colour"] = "red";
+  EXPECT_NE(schema().check(nlohmann::json::parse(extra.dump())), "");
+  document wrong = doc;
+  wrong["values"][0]["rows"][0]["negative"] = "no";
+  EXPECT_NE(schema().check(nlohmann::json::parse(wrong.dump())), "");
+}
+
+// ---------------------------------------------------------------------------
+// show: images, status and texts.
+
+TEST(Show, ImagesAndStatus) {
   struct {
     const char *value, *format, *image, *status;
   } cases[] = {
       {"0.1", "ieee_single", "3dcccccd", "inexact"},
-      {"0.1", "ieee_double", "3fb99999 9999999a", "inexact"},
-      {"0.1", "ieee_half", "00002e66", "inexact"},
+      {"0.1", "ieee_double", "3fb999999999999a", "inexact"},
+      {"0.1", "ieee_half", "2e66", "inexact"},
       {"0.1", "vax_f", "cccd3ecc", "inexact"},
-      {"-0", "ieee_double", "80000000 00000000", "exact"},
+      {"-0", "ieee_double", "8000000000000000", "exact"},
       {"-0", "vax_f", "00000000", "inexact"},
-      {"0x1.fffffffffffffp1023", "ieee_double", "7fefffff ffffffff", "exact"},
-      {"0x1.fffffep127", "ieee_single", "7f7fffff", "exact"},
-      {"65504", "ieee_half", "00007bff", "exact"},
-      {"65520", "ieee_half", "00007c00", "overflow"},
+      {"0x1.fffffffffffffp1023", "ieee_double", "7fefffffffffffff", "exact"},
+      {"65504", "ieee_half", "7bff", "exact"},
+      {"65520", "ieee_half", "7c00", "overflow"},
       {"1e-50", "ieee_single", "00000000", "underflow"},
-      {"Inf", "ieee_quad", "7fff0000 00000000 00000000 00000000", "exact"},
+      {"1e-310", "ieee_double", "000012688b70e62b", "underflow"},
+      {"1", "ieee_extended_intel_128", "3fff8000000000000000", "exact"},
+      {"Inf", "ieee_quad", "7fff0000000000000000000000000000", "exact"},
       {"-QNaN", "ieee_single", "ffc00000", "exact"},
-      {"nan(0x12)", "ieee_single", "7fc00012", "exact"},
-      {"0.1", "decimal_double", "31a00000 00000001", "exact"},
-      {"1e6145", "decimal_quad", "78000000 00000000 00000000 00000000",
+      {"NaN", "vax_f", "ffff7fff", "invalid"},
+      {"0.1", "decimal_double", "31a0000000000001", "exact"},
+      {"1e6145", "decimal_quad", "78000000000000000000000000000000",
        "overflow"},
       {"1e-400", "decimal_single", "00000000", "underflow"},
+      {"1.5e-398", "decimal64", "0000000000000002", "underflow"},
+      {"1e-398", "decimal64", "0000000000000001", "exact"},
+      {"0x1.8p-1074", "double", "0000000000000002", "underflow"},
   };
+  // Classes as the format sees them.
+  EXPECT_EQ(show_row("double", "1e-310")["class"], "subnormal");
+  EXPECT_EQ(show_row("decimal64", "1e-398")["class"], "subnormal");
+  EXPECT_EQ(show_row("decimal64", "1e-383")["class"], "normal");
+  EXPECT_EQ(show_row("x87", "0x1p-16382")["class"], "normal");
+  EXPECT_EQ(show_row("x87", "0x1p-16383")["class"], "subnormal");
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
-    nlohmann::json out = run_json(std::string("show --format ") + c.format +
-                                  " -- '" + c.value + "'");
-    const auto &row = out[0]["rows"][0];
-    EXPECT_EQ(row["format"], c.format);
-    EXPECT_EQ(image_of(row), c.image);
+    const document row = show_row(c.format, c.value);
+    EXPECT_EQ(row["image"], c.image);
     EXPECT_EQ(row["status"], c.status);
   }
 }
 
-TEST(Show, AllFormatsByDefault) {
-  nlohmann::json out = run_json("show 0.1");
-  ASSERT_EQ(out[0]["rows"].size(), 24u);
-  EXPECT_EQ(out[0]["rows"][4]["format"], "ieee_double");
-  EXPECT_EQ(out[0]["rows"][4]["decimal"], "1.0000000000000001e-1");
-
-  run_result text = run("show 0.1");
-  EXPECT_EQ(text.status, 0);
-  EXPECT_NE(text.out.find("decimal_double"), std::string::npos);
-  EXPECT_NE(text.out.find("3fb99999 9999999a"), std::string::npos);
+// Hexadecimal text in a decimal format is read exactly in binary and
+// rounded once to the format.
+TEST(Show, HexadecimalTextInDecimalFormats) {
+  struct {
+    const char *format, *value, *decimal, *status;
+  } cases[] = {
+      {"decimal_double", "0x1p3", "8.0e+0", "exact"},
+      {"decimal_single", "-0x1.8p-1", "-7.5e-1", "exact"},
+      {"decimal_single", "0x1p-30", "9.313226e-10", "inexact"},
+      {"decimal_quad", "0x1p100", "1.267650600228229401496703205376e+30",
+       "exact"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value);
+    const document row = show_row(c.format, c.value);
+    EXPECT_EQ(row["decimal"], c.decimal);
+    EXPECT_EQ(row["status"], c.status);
+  }
+  EXPECT_EQ(eval_result("decimal_double", "0x1p3 + 1")["row"]["decimal"],
+            "9.0e+0");
 }
 
-TEST(Show, WordOrderOption) {
-  nlohmann::json off =
-      run_json("show --word-order-option off --format ieee_double 1");
-  EXPECT_EQ(image_of(off[0]["rows"][0]), "00000000 3ff00000");
-  nlohmann::json vax = run_json("show --format vax_d 1");
-  EXPECT_EQ(image_of(vax[0]["rows"][0]), "00000000 00004080");
+TEST(Show, AllFormatsInCatalogueOrderAndRepeatedValues) {
+  const document doc = doc_of({"show", "0.1", "2"});
+  ASSERT_EQ(doc["values"].size(), 2u);
+  EXPECT_EQ(doc["values"][1]["input"], "2");
+  const document &rows = doc["values"][0]["rows"];
+  ASSERT_EQ(rows.size(), 24u);
+  for (int i = 0; i < 24; i++)
+    EXPECT_EQ(rows[i]["format"], real_format_catalogue[i]->name);
 }
 
-TEST(Decode, RoundTrip) {
-  nlohmann::json d = run_json("decode ieee_double 3fb99999 9999999a");
-  EXPECT_EQ(d["class"], "normal");
-  EXPECT_EQ(d["sign"], "+");
-  const std::string text = d["decimal"];
-  nlohmann::json back = run_json("show --format ieee_double " + text);
-  EXPECT_EQ(image_of(back[0]["rows"][0]), "3fb99999 9999999a");
-  EXPECT_EQ(d["hexadecimal"], back[0]["rows"][0]["hexadecimal"]);
+TEST(Show, NaNPayloadsInTextAndDocument) {
+  struct {
+    const char *format, *value, *text, *payload;
+    bool quiet;
+  } cases[] = {
+      {"double", "nan(0x12)", "nan(0x12)", "12", true},
+      {"double", "-nan", "-nan", "0", true},
+      {"double", "snan(0x5)", "snan(0x5)", "5", false},
+      {"single", "-nan(0x3fffff)", "-nan(0x3fffff)", "3fffff", true},
+      {"half", "nan(7)", "nan(0x7)", "7", true},
+      {"x87", "snan(0x1234)", "snan(0x1234)", "1234", false},
+      {"quad", "nan(0x1p0)", "", "", true},  // not a payload: an error below
+      {"decimal64", "nan(0x12)", "nan(0x12)", "12", true},
+      {"decimal32", "-snan(9)", "-snan(0x9)", "9", false},
+      {"real_internal", "snan(0x12)", "snan(0x12)", "12", false},
+      {"ibm_extended", "nan(0x12)", "nan(0x12)", "12", true},
+      {"mips_single", "nan", "nan(0x3fffff)", "3fffff", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " in " + c.format);
+    if (!*c.text) {
+      EXPECT_NE(error_of({"show", "--format", c.format, c.value}), "");
+      continue;
+    }
+    const document row = show_row(c.format, c.value);
+    EXPECT_EQ(row["class"], "nan");
+    EXPECT_EQ(row["decimal"], c.text);
+    EXPECT_EQ(row["hexadecimal"], c.text);
+    EXPECT_EQ(row["nan"]["payload"], c.payload);
+    EXPECT_EQ(row["nan"]["quiet"], c.quiet);
+    // The text shown reads back as the same image.
+    EXPECT_EQ(show_row(c.format, c.text)["image"], row["image"]);
+  }
+  EXPECT_TRUE(show_row("double", "1")["nan"].is_null());
 }
 
-TEST(Decode, SignallingNaNAndReencoding) {
-  nlohmann::json d = run_json("decode ieee_single 7f800001");
-  EXPECT_EQ(d["class"], "nan");
-  EXPECT_EQ(d["signalling"], "yes");
-  EXPECT_FALSE(d.contains("reencoded"));
+// The text shown for a NaN reads back as the same image, in every format
+// and both decimal encodings.
+TEST(Show, NaNTextReadsBackInEveryFormat) {
+  for (const char *encoding : {"bid", "dpd"}) {
+    const document doc =
+        doc_of({"show", "--decimal-encoding", encoding, "nan", "-snan",
+                "nan(0x12)", "snan(0x3)", "nan(123456)"});
+    for (const document &value : doc["values"]) {
+      for (const document &row : value["rows"]) {
+        if (row["class"] != "nan")
+          continue;
+        SCOPED_TRACE(row["format"].get<std::string>() + " " +
+                     value["input"].get<std::string>() + " " + encoding);
+        const document again = first_row(
+            doc_of({"show", "--decimal-encoding", encoding, "--format",
+                    row["format"], "--", row["decimal"]}));
+        EXPECT_EQ(again["image"], row["image"]);
+      }
+    }
+  }
+}
 
+// ---------------------------------------------------------------------------
+// Fields.
+
+// Every row's fields cover the image's bits once, most significant first,
+// and their bits are the image's.
+TEST(Fields, CoverTheImageInEveryFormat) {
+  for (const char *encoding : {"bid", "dpd"}) {
+    const document doc =
+        doc_of({"show", "--decimal-encoding", encoding, "1", "-1e-310", "Inf",
+                "snan(0x1)", "-0", "9.999999999999999e384"});
+    for (const document &value : doc["values"]) {
+      for (const document &row : value["rows"]) {
+        SCOPED_TRACE(row["format"].get<std::string>() + " " +
+                     value["input"].get<std::string>() + " " + encoding);
+        const std::string image = row["image"];
+        std::string binary;
+        for (char c : image) {
+          const int v = std::stoi(std::string(1, c), nullptr, 16);
+          for (int b = 3; b >= 0; b--)
+            binary += (v >> b) & 1 ? '1' : '0';
+        }
+        int next = -1;
+        std::string bits;
+        for (const document &f : row["fields"]) {
+          const int hi = f["hi"], lo = f["lo"];
+          if (next < 0) {
+            next = hi;
+            EXPECT_GE(static_cast<int>(binary.size()), hi + 1);
+            EXPECT_LE(static_cast<int>(binary.size()), hi + 4);
+          }
+          EXPECT_EQ(hi, next);
+          next = lo - 1;
+          EXPECT_EQ(f["bits"],
+                    binary.substr(binary.size() - 1 - hi, hi - lo + 1));
+          bits += (bits.empty() ? "" : " ") + f["bits"].get<std::string>();
+        }
+        EXPECT_EQ(next, -1);
+        EXPECT_EQ(row["bits"], bits);
+      }
+    }
+  }
+}
+
+TEST(Fields, ExponentSignificandAndLeadingBit) {
+  struct {
+    const char *format, *value, *fields;  // name=value (hex), space-separated
+    long long biased;
+    const char *unbiased, *digits, *leading_bit, *explicit_bit;
+  } cases[] = {
+      {"double", "0.1", "sign=0 exponent=3fb fraction=999999999999a", 1019,
+       "-4", "1999999999999a", "1", "false"},
+      {"double", "-0x1p-1074", "sign=1 exponent=0 fraction=1", 0, "-1022", "1",
+       "0", "false"},
+      {"double", "0", "sign=0 exponent=0 fraction=0", 0, "null", "0", "0",
+       "false"},
+      {"half", "-2", "sign=1 exponent=10 fraction=0", 16, "1", "400", "1",
+       "false"},
+      {"x87", "1", "sign=0 exponent=3fff integer bit=1 fraction=0", 16383, "0",
+       "8000000000000000", "1", "true"},
+      {"ieee_extended_motorola", "1",
+       "sign=0 exponent=3fff unused=0 integer bit=1 fraction=0", 16383, "0",
+       "8000000000000000", "1", "true"},
+      {"vax_f", "1", "fraction=0 sign=0 exponent=81 fraction=0", 129, "0",
+       "800000", "1", "false"},
+      {"ibm_extended", "1",
+       "sign=0 exponent=3ff fraction=0 low sign=0 low exponent=0 "
+       "low fraction=0",
+       1023, "0", "200000000000000000000000000", "1", "false"},
+      {"decimal64", "-1.5e-300", "sign=1 exponent=61 coefficient=f", 97, "-301",
+       "15", "null", "null"},
+      {"decimal64", "9999999999999999",
+       "sign=0 combination=3 exponent=18e coefficient=386f26fc0ffff", 398, "0",
+       "9999999999999999", "null", "null"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " in " + c.format);
+    const document row = show_row(c.format, c.value);
+    std::string fields;
+    for (const document &f : row["fields"])
+      fields += (fields.empty() ? "" : " ") + f["name"].get<std::string>() +
+                "=" + f["value"].get<std::string>();
+    EXPECT_EQ(fields, c.fields);
+    EXPECT_EQ(row["exponent"]["biased"], c.biased);
+    EXPECT_EQ(row["exponent"]["unbiased"].dump(), c.unbiased);
+    EXPECT_EQ(row["significand"]["digits"], c.digits);
+    EXPECT_EQ(row["significand"]["leading_bit"].dump(), c.leading_bit);
+    EXPECT_EQ(row["significand"]["leading_bit_explicit"].dump(),
+              c.explicit_bit);
+  }
+}
+
+// The same decimal value in both encodings: the DPD image shows the
+// combination, exponent continuation and coefficient continuation, and both
+// give the same exponent and coefficient.
+TEST(Fields, DecimalEncodings) {
+  const document bid = first_row(doc_of(
+      {"show", "--format", "decimal64", "--decimal-encoding", "bid", "0.1"}));
+  const document dpd = first_row(doc_of(
+      {"show", "--format", "decimal64", "--decimal-encoding", "dpd", "0.1"}));
+  EXPECT_EQ(bid["encoding"], "bid");
+  EXPECT_EQ(dpd["encoding"], "dpd");
+  EXPECT_EQ(bid["image"], "31a0000000000001");
+  EXPECT_EQ(dpd["image"], "2234000000000001");
+  EXPECT_EQ(dpd["bits"],
+            "0 01000 10001101 "
+            "00000000000000000000000000000000000000000000000001");
+  EXPECT_EQ(bid["exponent"], dpd["exponent"]);
+  EXPECT_EQ(bid["significand"], dpd["significand"]);
+  // Decoding each image in its encoding gives the value back.
+  EXPECT_EQ(doc_of({"decode", "--decimal-encoding", "dpd", "decimal64",
+                    "2234000000000001"})["row"]["decimal"],
+            "1.0e-1");
+  EXPECT_TRUE(show_row("double", "1")["encoding"].is_null());
+  // A NaN payload is the number its declets hold.
+  const document nan =
+      first_row(doc_of({"show", "--format", "decimal64", "--decimal-encoding",
+                        "dpd", "snan(999)"}));
+  EXPECT_EQ(nan["image"], "7e000000000000ff");
+  EXPECT_EQ(nan["decimal"], "snan(0x3e7)");
+  EXPECT_EQ(nan["nan"]["payload"], "3e7");
+}
+
+// ---------------------------------------------------------------------------
+// Neighbours.
+
+TEST(Neighbours, ShowPrintsPreviousNextAndUlp) {
+  const document row =
+      first_row(doc_of({"show", "--neighbours", "--format", "double", "1"}));
+  EXPECT_EQ(row["neighbours"]["previous"]["image"], "3fefffffffffffff");
+  EXPECT_EQ(row["neighbours"]["next"]["image"], "3ff0000000000001");
+  EXPECT_EQ(row["neighbours"]["ulp"]["image"], "3cb0000000000000");
+  EXPECT_TRUE(show_row("double", "1")["neighbours"].is_null());
+}
+
+// nextup, nextdown and ulp in eval against the host's nextafter, on random
+// doubles and floats and their boundaries.
+TEST(Neighbours, EvalAgreesWithTheHost) {
+  const unsigned seed = 19;
+  std::mt19937_64 rng(seed);
+  std::vector<double> doubles = {
+      0.0, -0.0, DBL_MIN, -DBL_MIN, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN, 1.0, -1.0};
+  for (int i = 0; i < 300; i++) {
+    double d;
+    const uint64_t bits = rng();
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d))
+      doubles.push_back(d);
+  }
+  char text[64];
+  for (double d : doubles) {
+    std::snprintf(text, sizeof text, "%a", d);
+    SCOPED_TRACE(std::string(text) + " seed " + std::to_string(seed));
+    EXPECT_EQ(eval_result("double",
+                          std::string("nextup(") + text + ")")["row"]["image"],
+              host_image(std::nextafter(d, INFINITY)));
+    EXPECT_EQ(eval_result("double", std::string("nextdown(") + text +
+                                        ")")["row"]["image"],
+              host_image(std::nextafter(d, -INFINITY)));
+    if (std::fabs(d) < DBL_MAX) {
+      const double a = std::fabs(d);
+      const double ulp = std::nextafter(a, INFINITY) - a;
+      EXPECT_EQ(eval_result("double",
+                            std::string("ulp(") + text + ")")["row"]["image"],
+                host_image(ulp));
+    }
+  }
+  for (int i = 0; i < 200; i++) {
+    float f;
+    const uint32_t bits = static_cast<uint32_t>(rng());
+    std::memcpy(&f, &bits, sizeof f);
+    if (!std::isfinite(f))
+      continue;
+    std::snprintf(text, sizeof text, "%a", static_cast<double>(f));
+    SCOPED_TRACE(std::string(text) + " seed " + std::to_string(seed));
+    EXPECT_EQ(eval_result("single",
+                          std::string("nextup(") + text + ")")["row"]["image"],
+              host_image(std::nextafter(f, INFINITY)));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// formats.
+
+TEST(Formats, ExtremesAgreeWithTheHost) {
+  const document doc = doc_of({"formats"});
+  ASSERT_EQ(doc["formats"].size(), 24u);
+  auto find = [&](const std::string &name) {
+    for (const document &f : doc["formats"])
+      if (f["name"] == name)
+        return f;
+    ADD_FAILURE() << name;
+    return document();
+  };
+  const document d = find("ieee_double");
+  EXPECT_EQ(d["precision"], 53);
+  EXPECT_EQ(d["emin"], DBL_MIN_EXP - 1);
+  EXPECT_EQ(d["emax"], DBL_MAX_EXP - 1);
+  EXPECT_EQ(d["largest_finite"]["image"], host_image(DBL_MAX));
+  EXPECT_EQ(d["smallest_normal"]["image"], host_image(DBL_MIN));
+  EXPECT_EQ(d["smallest_subnormal"]["image"], host_image(DBL_TRUE_MIN));
+  EXPECT_EQ(d["epsilon"]["image"], host_image(DBL_EPSILON));
+  EXPECT_EQ(d["largest_finite"]["decimal"], "1.7976931348623157e+308");
+  const document s = find("ieee_single");
+  EXPECT_EQ(s["largest_finite"]["image"], host_image(FLT_MAX));
+  EXPECT_EQ(s["smallest_normal"]["image"], host_image(FLT_MIN));
+  EXPECT_EQ(s["smallest_subnormal"]["image"], host_image(FLT_TRUE_MIN));
+  EXPECT_EQ(s["epsilon"]["image"], host_image(FLT_EPSILON));
+  const document x = find("ieee_extended_intel_128");
+  EXPECT_EQ(x["aliases"], document::array({"x87"}));
+  // The host long double is the x87 image in the low 80 bits of 16 bytes.
+  EXPECT_EQ(x["largest_finite"]["image"], host_image(LDBL_MAX).substr(12));
+  EXPECT_EQ(x["smallest_subnormal"]["image"],
+            host_image(LDBL_TRUE_MIN).substr(12));
+  EXPECT_EQ(x["epsilon"]["image"], host_image(LDBL_EPSILON).substr(12));
+
+  const document vax = find("vax_f");
+  EXPECT_TRUE(vax["smallest_subnormal"].is_null());
+  EXPECT_FALSE(vax["specials"]["infinity"]);
+  EXPECT_FALSE(vax["specials"]["nan"]);
+  const document dec = find("decimal_double");
+  EXPECT_EQ(dec["largest_finite"]["decimal"], "9.999999999999999e+384");
+  EXPECT_EQ(dec["smallest_normal"]["decimal"], "1.0e-383");
+  EXPECT_EQ(dec["smallest_subnormal"]["decimal"], "1.0e-398");
+  EXPECT_EQ(dec["epsilon"]["decimal"], "1.0e-15");
+  EXPECT_EQ(dec["emin"], -383);
+  EXPECT_EQ(dec["emax"], 384);
+
+  const std::string text = real_tool::run_command({"formats"}).text;
+  EXPECT_NE(text.find("none"), std::string::npos);
+  EXPECT_NE(text.find("4.9406564584124654e-324"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Format names.
+
+TEST(FormatNames, AliasesAnyCaseListsAndRepeats) {
+  struct {
+    const char *alias, *name;
+  } cases[] = {
+      {"half", "ieee_half"},
+      {"FP16", "ieee_half"},
+      {"binary16", "ieee_half"},
+      {"float", "ieee_single"},
+      {"Single", "ieee_single"},
+      {"binary32", "ieee_single"},
+      {"double", "ieee_double"},
+      {"BINARY64", "ieee_double"},
+      {"quad", "ieee_quad"},
+      {"binary128", "ieee_quad"},
+      {"x87", "ieee_extended_intel_128"},
+      {"decimal32", "decimal_single"},
+      {"Decimal64", "decimal_double"},
+      {"decimal128", "decimal_quad"},
+      {"IEEE_Double", "ieee_double"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(show_row(c.alias, "1")["format"], c.name) << c.alias;
+
+  const document doc = doc_of(
+      {"show", "--format", "double, half", "--format", "x87 vax_f", "1"});
+  std::vector<std::string> names;
+  for (const document &row : doc["values"][0]["rows"])
+    names.push_back(row["format"]);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"ieee_double", "ieee_half",
+                                      "ieee_extended_intel_128", "vax_f"}));
+  EXPECT_EQ(error_of({"show", "--format", "double,dubble", "1"}),
+            "unknown format 'dubble'; 'real formats' lists them");
+  EXPECT_NE(error_of({"show", "--format", " , ", "1"}), "");
+}
+
+// ---------------------------------------------------------------------------
+// decode: images as numbers or words.
+
+TEST(Decode, ImagesAsNumbersOrWords) {
+  struct {
+    args a;
+    const char *image, *decimal;
+  } cases[] = {
+      {{"decode", "double", "3fb999999999999a"},
+       "3fb999999999999a",
+       "1.0000000000000001e-1"},
+      {{"decode", "double", "3fb99999", "9999999a"},
+       "3fb999999999999a",
+       "1.0000000000000001e-1"},
+      {{"decode", "double", "0x3ff"},
+       "00000000000003ff",
+       "5.0542915569559521e-321"},
+      {{"decode", "--word-order-option", "off", "double", "3fb999999999999a"},
+       "3fb999999999999a",
+       "1.0000000000000001e-1"},
+      {{"decode", "--word-order-option", "off", "double", "9999999a",
+        "3fb99999"},
+       "3fb999999999999a",
+       "1.0000000000000001e-1"},
+      {{"decode", "half", "0x2e66"}, "2e66", "9.9976e-2"},
+      {{"decode", "half", "2e66"}, "2e66", "9.9976e-2"},
+      {{"decode", "single", "7f800000"}, "7f800000", "+Inf"},
+      {{"decode", "x87", "0x3fff8000000000000000"},
+       "3fff8000000000000000",
+       "1.0e+0"},
+      {{"decode", "vax_d", "0", "4080"}, "0000000000004080", "1.0e+0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(joined(c.a));
+    const document doc = doc_of(c.a);
+    EXPECT_EQ(doc["row"]["image"], c.image);
+    EXPECT_EQ(doc["row"]["decimal"], c.decimal);
+  }
+  const document off = doc_of(
+      {"decode", "--word-order-option", "off", "double", "3fb999999999999a"});
+  EXPECT_EQ(off["row"]["words"], document::array({"9999999a", "3fb99999"}));
+}
+
+TEST(Decode, BadImagesAreErrors) {
+  struct {
+    args a;
+    const char *message;
+  } cases[] = {
+      {{"decode", "double", "3ff00000"},
+       "ieee_double images have 2 words (64 bits): give them all, or the "
+       "whole image as one number with 0x or more than 8 digits"},
+      {{"decode", "double", "1", "2", "3"},
+       "ieee_double images have 2 words, got 3"},
+      {{"decode", "half", "0x12e66"},
+       "'0x12e66' has bits above the 16-bit image of ieee_half"},
+      {{"decode", "half", "00012e66"},
+       "'00012e66' has bits above the 16-bit image of ieee_half"},
+      {{"decode", "single", "123456789"},
+       "'123456789' has bits above the 32-bit image of ieee_single"},
+      {{"decode", "ieee_extended_intel_96", "--word-order-option", "off", "0",
+        "80000000", "13fff"},
+       "word 3 ('13fff') has bits outside the 80-bit image of "
+       "ieee_extended_intel_96"},
+      {{"decode", "single", "xyz"}, "'xyz' is not a hexadecimal image"},
+      {{"decode", "double", "3ff0000g", "0"},
+       "'3ff0000g' is not a 32-bit hexadecimal word"},
+      {{"decode", "double", "0x"}, "'0x' is not a hexadecimal image"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(error_of(c.a), c.message) << joined(c.a);
+}
+
+TEST(Decode, ReencodingAndSignallingNaNs) {
+  const document snan = doc_of({"decode", "single", "7f800001"})["row"];
+  EXPECT_EQ(snan["class"], "nan");
+  EXPECT_EQ(snan["nan"]["quiet"], false);
+  EXPECT_EQ(snan["decimal"], "snan(0x1)");
   // VAX images with a zero exponent read as +0 and re-encode as zeros.
-  nlohmann::json v = run_json("decode vax_f 00008000");
-  EXPECT_EQ(v["class"], "zero");
-  EXPECT_EQ(v["reencoded"][0], "00000000");
-
-  run_result text = run("decode ieee_half 0x3c00");
-  EXPECT_EQ(text.status, 0);
-  EXPECT_NE(text.out.find("1.0e+0"), std::string::npos);
+  const document vax = doc_of({"decode", "vax_f", "00008000"});
+  EXPECT_EQ(vax["row"]["class"], "zero");
+  EXPECT_EQ(vax["row"]["image"], "00008000");
+  EXPECT_EQ(vax["reencoded"], "00000000");
+  EXPECT_TRUE(doc_of({"decode", "single", "3f800000"})["reencoded"].is_null());
 }
+
+// Images of the internal format that are not a value the module can hold
+// are refused, and so the library never sees them.
+TEST(Decode, MalformedInternalImages) {
+  const char *const malformed[][6] = {
+      {"00000021", "658236a4", "85dd60f1", "00000001", "00000000", "00000000"},
+      {"7fffffc1", "0", "0", "0", "0", "0"},
+      {"00000001", "0", "0", "0", "0", "00000001"},  // zero with bits
+  };
+  for (const auto &words : malformed) {
+    args a = {"decode", "real_internal"};
+    a.insert(a.end(), words, words + 6);
+    EXPECT_EQ(error_of(a),
+              "the image is not a well-formed real_internal value (class, "
+              "normalization or exponent)")
+        << joined(a);
+  }
+  // A well-formed image from show decodes to the same value.
+  const document row = show_row("real_internal", "0.1");
+  const document back = doc_of(
+      {"decode", "real_internal", "0x" + row["image"].get<std::string>()});
+  EXPECT_EQ(back["row"]["decimal"], row["decimal"]);
+  EXPECT_TRUE(back["reencoded"].is_null());
+}
+
+// ---------------------------------------------------------------------------
+// eval.
 
 TEST(Eval, FoldsLikeACompiler) {
   struct {
-    const char *format, *expr, *image;
-    bool inexact;
+    const char *format, *expr, *image, *status;
   } cases[] = {
-      {"ieee_single", "1/3", "3eaaaaab", true},
-      {"ieee_double", "0.1 + 0.2", "3fd33333 33333334", true},
-      {"ieee_double", "(1 + 2) * -4", "c0280000 00000000", false},
-      {"ieee_double", "max(1, 2) - min(3, -4) + abs(-1)", "401c0000 00000000",
-       false},
+      {"ieee_single", "1/3", "3eaaaaab", "inexact"},
+      {"ieee_double", "0.1 + 0.2", "3fd3333333333334", "inexact"},
+      {"ieee_double", "(1 + 2) * -4", "c028000000000000", "exact"},
+      {"ieee_double", "max(1, 2) - min(3, -4) + abs(-1)", "401c000000000000",
+       "exact"},
       {"ieee_double", "floor(-2.5) + ceil(2.5) + trunc(-2.5) + round(2.5)",
-       "3ff00000 00000000", false},
-      {"ieee_double", "powi(2, 10) + ldexp(1, -1)", "40900200 00000000", false},
-      {"ieee_single", "powi(3, 15)", "4b5af26b", false},
-      {"ieee_single", "powi(3, 16)", "4c2435d0", true},
-      {"ieee_half", "1/0", "00007c00", false},
+       "3ff0000000000000", "exact"},
+      {"ieee_double", "powi(2, 10) + ldexp(1, -1)", "4090020000000000",
+       "exact"},
+      {"ieee_single", "powi(3, 15)", "4b5af26b", "exact"},
+      {"ieee_single", "powi(3, 16)", "4c2435d0", "inexact"},
+      {"ieee_double", "nextdown(1) + ulp(0.5)", "3ff0000000000000", "exact"},
+      {"ieee_double", "nextdown(1) + ulp(0.5) / 2", "3ff0000000000000",
+       "inexact"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
-    nlohmann::json out = run_json(std::string("eval --format ") + c.format +
-                                  " '" + c.expr + "'");
-    EXPECT_EQ(image_of(out["result"]), c.image);
-    EXPECT_EQ(out["inexact"], c.inexact);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(r["row"]["image"], c.image);
+    EXPECT_EQ(r["row"]["status"], c.status);
   }
+}
+
+// Every step reports overflow, underflow, division by zero and invalid as
+// well as inexact.
+TEST(Eval, ExceptionsOfEveryStep) {
+  struct {
+    const char *format, *expr, *flags, *decimal;
+  } cases[] = {
+      {"double", "1e308*10", "inexact,overflow", "+Inf"},
+      {"double", "ldexp(1, 99999999999)", "inexact,overflow", "+Inf"},
+      {"decimal64", "powi(10,400)", "inexact,overflow", "+Inf"},
+      {"double", "powi(10, -400)", "inexact,underflow", "0.0"},
+      {"double", "1/0", "division_by_zero", "+Inf"},
+      {"double", "-1/0", "division_by_zero", "-Inf"},
+      {"double", "powi(0, -1)", "division_by_zero", "+Inf"},
+      {"double", "0/0", "invalid", "nan"},
+      {"double", "inf - inf", "invalid", "nan"},
+      {"double", "0 * inf", "invalid", "nan"},
+      {"double", "snan + 1", "invalid", "nan"},
+      {"double", "nan + 1", "-", "nan"},
+      {"double", "nan < 1", "invalid", ""},
+      {"double", "nan == 1", "-", ""},
+      {"double", "1e-308 * 1e-10", "inexact,underflow",
+       "9.9999874849559983e-319"},
+      {"double", "0x1p-1074 * 1", "-", "4.9406564584124654e-324"},
+      {"double", "0x1p-1022 / 3", "inexact,underflow",
+       "7.4169128616906696e-309"},
+      {"double", "1e400", "inexact,overflow", "+Inf"},
+      {"single", "1e-50 + 1", "inexact,underflow", "1.0e+0"},
+      {"half", "65504 + 15", "inexact", "6.5504e+4"},
+      {"half", "65504 + 16", "inexact,overflow", "+Inf"},
+      {"vax_f", "1e38 * 10", "inexact,overflow", "1.70141173e+38"},
+      {"vax_f", "0x1.fffffep126 + 0x1p101", "inexact", "1.70141173e+38"},
+      {"vax_f", "1e-38 / 1e10", "inexact,underflow", "0.0"},
+      {"decimal64", "1e-398 / 2", "inexact,underflow", "0.0"},
+      {"decimal64", "1/0", "division_by_zero", "+Inf"},
+      {"decimal64", "0/0", "invalid", "nan"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.expr) + " in " + c.format);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+    if (*c.decimal) {
+      EXPECT_EQ(r["row"]["decimal"], c.decimal);
+      EXPECT_EQ(set_flags(r["row"]["flags"]), c.flags);
+    }
+  }
+  // The steps carry their own exceptions and their source text.
+  const document r = eval_result("double", "1/0 + (0.1 + 1e308 * 10)");
+  std::vector<std::string> steps;
+  for (const document &s : r["steps"])
+    steps.push_back(s["operation"].get<std::string>() + ":" +
+                    set_flags(s["flags"]));
+  EXPECT_EQ(steps, (std::vector<std::string>{
+                       "1/0:division_by_zero", "0.1:inexact", "1e308:inexact",
+                       "1e308 * 10:inexact,overflow", "0.1 + 1e308 * 10:-",
+                       "1/0 + (0.1 + 1e308 * 10):-"}));
+  // And the table shows them.
+  const std::string text =
+      real_tool::run_command({"eval", "--steps", "1e308*10"}).text;
+  EXPECT_NE(text.find("inexact,overflow"), std::string::npos) << text;
+  EXPECT_NE(text.find("1e308*10"), std::string::npos) << text;
+}
+
+// Integer arguments beyond what the operation can represent give the
+// infinity or zero they denote, never a wrapped value.
+TEST(Eval, IntegerArgumentsSaturate) {
+  struct {
+    const char *format, *expr, *decimal, *flags;
+  } cases[] = {
+      {"double", "powi(2, 9223372036854775807)", "+Inf", "inexact,overflow"},
+      {"double", "powi(2, -9223372036854775808)", "0.0", "inexact,underflow"},
+      {"double", "powi(0.5, 1e19)", "0.0", "inexact,underflow"},
+      {"double", "powi(-2, 1e19)", "+Inf", "inexact,overflow"},
+      {"double", "powi(-1, 0x1p100)", "1.0e+0", "-"},
+      {"double", "powi(1, -0x1p1000)", "1.0e+0", "-"},
+      {"real_internal", "powi(-1, 18446744073709551617)", "-1.0e+0", "-"},
+      {"real_internal", "powi(-2, 18446744073709551617)", "-Inf",
+       "inexact,overflow"},
+      {"double", "ldexp(1, 1e19)", "+Inf", "inexact,overflow"},
+      {"double", "ldexp(1, -1e19)", "0.0", "inexact,underflow"},
+      {"real_internal", "ldexp(3, -18446744073709551615)", "0.0",
+       "inexact,underflow"},
+      {"double", "ldexp(0, 1e19)", "0.0", "-"},
+      {"double", "ldexp(-1, 2147483648)", "-Inf", "inexact,overflow"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.expr) + " in " + c.format);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+  }
+  // A finite power of a huge count is not one the saturated count gives.
+  EXPECT_NE(error_of({"eval", "--format", "real_internal",
+                      "powi(1 + 0x1p-150, 0x1p70)"})
+                .find("the exponent of 'powi' is too large"),
+            std::string::npos);
 }
 
 TEST(Eval, Comparisons) {
@@ -166,66 +808,258 @@ TEST(Eval, Comparisons) {
                {"-0 == 0", true}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.expr);
-    nlohmann::json out = run_json(std::string("eval '") + c.expr + "'");
-    EXPECT_EQ(out["result"], c.truth);
+    const document r = eval_result("double", c.expr);
+    EXPECT_EQ(r["comparison"], c.truth);
+    EXPECT_TRUE(r["row"].is_null());
   }
-  run_result text = run("eval '2 > 1'");
-  EXPECT_NE(text.out.find("true"), std::string::npos);
-}
-
-TEST(Formats, ListsTheCatalogue) {
-  nlohmann::json out = run_json("formats");
-  ASSERT_EQ(out.size(), 24u);
-  EXPECT_EQ(out[0]["name"], "ieee_single");
-  EXPECT_EQ(out[0]["p"], 24);
-  EXPECT_EQ(out[23]["name"], "real_internal");
-  EXPECT_EQ(out[23]["image_words"], 6);
-  run_result text = run("formats");
-  EXPECT_NE(text.out.find("ieee_extended_intel_96_round_53"),
+  EXPECT_NE(real_tool::run_command({"eval", "2 > 1"}).text.find("true"),
             std::string::npos);
 }
 
-TEST(BadInput, ClearErrorsAndStatusTwo) {
+TEST(Eval, SeveralFormatsFoldInEach) {
+  const document doc = doc_of(
+      {"eval", "--format", "single,half", "--format", "decimal32", "1/3"});
+  ASSERT_EQ(doc["results"].size(), 3u);
+  EXPECT_EQ(doc["results"][0]["row"]["image"], "3eaaaaab");
+  EXPECT_EQ(doc["results"][1]["row"]["image"], "3555");
+  EXPECT_EQ(doc["results"][2]["row"]["decimal"], "3.333333e-1");
+}
+
+// Deep nesting is refused with a clear error instead of exhausting the
+// stack; nesting within the limit folds.
+TEST(Eval, DeepNesting) {
+  const std::string message = "more than " +
+                              std::to_string(real_tool::max_expression_depth) +
+                              " nested signs, parentheses or calls";
+  const std::string deep[] = {
+      std::string(20000, '(') + "1" + std::string(20000, ')'),
+      std::string(60000, '-') + "1",
+      std::string(30000, '+') + "1",
+      [] {
+        std::string s;
+        for (int i = 0; i < 10000; i++)
+          s += "abs(";
+        return s + "1" + std::string(10000, ')');
+      }(),
+  };
+  for (const std::string &expr : deep)
+    EXPECT_EQ(error_of({"eval", "--", expr}).find(message), 0u);
+  const int ok = real_tool::max_expression_depth - 2;
+  EXPECT_EQ(eval_result("double", std::string(ok, '(') + "1" +
+                                      std::string(ok, ')'))["row"]["decimal"],
+            "1.0e+0");
+  EXPECT_EQ(eval_result("double", std::string(ok, '-') + "1")["row"]["decimal"],
+            ok % 2 ? "-1.0e+0" : "1.0e+0");
+}
+
+// ---------------------------------------------------------------------------
+// Tables.
+
+// Lines of TEXT longer than WIDTH, with the format names in them.
+std::vector<std::string> long_lines(const std::string &text, size_t width) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.size() > width)
+      out.push_back(line);
+  return out;
+}
+
+TEST(Tables, DefaultLayoutFits100Columns) {
+  for (const char *value :
+       {"0.1", "-1.2345e-300", "-nan(0x12)", "-6.02214076e23"}) {
+    const std::string all = real_tool::run_command({"show", value}).text;
+    for (const std::string &line : long_lines(all, 100))
+      EXPECT_NE(line.find(std::string(64, 'c').substr(0, 8)), 0u)
+          << value << ": " << line;
+    for (int i = 0; i < real_format_catalogue_size; i++) {
+      const real_format *fmt = real_format_catalogue[i];
+      if (fmt == &real_internal_format)
+        continue;
+      const std::string one =
+          real_tool::run_command({"show", "--format", fmt->name, "--", value})
+              .text;
+      EXPECT_EQ(long_lines(one, 100), std::vector<std::string>())
+          << fmt->name << " " << value;
+    }
+  }
+  // Of the whole table only the real_internal row runs past 100 columns.
+  const std::string all = real_tool::run_command({"show", "0.1"}).text;
+  const auto lines = long_lines(all, 100);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("ffffff41cccc"), std::string::npos);
+}
+
+TEST(Tables, ColumnsAndWide) {
+  const std::string chosen =
+      real_tool::run_command({"show", "--format", "double", "--columns",
+                              "format,class,hexadecimal", "1"})
+          .text;
+  EXPECT_EQ(chosen,
+            "1\nformat       class   hexadecimal\n"
+            "ieee_double  normal  0x0.8p+1\n");
+  const std::string wide =
+      real_tool::run_command({"show", "--format", "half", "--wide", "1"}).text;
+  for (const char *header :
+       {"words", "flags", "class", "hexadecimal", "nan", "exponent",
+        "significand", "bits", "previous", "next", "ulp"})
+    EXPECT_NE(wide.find(header), std::string::npos) << header;
+  EXPECT_NE(wide.find("0 01111 0000000000"), std::string::npos) << wide;
+  EXPECT_NE(error_of({"show", "--columns", "format,colour", "1"})
+                .find("unknown column 'colour'"),
+            std::string::npos);
+}
+
+TEST(Tables, DecodeShowsEveryField) {
+  const std::string text =
+      real_tool::run_command({"decode", "x87", "0x7fffc000000000000012"}).text;
+  for (const char *piece :
+       {"integer bit", "fraction", "78..64", "nan          quiet 0x12",
+        "decimal      nan(0x12)", "exponent     32767 (-)",
+        "0 111111111111111 1 "
+        "100000000000000000000000000000000000000000000000000000000010010"})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+}
+
+// ---------------------------------------------------------------------------
+// The command line: streams, exit status, help.
+
+struct run_result {
+  int status;
+  std::string out, err;
+};
+
+std::string read_file(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs the tool with ARGS (shell words, quoted as needed).
+run_result run(const std::string &shell_args) {
+  char err_path[] = "/tmp/real-tool-test-XXXXXX";
+  const int fd = mkstemp(err_path);
+  close(fd);
+  const std::string cmd =
+      std::string(REAL_TOOL_PATH) + " " + shell_args + " 2>" + err_path;
+  FILE *p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    out.append(buf.data(), n);
+  const int status = pclose(p);
+  run_result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out,
+               read_file(err_path)};
+  std::remove(err_path);
+  return r;
+}
+
+TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
   struct {
     const char *args, *message;
   } cases[] = {
+      {"show 1 2 1.2.3", "real: '1.2.3' is not a number\n"},
       {"show --format ieee_dubble 1",
-       "real: unknown format 'ieee_dubble'; 'real formats' lists them"},
-      {"show 1.2.3", "real: '1.2.3' is not a number"},
-      {"show 1e", "real: '1e' is not a number"},
-      {"show ' 1'", "real: ' 1' is not a number"},
-      {"show 0x", "real: '0x' is not a number"},
-      {"show 'nan(12a)'", "real: '12a' is not a NaN payload"},
-      {"decode ieee_double 3ff00000",
-       "real: ieee_double images have 2 words, got 1"},
-      {"decode ieee_single xyz",
-       "real: 'xyz' is not a 32-bit hexadecimal word"},
-      {"decode ieee_single 123456789",
-       "real: '123456789' is not a 32-bit hexadecimal word"},
-      {"eval '1 +'", "real: unexpected end at column 4 of '1 +'"},
-      {"eval '1.2.3 + 1'", "real: '1.2.3' is not a number at column 1"},
-      {"eval 'sin(1)'", "real: unknown function 'sin'"},
-      {"eval '(1 < 2) + 1'", "real: a comparison result used as a number"},
+       "real: unknown format 'ieee_dubble'; 'real formats' lists them\n"},
+      {"show 1e", "real: '1e' is not a number\n"},
+      {"show \"nan(12a)\"", "real: '12a' is not a NaN payload\n"},
+      {"eval '1 +'", "real: unexpected end at column 4 of '1 +'\n"},
+      {"eval 'sin(1)'",
+       "real: unknown function 'sin' at column 4 of 'sin(1)'\n"},
+      {"eval '(1 < 2) + 1'",
+       "real: a comparison result used as a number in a sum at column 10 of "
+       "'(1 < 2) + 1'\n"},
       {"eval 'powi(2, 0.5)'",
-       "real: the second argument of 'powi' is not an integer"},
-      {"eval '1 2'", "real: unexpected '2' at column 3 of '1 2'"},
-      {"bogus", "real: "},
+       "real: the second argument of 'powi' is not an integer at column 13 "
+       "of 'powi(2, 0.5)'\n"},
+      {"eval -abs 2",
+       "real: The following argument was not expected: -abs (a value that "
+       "starts with '-' needs '--' before it)\n"},
+      {"decode --wide half 0",
+       "real: unknown option '--wide' for decode; "
+       "'real decode --help' lists the options\n"},
+      {"show --digits 99 1", ""},
+      {"bogus", ""},
+      {"", ""},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args);
-    run_result r = run(c.args);
-    EXPECT_EQ(r.status, 2) << r.out;
-    EXPECT_EQ(r.out.rfind(c.message, 0), 0u) << r.out;
-    EXPECT_EQ(r.out.find("internal error"), std::string::npos);
+    const run_result r = run(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    if (*c.message)
+      EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.err.rfind("real: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 
-TEST(Help, EveryCommandHasHelpWithExamples) {
-  for (const char *cmd : {"", "show ", "decode ", "eval ", "formats "}) {
-    run_result r = run(std::string(cmd) + "--help");
-    EXPECT_EQ(r.status, 0) << cmd;
-    EXPECT_NE(r.out.find("Examples"), std::string::npos) << cmd;
+TEST(CommandLine, JsonErrorsOnStderr) {
+  const run_result r = run("show --json 1 1.2.3");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  const document err = document::parse(r.err);
+  EXPECT_EQ(err["schema"], 1);
+  EXPECT_EQ(err["command"], "show");
+  EXPECT_EQ(err["error"]["message"], "'1.2.3' is not a number");
+  EXPECT_EQ(err["error"]["exit_status"], 2);
+
+  const run_result ok = run("show --json --format half 1");
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(document::parse(ok.out),
+            doc_of({"show", "--json", "--format", "half", "1"}));
+}
+
+TEST(CommandLine, NegativeValuesWithoutSeparator) {
+  struct {
+    const char *args, *decimal;
+  } cases[] = {
+      {"show --format double -Inf", "-Inf"},
+      {"show --format double -inf", "-Inf"},
+      {"show --format double -nan", "-nan"},
+      {"show --format double -NaN", "-nan"},
+      {"show --format double '-snan(0x3)'", "-snan(0x3)"},
+      {"show --format double -2.5", "-2.5e+0"},
+      {"show --format double -0x1p3", "-8.0e+0"},
+      {"show --format double -.5", "-5.0e-1"},
+      {"show --format double -- -Infinity", "-Inf"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.args);
+    const run_result r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.decimal), std::string::npos) << r.out;
   }
+  const run_result e = run("eval --format half -1 - 2");
+  EXPECT_NE(e.out.find("-3.0e+0"), std::string::npos) << e.out << e.err;
+}
+
+// Every example in the help runs as written in a shell, and the help says
+// what the exit statuses are and why '--' is needed.
+TEST(CommandLine, HelpExamplesRun) {
+  int examples = 0;
+  for (const char *cmd : {"", "show ", "decode ", "eval ", "formats "}) {
+    const run_result help = run(std::string(cmd) + "--help");
+    EXPECT_EQ(help.status, 0) << cmd;
+    EXPECT_NE(help.out.find("Exit status: 0 success; 2 bad input"),
+              std::string::npos)
+        << cmd;
+    std::istringstream in(help.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("  real ", 0) != 0)
+        continue;
+      examples++;
+      const run_result r = run(line.substr(7) + " >/dev/null");
+      EXPECT_EQ(r.status, 0) << line << "\n" << r.err;
+    }
+  }
+  EXPECT_GE(examples, 20);
+  const run_result show = run("show --help");
+  EXPECT_NE(show.out.find("put '--' before it"), std::string::npos);
+  EXPECT_NE(show.out.find("default: all 24"), std::string::npos);
 }
 
 TEST(NumberText, Syntax) {

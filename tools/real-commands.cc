@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -64,6 +66,15 @@ class option_scope {
 
 // ---------------------------------------------------------------------------
 // Documents.
+
+// TEXT with every byte that is not part of valid UTF-8 replaced by U+FFFD:
+// input echoed into a document must not keep it from being written as JSON.
+std::string valid_utf8(const std::string &text) {
+  return document::parse(
+             document(text).dump(-1, ' ', false,
+                                 nlohmann::json::error_handler_t::replace))
+      .get<std::string>();
+}
 
 document flags_doc(const ieee_flags &f) {
   return document{{"inexact", f.inexact},
@@ -171,7 +182,7 @@ document show_document(const common_options &opts,
                                       ? neighbours_doc(row, opts.digits)
                                       : document()));
     }
-    entries.push_back(document{{"input", value}, {"rows", rows}});
+    entries.push_back(document{{"input", valid_utf8(value)}, {"rows", rows}});
   }
   document doc = document_for("show");
   doc["values"] = entries;
@@ -193,7 +204,7 @@ document decode_document(const common_options &opts,
   // Writing the value back shows the image the format would make of it.
   const format_row back = describe(fmt, row.value, ieee_flags{}, opts.digits);
   document doc = document_for("decode");
-  doc["input"] = joined(tokens);
+  doc["input"] = valid_utf8(joined(tokens));
   doc["row"] = row_doc(row, nullptr);
   doc["reencoded"] = nullptr;
   if (back.number != row.number)
@@ -216,7 +227,7 @@ document eval_document(const common_options &opts,
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
-          {"operation", s.operation},
+          {"operation", valid_utf8(s.operation)},
           {"decimal", describe(fmt, s.value, s.flags, opts.digits).decimal},
           {"flags", flags_doc(s.flags)}});
     document result{{"format", fmt->name},
@@ -231,7 +242,7 @@ document eval_document(const common_options &opts,
     results.push_back(result);
   }
   document doc = document_for("eval");
-  doc["expression"] = expression;
+  doc["expression"] = valid_utf8(expression);
   doc["results"] = results;
   return doc;
 }
@@ -283,7 +294,8 @@ document error_document(const char *command, const std::string &message,
   document doc{{"schema", document_schema}, {"command", nullptr}};
   if (command)
     doc["command"] = command;
-  doc["error"] = document{{"message", message}, {"exit_status", status}};
+  doc["error"] =
+      document{{"message", valid_utf8(message)}, {"exit_status", status}};
   return doc;
 }
 
@@ -577,25 +589,36 @@ std::string specials_cell(const document &f) {
   std::string out;
   for (const char *key : {"infinity", "nan", "signed_zero", "subnormals"})
     if (f["specials"][key].get<bool>())
-      out += (out.empty() ? "" : ",") + std::string(key);
-  return out.empty() ? "-" : out;
+      out += (out.empty() ? "" : ", ") + std::string(key);
+  return out.empty() ? "none" : out;
 }
 
+// One block per format: its name and aliases, its parameters, then its
+// extremes one a line (the widest formats' extremes take 50 columns).
 std::string render_formats(const document &doc) {
-  std::vector<std::vector<std::string>> cells(1);
-  cells[0] = {"name",    "b",       "p",          "emin",
-              "emax",    "largest", "min normal", "min subnormal",
-              "epsilon", "specials"};
+  std::string out;
   for (const document &f : doc["formats"]) {
+    std::string aliases;
+    for (const document &a : f["aliases"])
+      aliases += (aliases.empty() ? " (" : ", ") + a.get<std::string>();
+    if (!aliases.empty())
+      aliases += ")";
     const document &sub = f["smallest_subnormal"];
-    cells.push_back({f["name"], f["radix"].dump(), f["precision"].dump(),
-                     f["emin"].dump(), f["emax"].dump(),
-                     f["largest_finite"]["decimal"],
-                     f["smallest_normal"]["decimal"],
-                     sub.is_null() ? "none" : sub["decimal"].get<std::string>(),
-                     f["epsilon"]["decimal"], specials_cell(f)});
+    std::vector<std::vector<std::string>> lines = {
+        {"  largest finite", f["largest_finite"]["decimal"]},
+        {"  smallest normal", f["smallest_normal"]["decimal"]},
+        {"  smallest subnormal",
+         sub.is_null() ? "none" : sub["decimal"].get<std::string>()},
+        {"  epsilon", f["epsilon"]["decimal"]},
+        {"  specials", specials_cell(f)}};
+    out += (out.empty() ? "" : "\n") + f["name"].get<std::string>() + aliases +
+           "\n  radix " + f["radix"].dump() + ", precision " +
+           f["precision"].dump() + ", exponents " + f["emin"].dump() + " to " +
+           f["emax"].dump() + ", " + f["image_bits"].dump() + "-bit image in " +
+           f["image_words"].dump() +
+           (f["image_words"] == 1 ? " word\n" : " words\n") + layout(lines);
   }
-  return layout(cells);
+  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -631,14 +654,14 @@ void unmark(std::vector<std::string> &values) {
 }
 
 const char *const exit_status_text =
-    "Exit status: 0 success; 2 bad input (one line on stderr naming what is "
-    "wrong, and nothing on stdout); any other status is an internal error.";
+    "Exit status: 0 success; 2 bad input (one line on stderr naming what is\n"
+    "wrong, and nothing on stdout); any other status is an internal error.\n";
 
 const char *const negative_value_text =
-    "A value that starts with '-' looks like an option: put '--' before it "
-    "(everything after '--' is a value).  Negative numbers and -Inf, -NaN, "
-    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such "
-    "as -abs(2) needs it.";
+    "A value that starts with '-' looks like an option: put '--' before it\n"
+    "(everything after '--' is a value).  Negative numbers and -Inf, -NaN,\n"
+    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such\n"
+    "as -abs(2) needs it.  Quote nan(...) and expressions for the shell.\n";
 
 void add_common(CLI::App *cmd, common_options *opts) {
   cmd->add_flag("--json", opts->json,
@@ -688,6 +711,21 @@ struct parsed_command {
   bool steps = false;
 };
 
+// The parser's complaint about arguments it did not expect, with what to do
+// about the two usual causes: an option the command does not have, and a
+// value that starts with '-'.
+std::string extras_message(const std::string &what, const char *command) {
+  const size_t colon = what.find(": ");
+  const std::string first =
+      colon == std::string::npos ? "" : what.substr(colon + 2);
+  if (first.rfind("--", 0) == 0)
+    return "unknown option '" + first.substr(0, first.find(' ')) + "'" +
+           (command ? std::string(" for ") + command + "; 'real " + command +
+                          " --help' lists the options"
+                    : "");
+  return what + " (a value that starts with '-' needs '--' before it)";
+}
+
 command_outcome failure(const char *command, const std::string &message,
                         int status, bool json) {
   command_outcome out;
@@ -712,7 +750,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                          "  real decode double 3fb999999999999a\n"
                          "  real eval --format single '1/3 + powi(2, -30)'\n"
                          "  real formats --json\n\n") +
-             negative_value_text + "\n" + exit_status_text);
+             negative_value_text + exit_status_text);
 
   parsed_command p;
   common_options &opts = p.opts;
@@ -733,7 +771,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                            "  real show --format 'double, single' -- -1e-310\n"
                            "  real show --neighbours --format double 1\n"
                            "  real show --wide --format x87 'snan(0x5)'\n\n") +
-               negative_value_text + "\n" + exit_status_text);
+               negative_value_text + exit_status_text);
   add_common(show, &opts);
 
   CLI::App *decode = app.add_subcommand(
@@ -776,7 +814,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
                            "'1e308 * 10'\n"
                            "  real eval --steps '0.1 + 0.2 == 0.3'\n"
                            "  real eval -- '-abs(2) / 0'\n\n") +
-               negative_value_text + "\n" + exit_status_text);
+               negative_value_text + exit_status_text);
   add_common(eval, &opts);
 
   CLI::App *formats = app.add_subcommand(
@@ -805,22 +843,15 @@ command_outcome run_command(const std::vector<std::string> &args) {
         command = name;
   try {
     app.parse(argv);
-  } catch (const CLI::CallForHelp &e) {
-    command_outcome out;
-    std::ostringstream text, err;
-    app.exit(e, text, err);
-    out.text = text.str();
-    return out;
-  } catch (const CLI::CallForAllHelp &e) {
+  } catch (const CLI::Success &e) {
+    // --help (and any flag that prints and stops, as a version flag would).
     command_outcome out;
     std::ostringstream text, err;
     app.exit(e, text, err);
     out.text = text.str();
     return out;
   } catch (const CLI::ExtrasError &e) {
-    return failure(command,
-                   unmarked(e.what()) +
-                       " (a value that starts with '-' needs '--' before it)",
+    return failure(command, extras_message(unmarked(e.what()), command),
                    exit_bad_input, wants_json);
   } catch (const CLI::ParseError &e) {
     return failure(command, unmarked(e.what()), exit_bad_input, wants_json);

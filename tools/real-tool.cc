@@ -1,5 +1,6 @@
 #include "tools/real-tool.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -84,6 +85,18 @@ bool same_value(const real_format *fmt, const real_value &a,
   return real_identical(&a, &b);
 }
 
+// |X| is below the smallest normal value of FMT (zero included).
+bool is_tiny(const real_format *fmt, const real_value &x) {
+  if (x.cl == rvc_zero)
+    return true;
+  if (x.cl != rvc_normal)
+    return false;
+  real_value min_normal;
+  real_min_normal(&min_normal, fmt);
+  const real_value magnitude = real_value_abs(&x);
+  return real_compare(LT_EXPR, &magnitude, &min_normal);
+}
+
 // The exceptions of rounding the value EXACT, read from text, to ROUNDED in
 // FMT.
 ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
@@ -98,8 +111,7 @@ ieee_flags reading_flags(const real_format *fmt, const real_value &exact,
   f.inexact = true;
   if (real_isinf(&exact) || real_isinf(&rounded))
     f.overflow = true;
-  else if (rounded.cl == rvc_zero ||
-           (fmt->b == 2 && real_exponent(&rounded) < fmt->emin))
+  else if (exact.cl != rvc_zero && is_tiny(fmt, exact))
     f.underflow = true;
   return f;
 }
@@ -251,10 +263,13 @@ const char *class_name(const real_format *fmt, const real_value &r) {
       return "infinity";
     case rvc_nan:
       return "nan";
-    default:
-      if (!r.decimal && fmt->b == 2 && real_exponent(&r) < fmt->emin)
-        return "subnormal";
-      return "normal";
+    default: {
+      real_value min_normal;
+      real_min_normal(&min_normal, fmt);
+      const real_value magnitude = real_value_abs(&r);
+      return real_compare(LT_EXPR, &magnitude, &min_normal) ? "subnormal"
+                                                            : "normal";
+    }
   }
 }
 
@@ -379,20 +394,27 @@ void describe_binary(format_row &row) {
     row.leading_bit = internal || real_exponent(&v) >= fmt->emin ? 1 : 0;
 }
 
-// The exponent and coefficient of a decimal value, read from its BID image
-// (the DPD image holds the same exponent and coefficient).
+// The fields of the BID image of the decimal value of ROW, whatever the
+// encoding: the numbers in them (exponent, coefficient, NaN payload) are
+// the same in the DPD image, where they are written in declets.
+std::vector<image_field> bid_fields(const format_row &row) {
+  const int saved = global_options.x_flag_decimal_dpd;
+  global_options.x_flag_decimal_dpd = 0;
+  long bid[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(bid, &row.value, row.fmt);
+  std::vector<image_field> fields = fields_of(row.fmt, bid);
+  global_options.x_flag_decimal_dpd = saved;
+  return fields;
+}
+
+// The exponent and coefficient of a decimal value.
 void describe_decimal(format_row &row) {
   const real_value &v = row.value;
   if (v.cl == rvc_inf || v.cl == rvc_nan) {
     row.significand = "0";
     return;
   }
-  const int saved = global_options.x_flag_decimal_dpd;
-  global_options.x_flag_decimal_dpd = 0;
-  long bid[REAL_MAX_IMAGE_WORDS] = {0};
-  real_to_target_fmt(bid, &v, row.fmt);
-  const std::vector<image_field> fields = fields_of(row.fmt, bid);
-  global_options.x_flag_decimal_dpd = saved;
+  const std::vector<image_field> fields = bid_fields(row);
 
   const bool second_form = !field_bits(fields, "combination", false).empty();
   const std::string coefficient = field_bits(fields, "coefficient", false);
@@ -406,16 +428,29 @@ void describe_decimal(format_row &row) {
   row.unbiased_exponent = row.biased_exponent - (row.fmt->p - row.fmt->emin);
 }
 
-// The payload of a NaN: the trailing significand field, without the bit
-// that tells quiet from signalling in binary formats that keep it there.
+// The payload of a NaN: the bits of the trailing significand field that a
+// NaN uses, without the bit that tells quiet from signalling in binary
+// formats that keep it there; for decimal formats the number the field
+// holds.
 std::string nan_payload(const format_row &row) {
+  const std::vector<image_field> fields =
+      row.fmt->b == 10 ? bid_fields(row) : row.fields;
   for (const char *name :
        {"fraction", "coefficient continuation", "significand"}) {
-    std::string bits = field_bits(row.fields, name, false);
+    std::string bits = field_bits(fields, name, false);
     if (bits.empty())
       continue;
-    if (row.fmt->b == 2 && row.fmt != &real_internal_format)
-      bits.erase(0, 1);
+    if (row.fmt->b == 2) {
+      // A NaN uses the top PNAN bits of the internal significand, which has
+      // no quiet bit, and the top PNAN - 1 bits of a fraction, the first of
+      // them the quiet bit.
+      const bool internal = row.fmt == &real_internal_format;
+      const size_t used =
+          static_cast<size_t>(row.fmt->pnan - (internal ? 0 : 1));
+      bits.erase(std::min(bits.size(), used));
+      if (!internal)
+        bits.erase(0, 1);
+    }
     return binary_to_hex(bits.empty() ? "0" : bits);
   }
   return "0";
@@ -698,18 +733,6 @@ result<std::vector<const real_format *>> find_formats(
 
 namespace {
 
-// |X| is below the smallest normal value of FMT (zero included).
-bool is_tiny(const real_format *fmt, const real_value &x) {
-  if (x.cl == rvc_zero)
-    return true;
-  if (x.cl != rvc_normal)
-    return false;
-  real_value min_normal;
-  real_min_normal(&min_normal, fmt);
-  const real_value magnitude = real_value_abs(&x);
-  return real_compare(LT_EXPR, &magnitude, &min_normal);
-}
-
 // In a format without infinities, WIDE rounded with an unbounded exponent
 // lies above the largest finite value.  Scaling by a power of two is exact
 // and keeps the rounding the same, so WIDE is rounded a little below the top
@@ -840,9 +863,14 @@ class folder {
 
   // *R = the result WIDE of an operation on OPERANDS (LOST when the 160-bit
   // result lost bits), rounded to the format; the step is recorded.
-  void finish(size_t start, real_value *r, const real_value &wide, bool lost,
+  void finish(size_t start, real_value *r, const real_value &wide_in, bool lost,
               std::initializer_list<const real_value *> operands,
               bool divides_by_zero = false) {
+    // An operation on a signalling NaN delivers a quiet one.
+    real_value wide = wide_in;
+    for (const real_value *op : operands)
+      if (real_isnan(op) && op->signalling && real_isnan(&wide))
+        wide.signalling = 0;
     real_value rounded = wide;
     real_convert(&rounded, mode_, &rounded);
     const ieee_flags f = operation_flags(fmt_, mode_, operands, wide, lost,
@@ -978,17 +1006,20 @@ class folder {
                         long long *n, bool *saturated) {
     if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
       return fail_at("the second argument of '" + name + "' is not an integer");
-    *n = real_to_integer(&v);
-    *saturated = false;
-    if (*n != INT64_MAX && *n != INT64_MIN)
+    real_value limit, negative_limit;
+    real_ldexp(&limit, &dconst1, 63);
+    negative_limit = real_value_negate(&limit);
+    *saturated = !real_compare(LT_EXPR, &v, &limit) ||
+                 real_compare(LT_EXPR, &v, &negative_limit);
+    if (!*saturated) {
+      bool fail = false;
+      *n = real_to_integer(&v, &fail, 128).elt(0);
       return true;
+    }
     real_value half;
     real_arithmetic(&half, MULT_EXPR, &v, &dconsthalf);
     const bool odd = !real_isinteger(&half, VOIDmode);
-    real_value limit;
-    real_from_integer(&limit, VOIDmode, wi::shwi(*n, 64), SIGNED);
-    *saturated = !real_compare(EQ_EXPR, &v, &limit);
-    if (*n == INT64_MAX)
+    if (!real_isneg(&v))
       *n = odd ? INT64_MAX : INT64_MAX - 1;
     else
       *n = odd ? INT64_MIN + 1 : INT64_MIN;
@@ -1224,7 +1255,6 @@ result<fold_result> fold_expression(const std::string &text,
   out.is_comparison = e.value.is_comparison;
   out.truth = e.value.truth;
   out.flags = f.flags();
-  out.inexact = out.flags.inexact;
   out.steps = f.steps();
   out.row = describe(fmt, e.value.v, out.flags, digits);
   return result<fold_result>::success(out);

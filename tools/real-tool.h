@@ -164,8 +164,7 @@ struct fold_step {
 struct fold_result {
   bool is_comparison = false;
   bool truth = false;
-  bool inexact = false;
-  ieee_flags flags;  // of every step and literal
+  ieee_flags flags;  // of every step, literal and the comparison
   std::vector<fold_step> steps;
   format_row row;
 };
@@ -195,7 +194,8 @@ result<std::vector<const real_format *>> find_formats(
     const std::vector<std::string> &lists);
 
 // The names of the class of R: "zero", "normal", "subnormal"... as seen in
-// the format (a normal record below the format's emin is a subnormal).
+// the format (a normal record below the format's smallest normal value is a
+// subnormal, in decimal formats too).
 const char *class_name(const real_format *fmt, const real_value &r);
 
 }  // namespace real_tool
