@@ -48,7 +48,7 @@ http_reply error_reply(int status, const std::string &message,
 
 // How a request parameter becomes part of the command line.
 enum class param_kind {
-  option,      // --NAME VALUE
+  option,      // --NAME=VALUE
   flag,        // --NAME when the value is "1" or "true"
   positional,  // VALUE after "--"
   words,       // the value's blank-separated tokens after "--"
@@ -135,7 +135,9 @@ std::vector<std::string> command_arguments(const api_command &command,
     const std::string &value = it->second;
     switch (rule.kind) {
       case param_kind::option:
-        options.insert(options.end(), {rule.option, value});
+        // One argument, so that a value that looks like an option (--help)
+        // is still the option's value.
+        options.push_back(std::string(rule.option) + "=" + value);
         break;
       case param_kind::flag:
         if (value == "1" || value == "true")
