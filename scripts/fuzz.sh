@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-targets=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr fuzz_tool)
+targets=(fuzz_parse fuzz_nan fuzz_decode fuzz_print fuzz_arith fuzz_expr fuzz_tool
+         fuzz_serve)
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target "${targets[@]}"

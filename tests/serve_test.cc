@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/json-schema.h"
 #include "tools/real-commands.h"
 
 extern char **environ;
@@ -24,6 +26,15 @@ namespace {
 using real_tool::answer_request;
 using real_tool::request_params;
 using json = nlohmann::json;
+
+// Empty when the body of an API reply is a document of docs/tool.md.
+std::string schema_mismatch(const std::string &body) {
+  static const json_schema::validator schema = [] {
+    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
+    return json_schema::validator(json::parse(in));
+  }();
+  return schema.check(json::parse(body));
+}
 
 TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
   const struct {
@@ -67,6 +78,7 @@ TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
     EXPECT_EQ(json::parse(reply.body), json::parse(expected.doc.dump()))
         << c.path << " " << c.args.back();
     EXPECT_EQ(answer_request("POST", c.path, c.params).body, reply.body);
+    EXPECT_EQ(schema_mismatch(reply.body), "") << c.path;
   }
 }
 
@@ -119,13 +131,16 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
       {"GET", "/api", {}, 404, "/api"},
       {"GET", "/tools/serve.cc", {}, 404, "serve.cc"},
       {"GET", "/../CMakeLists.txt", {}, 404, "CMakeLists"},
+      // Bytes that are not UTF-8, quoted in the message.
+      {"GET", "/\xf0\x28", {}, 404, "/\xef\xbf\xbd("},
+      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\xef\xbf\xbd"},
   };
   for (const auto &c : cases) {
     const auto reply = answer_request(c.method, c.path, c.params);
     EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
     EXPECT_EQ(reply.content_type, "application/json");
+    EXPECT_EQ(schema_mismatch(reply.body), "") << c.path;
     const json doc = json::parse(reply.body);
-    EXPECT_EQ(doc["schema"], 1);
     EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.message),
               std::string::npos)
         << reply.body;

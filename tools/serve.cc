@@ -31,8 +31,11 @@ struct refusal {
   std::string message;
 };
 
+// Requests may carry any bytes, and messages quote them: bytes that are not
+// UTF-8 become U+FFFD, as JSON text must be UTF-8.
 http_reply json_reply(int status, const document &doc) {
-  return {status, "application/json", doc.dump(2) + "\n"};
+  return {status, "application/json",
+          doc.dump(2, ' ', false, document::error_handler_t::replace) + "\n"};
 }
 
 // The tool's error document, for errors the server finds itself.
