@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -64,9 +65,10 @@ document eval_result(const std::string &format, const std::string &expr) {
 // The names of the flags that are set, comma-separated ("-" for none).
 std::string set_flags(const document &flags) {
   std::string out;
-  for (const auto &f : flags.items())
-    if (f.value().get<bool>())
-      out += (out.empty() ? "" : ",") + f.key();
+  for (const char *key :
+       {"inexact", "overflow", "underflow", "division_by_zero", "invalid"})
+    if (flags[key].get<bool>())
+      out += (out.empty() ? "" : ",") + std::string(key);
   return out.empty() ? "-" : out;
 }
 
@@ -645,6 +647,23 @@ TEST(Decode, ReencodingAndSignallingNaNs) {
   EXPECT_TRUE(doc_of({"decode", "single", "3f800000"})["reencoded"].is_null());
 }
 
+// Every half image decodes to a text that reads back as the same image:
+// the default digits identify every value, and NaN texts keep payloads.
+TEST(Decode, EveryHalfImageRoundTripsThroughItsText) {
+  for (const real_format *fmt : {&ieee_half_format, &arm_half_format}) {
+    for (uint32_t image = 0; image < 0x10000; image++) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04x", image);
+      const auto decoded = real_tool::decode_words(fmt, {hex}, 0);
+      ASSERT_TRUE(decoded.ok) << hex;
+      const auto shown = real_tool::show_value(decoded.value.decimal, fmt, 0);
+      ASSERT_TRUE(shown.ok) << hex << " " << decoded.value.decimal;
+      EXPECT_EQ(shown.value.number, hex)
+          << fmt->name << " " << decoded.value.decimal;
+    }
+  }
+}
+
 // Images of the internal format that are not a value the module can hold
 // are refused, and so the library never sees them.
 TEST(Decode, MalformedInternalImages) {
@@ -759,6 +778,124 @@ TEST(Eval, ExceptionsOfEveryStep) {
       real_tool::run_command({"eval", "--steps", "1e308*10"}).text;
   EXPECT_NE(text.find("inexact,overflow"), std::string::npos) << text;
   EXPECT_NE(text.find("1e308*10"), std::string::npos) << text;
+}
+
+// Random operands, mostly near the ends of the range and of the subnormals,
+// with zeros, infinities and NaNs among them.
+template <typename T, typename Bits>
+T random_operand(std::mt19937_64 &rng) {
+  constexpr int mantissa = std::numeric_limits<T>::digits - 1;
+  constexpr int width = sizeof(T) * 8;
+  const Bits sign = static_cast<Bits>(rng() & 1) << (width - 1);
+  const Bits fraction = static_cast<Bits>(rng()) & ((Bits{1} << mantissa) - 1);
+  const int max_exp = (1 << (width - 1 - mantissa)) - 1;
+  int e;
+  switch (rng() % 8) {
+    case 0:
+      e = static_cast<int>(rng() % 3);  // subnormals and the smallest normals
+      break;
+    case 1:
+      e = max_exp - 1 - static_cast<int>(rng() % 3);  // the largest values
+      break;
+    case 2:
+      e = rng() % 2 ? 0 : max_exp;  // zeros, subnormals, infinities, NaNs
+      break;
+    case 3:
+      e = (max_exp >> 1) + static_cast<int>(rng() % 5) - 2;  // near 1
+      break;
+    default:
+      e = static_cast<int>(rng() % (max_exp + 1));
+  }
+  const Bits bits =
+      sign | static_cast<Bits>(e) << mantissa | (rng() % 4 == 0 ? 0 : fraction);
+  T v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// An operand as expression text: hexadecimal for numbers (in parentheses
+// when negative), the words for infinities and NaNs.
+template <typename T, typename Bits>
+std::string operand_text(T v) {
+  if (std::isnan(v)) {
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof v);
+    const Bits quiet = Bits{1} << (std::numeric_limits<T>::digits - 2);
+    return bits & quiet ? "nan" : "snan";
+  }
+  if (std::isinf(v))
+    return v < 0 ? "(-inf)" : "inf";
+  char text[64];
+  std::snprintf(text, sizeof text, v < 0 || std::signbit(v) ? "(%a)" : "%a",
+                static_cast<double>(v));
+  return text;
+}
+
+// The exceptions the host raises for A OP B.
+template <typename T>
+std::string host_flags(char op, T a, T b, T *r) {
+  volatile T x = a, y = b;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile T z = op == '+'   ? x + y
+                 : op == '-' ? x - y
+                 : op == '*' ? x * y
+                             : x / y;
+  const int raised = std::fetestexcept(FE_ALL_EXCEPT);
+  *r = z;
+  std::string out;
+  const struct {
+    int bit;
+    const char *name;
+  } names[] = {{FE_INEXACT, "inexact"},
+               {FE_OVERFLOW, "overflow"},
+               {FE_UNDERFLOW, "underflow"},
+               {FE_DIVBYZERO, "division_by_zero"},
+               {FE_INVALID, "invalid"}};
+  for (const auto &n : names)
+    if (raised & n.bit)
+      out += (out.empty() ? "" : ",") + std::string(n.name);
+  return out.empty() ? "-" : out;
+}
+
+// The exceptions and result of every operation of eval agree with the host
+// CPU's, on random single and double operands.  The host detects tininess
+// after rounding and the tool before it: the two differ only for results
+// that round to the smallest normal, which are left out.
+template <typename T, typename Bits>
+void expect_host_arithmetic(const real_format *fmt, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  int compared = 0;
+  for (int i = 0; i < 3000; i++) {
+    const T a = random_operand<T, Bits>(rng), b = random_operand<T, Bits>(rng);
+    const char op = "+-*/"[rng() % 4];
+    T host;
+    const std::string flags = host_flags(op, a, b, &host);
+    if (std::fabs(host) == std::numeric_limits<T>::min())
+      continue;
+    const std::string expr =
+        operand_text<T, Bits>(a) + " " + op + " " + operand_text<T, Bits>(b);
+    auto folded = real_tool::fold_expression(expr, fmt, 0);
+    ASSERT_TRUE(folded.ok) << expr;
+    const real_tool::ieee_flags &f = folded.value.flags;
+    const document flags_doc = {{"inexact", f.inexact},
+                                {"overflow", f.overflow},
+                                {"underflow", f.underflow},
+                                {"division_by_zero", f.division_by_zero},
+                                {"invalid", f.invalid}};
+    SCOPED_TRACE(expr + " in " + fmt->name + ", seed " + std::to_string(seed));
+    EXPECT_EQ(set_flags(flags_doc), flags);
+    if (std::isnan(host))
+      EXPECT_EQ(folded.value.row.value.cl, rvc_nan);
+    else
+      EXPECT_EQ(folded.value.row.number, host_image(host));
+    compared++;
+  }
+  EXPECT_GT(compared, 2500);
+}
+
+TEST(Eval, ExceptionsAgreeWithTheHost) {
+  expect_host_arithmetic<double, uint64_t>(&ieee_double_format, 1919);
+  expect_host_arithmetic<float, uint32_t>(&ieee_single_format, 1920);
 }
 
 // Integer arguments beyond what the operation can represent give the
@@ -974,6 +1111,9 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"eval 'powi(2, 0.5)'",
        "real: the second argument of 'powi' is not an integer at column 13 "
        "of 'powi(2, 0.5)'\n"},
+      {"eval 'ldexp(1, 1e400)'",
+       "real: the second argument of 'ldexp' is not a finite integer at "
+       "column 16 of 'ldexp(1, 1e400)'\n"},
       {"eval -abs 2",
        "real: The following argument was not expected: -abs (a value that "
        "starts with '-' needs '--' before it)\n"},

@@ -1004,7 +1004,10 @@ class folder {
   // of a power), and *SATURATED says so.
   bool integer_argument(const real_value &v, const std::string &name,
                         long long *n, bool *saturated) {
-    if (!real_isfinite(&v) || !real_isinteger(&v, VOIDmode))
+    if (!real_isfinite(&v))
+      return fail_at("the second argument of '" + name +
+                     "' is not a finite integer");
+    if (!real_isinteger(&v, VOIDmode))
       return fail_at("the second argument of '" + name + "' is not an integer");
     real_value limit, negative_limit;
     real_ldexp(&limit, &dconst1, 63);
