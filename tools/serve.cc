@@ -4,6 +4,7 @@
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
@@ -308,9 +309,13 @@ void open_browser(const std::string &url) {
   const char *argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr,
-                   const_cast<char *const *>(argv), environ) != 0)
+                   const_cast<char *const *>(argv), environ) != 0) {
     std::fprintf(stderr, "real: cannot start a browser; open %s\n",
                  url.c_str());
+    return;
+  }
+  // Reaped when it ends, so that it leaves no zombie behind.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 std::string url_host(const std::string &host) {
