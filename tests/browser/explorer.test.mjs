@@ -183,7 +183,9 @@ function randomValues(count) {
 test("typed values render the tool's bits and digits in every format", async () => {
   const page = await newPage();
   await open(page, "");
+  await page.click("#formats-box summary");
   await page.click("#formats-all");
+  assert.equal(await page.textContent("#formats-chosen"), `all ${formats.length}`);
   const values = [...BOUNDARY_VALUES, ...randomValues(12)];
   for (const value of values) {
     await page.fill("#input", value);
@@ -243,6 +245,11 @@ test("previous and next step to the neighbours", async () => {
   await rendered(page, () => page.click('[data-step="previous"]'));
   await rendered(page, () => page.click('[data-step="previous"]'));
   assert.equal((await cards(page))[0].image, "0x3bff");
+  // A folded value has neighbours too.
+  await open(page, "?value=1/3&formats=ieee_single");
+  assert.equal((await cards(page))[0].image, "0x3eaaaaab");
+  await rendered(page, () => page.click('[data-step="next"]'));
+  assert.equal((await cards(page))[0].image, "0x3eaaaaac");
   await page.close();
 });
 

@@ -56,6 +56,15 @@ function showViewInForm(view) {
   $("digits").value = view.digits;
   for (const box of document.querySelectorAll("#format-list input"))
     box.checked = view.formats.includes(box.value);
+  showChosenFormats();
+}
+
+// The summary of the (folded) format list names the chosen ones.
+function showChosenFormats() {
+  const chosen = [...document.querySelectorAll("#format-list input:checked")]
+    .map((box) => box.value);
+  $("formats-chosen").textContent = chosen.length === knownFormats.length
+    ? `all ${chosen.length}` : chosen.join(", ") || "none";
 }
 
 // Moves to VIEW: a new history entry, the form and the cards.
@@ -109,9 +118,22 @@ async function valueRows(view) {
     const first = doc.results[0];
     if (first.comparison !== null)
       return { rows: [], note: `${view.value} is ${first.comparison}` };
-    return { rows: doc.results.map((r) => r.row),
+    return { rows: await withNeighbours(doc.results.map((r) => r.row), view),
              note: "folded with every step rounded to each format" };
   }
+}
+
+// ROWS with the neighbours of their values, which the documents of eval
+// leave out, from show.
+async function withNeighbours(rows, view) {
+  return Promise.all(rows.map(async (row) => {
+    if (row.neighbours) return row;
+    const doc = await api("/api/show", withDigits(
+      { value: exactText(row), format: row.format, neighbours: true }, view));
+    const again = doc.values[0].rows[0];
+    return again.image === row.image
+      ? { ...row, neighbours: again.neighbours } : row;
+  }));
 }
 
 // The text that reads back as exactly the value of ROW.
@@ -357,7 +379,9 @@ function buildForm() {
   const pick = (names) => {
     for (const box of document.querySelectorAll("#format-list input"))
       box.checked = names.includes(box.value);
+    showChosenFormats();
   };
+  list.addEventListener("change", showChosenFormats);
   $("formats-common").addEventListener("click", () => pick(COMMON_FORMATS));
   $("formats-all").addEventListener("click", () => pick(knownFormats));
   $("query").addEventListener("submit", (event) => {
