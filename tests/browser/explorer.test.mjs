@@ -99,6 +99,7 @@ function cards(page) {
     decimal: a.querySelectorAll("dd")[0].dataset.full,
     hexadecimal: a.querySelectorAll("dd")[1].dataset.full,
     image: a.querySelector("dd.image").textContent,
+    words: a.querySelector("dd.words").textContent,
     badges: [...a.querySelectorAll(".badge")].map((b) => b.textContent),
   })));
 }
@@ -114,6 +115,7 @@ function assertCardsMatch(shown, rows, context) {
     assert.equal(card.decimal, row.decimal, where);
     assert.equal(card.hexadecimal, row.hexadecimal, where);
     assert.equal(card.image, "0x" + row.image, where);
+    assert.equal(card.words, row.words.join(" "), where);
     assert.deepEqual(card.badges, [row.class, row.status], where);
   });
 }
@@ -205,6 +207,21 @@ test("expressions fold in each chosen format", async () => {
     const doc = toolDocument(["eval", "--format", chosen.join(","), "--", expr]);
     assertCardsMatch(await cards(page), doc.results.map((r) => r.row), `expression ${expr}`);
   }
+  await page.close();
+});
+
+test("the DPD encoding and the other word order are views of their own", async () => {
+  const page = await newPage();
+  const chosen = ["decimal_single", "decimal_double", "decimal_quad", "ieee_double", "vax_d"];
+  for (const value of ["1e-95", "-9.999999e96", "123456789012345678", "nan(0x12)"]) {
+    await open(page, "?" + new URLSearchParams({ value, formats: chosen.join(","),
+                                                 encoding: "dpd", word_order: "off" }));
+    const doc = toolDocument(["show", "--decimal-encoding", "dpd", "--word-order-option", "off",
+                              "--format", chosen.join(","), "--", value]);
+    assertCardsMatch(await cards(page), doc.values[0].rows, `DPD, word order off: ${value}`);
+  }
+  assert.equal(await page.inputValue("#encoding"), "dpd");
+  assert.equal(await page.inputValue("#word-order"), "off");
   await page.close();
 });
 

@@ -27,6 +27,8 @@ function viewFromAddress() {
     formats: formats.length ? formats : COMMON_FORMATS.filter(
       (f) => knownFormats.includes(f)),
     digits: /^\d+$/.test(q.get("digits") || "") ? q.get("digits") : "",
+    encoding: q.get("encoding") === "dpd" ? "dpd" : "",
+    wordOrder: q.get("word_order") === "off" ? "off" : "",
   };
 }
 
@@ -36,6 +38,8 @@ function addressOf(view) {
   if (view.read !== "value") q.set("read", view.read);
   q.set("formats", view.formats.join(","));
   if (view.digits) q.set("digits", view.digits);
+  if (view.encoding) q.set("encoding", view.encoding);
+  if (view.wordOrder) q.set("word_order", view.wordOrder);
   return "?" + q.toString();
 }
 
@@ -47,6 +51,8 @@ function viewFromForm() {
     read: $("read").value,
     formats,
     digits: $("digits").value,
+    encoding: $("encoding").value,
+    wordOrder: $("word-order").value,
   };
 }
 
@@ -54,6 +60,8 @@ function showViewInForm(view) {
   $("input").value = view.value;
   $("read").value = view.read;
   $("digits").value = view.digits;
+  $("encoding").value = view.encoding;
+  $("word-order").value = view.wordOrder;
   for (const box of document.querySelectorAll("#format-list input"))
     box.checked = view.formats.includes(box.value);
   showChosenFormats();
@@ -91,15 +99,18 @@ async function api(path, params) {
   return doc;
 }
 
-function withDigits(params, view) {
+// PARAMS with the view's options: digits, decimal encoding, word order.
+function withOptions(params, view) {
   if (view.digits) params.digits = view.digits;
+  if (view.encoding) params.decimal_encoding = view.encoding;
+  if (view.wordOrder) params.word_order = view.wordOrder;
   return params;
 }
 
 // The rows of VALUE (a number or an expression) in the view's formats.
 async function valueRows(view) {
   try {
-    const doc = await api("/api/show", withDigits(
+    const doc = await api("/api/show", withOptions(
       { value: view.value, format: view.formats.join(","), neighbours: true },
       view));
     return { rows: doc.values[0].rows };
@@ -107,7 +118,7 @@ async function valueRows(view) {
     if (!(numberError instanceof ApiError)) throw numberError;
     let doc;
     try {
-      doc = await api("/api/eval", withDigits(
+      doc = await api("/api/eval", withOptions(
         { expr: view.value, format: view.formats.join(",") }, view));
     } catch (exprError) {
       if (!(exprError instanceof ApiError)) throw exprError;
@@ -128,7 +139,7 @@ async function valueRows(view) {
 async function withNeighbours(rows, view) {
   return Promise.all(rows.map(async (row) => {
     if (row.neighbours) return row;
-    const doc = await api("/api/show", withDigits(
+    const doc = await api("/api/show", withOptions(
       { value: exactText(row), format: row.format, neighbours: true }, view));
     const again = doc.values[0].rows[0];
     return again.image === row.image
@@ -146,12 +157,12 @@ function exactText(row) {
 async function imageRows(view) {
   const first = view.formats[0];
   const decode = (digits) => api("/api/decode",
-    withDigits({ format: first, image: view.value }, { digits }));
+    withOptions({ format: first, image: view.value }, { ...view, digits }));
   const decoded = (await decode(view.digits)).row;
   // Decimal formats read back exactly only from all their digits.
   const exact = view.digits && decoded.hexadecimal === "N/A"
     ? (await decode("")).row : decoded;
-  const doc = await api("/api/show", withDigits(
+  const doc = await api("/api/show", withOptions(
     { value: exactText(exact), format: view.formats.join(","),
       neighbours: true }, view));
   const [again, ...others] = doc.values[0].rows;
@@ -300,7 +311,7 @@ function card(row, view) {
     element("dt", {}, "image"),
     element("dd", { class: "mono image" }, "0x" + row.image),
     element("dt", {}, "words"),
-    element("dd", { class: "mono" }, row.words.join(" ")));
+    element("dd", { class: "mono words" }, row.words.join(" ")));
   for (const [term, text] of extraFacts(row))
     facts.append(element("dt", {}, term), element("dd", { class: "mono" }, text));
   return element("article", { class: "row", "data-format": row.format,
