@@ -250,6 +250,8 @@ TEST(Show, NaNPayloadsInTextAndDocument) {
       {"real_internal", "snan(0x12)", "snan(0x12)", "12", false},
       {"ibm_extended", "nan(0x12)", "nan(0x12)", "12", true},
       {"mips_single", "nan", "nan(0x3fffff)", "3fffff", true},
+      {"motorola_double", "nan(0)", "nan(0x0)", "0", true},
+      {"motorola_double", "nan", "nan(0x7ffffffffffff)", "7ffffffffffff", true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.value) + " in " + c.format);
@@ -275,7 +277,7 @@ TEST(Show, NaNTextReadsBackInEveryFormat) {
   for (const char *encoding : {"bid", "dpd"}) {
     const document doc =
         doc_of({"show", "--decimal-encoding", encoding, "nan", "-snan",
-                "nan(0x12)", "snan(0x3)", "nan(123456)"});
+                "nan(0)", "-snan(0)", "nan(0x12)", "snan(0x3)", "nan(123456)"});
     for (const document &value : doc["values"]) {
       for (const document &row : value["rows"]) {
         if (row["class"] != "nan")

@@ -456,10 +456,23 @@ std::string nan_payload(const format_row &row) {
   return "0";
 }
 
+// The image number that TEXT, a NaN, reads as in FMT.
+std::string nan_image(const real_format *fmt, const std::string &text) {
+  format_binding binding(fmt);
+  real_value exact;
+  const result<real_value> v = read_value(text, fmt, binding.mode(), &exact);
+  long buf[REAL_MAX_IMAGE_WORDS] = {0};
+  real_to_target_fmt(buf, &v.value, fmt);
+  return image_number_text(fmt, buf);
+}
+
+// [-]nan or [-]snan with the payload, which a zero payload leaves out
+// unless the bare word reads as another NaN (the canonical NaN of a format
+// whose canonical payload is all ones).
 std::string nan_text(const format_row &row) {
   std::string text = row.value.sign ? "-" : "";
   text += row.value.signalling ? "snan" : "nan";
-  if (row.payload != "0")
+  if (row.payload != "0" || nan_image(row.fmt, text) != row.number)
     text += "(0x" + row.payload + ")";
   return text;
 }
