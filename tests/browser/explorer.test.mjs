@@ -4,8 +4,9 @@
 // produced by the command line for the same input.
 //
 // REAL_TOOL: the real binary (default build/default/tools/real);
-// EXPLORER_SCREENSHOT: where the screenshot goes (default
-// build/explorer.png); EXPLORER_SEED: the seed of the random values.
+// EXPLORER_SCREENSHOT: where the desktop screenshot goes (default
+// build/explorer.png; the 360-pixel one goes to build/explorer-360.png);
+// EXPLORER_SEED: the seed of the random values.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawn, execFileSync } from "node:child_process";
@@ -331,7 +332,7 @@ test("every control is labelled and the page fits 360 pixels", async () => {
   });
   assert.deepEqual(overflowing, [], "no horizontal scrolling at 360 px");
   assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
-  await page.screenshot({ path: screenshot.replace(/\.png$/, "-360.png"), fullPage: true });
+  await page.screenshot({ path: path.join(root, "build/explorer-360.png"), fullPage: true });
   await page.close();
 });
 
