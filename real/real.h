@@ -452,7 +452,8 @@ size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,
 
 // Every digit of the exact value of R (a binary value has as many
 // significant decimal digits as its significand has bits below the point,
-// up to about 23 million near the bottom of the exponent range).  Binary
+// up to about 23 million near the bottom of the exponent range; a call that
+// asks only for the length does not expand them).  Binary
 // values drop trailing zeros; decimal values keep the digits of their
 // coefficient, so the cohort shows ("1.50e+0" and "1.5e+0" differ).  Zeros,
 // infinities and NaNs print as in real_image_to_shortest_decimal.  Returns
@@ -460,6 +461,17 @@ size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,
 // working memory in proportion to the length.
 size_t real_to_exact_decimal(char *str, size_t buf_size, const real_value *r,
                              real_text_form form);
+// The first MAX_DIGITS (at least one) significant digits of the exact value
+// of R, truncated towards zero, in scientific form: all of them when there
+// are no more ("1.5e-1"), else exactly MAX_DIGITS, and *CUT (when not null)
+// is set.  It costs in proportion to MAX_DIGITS, not to the value's length,
+// so it suits a display of values with millions of digits.  Decimal values
+// cut their coefficient.  Zeros, infinities and NaNs print as in
+// real_to_exact_decimal.  Returns the length and writes as
+// real_image_to_shortest_decimal does.
+size_t real_to_exact_decimal_prefix(char *str, size_t buf_size,
+                                    const real_value *r, size_t max_digits,
+                                    bool *cut = nullptr);
 
 // R rounded to FMT (through its image, as real_to_target_fmt writes it) as
 // C's printf "%a" writes it: "0x1.999999999999ap-4", "-0x1p+0", a leading 1

@@ -27,12 +27,16 @@ fi
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
-  -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=OFF -DREAL_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" real-peers-bench
+  -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
+ninja -C "$build" real-peers-bench real-serve-bench
 
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 "$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
+serve_out=$(mktemp)
+trap 'rm -f "$out" "$serve_out"' EXIT
+"$build/bench/real-serve-bench" --benchmark_color=false \
+  --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
 cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
 cpus=$(nproc)
@@ -90,6 +94,15 @@ compiler=$(clang++ --version | head -n 1)
   echo "## Results"
   echo
   sed -n '/^| format | operation/,$p' "$out"
+  echo
+  echo "## The explorer's server"
+  echo
+  echo "\`real serve\` answering one API request for the hardest single values"
+  echo "(\`bench/serve-bench.cc\`: \`answer_request\`, which builds the tool's"
+  echo "document as an HTTP request does, without the socket); medians of nine"
+  echo "runs, in microseconds.  Without a format the request covers every format."
+  echo
+  sed -n '/^| request |/,$p' "$serve_out"
   echo
   echo "The targets, the profiles behind these figures and what each round of"
   echo "speed work changed are in \`docs/performance-notes.md\`."

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 targets=(fuzz-parse fuzz-nan fuzz-decode fuzz-print fuzz-arith fuzz-expr
-         fuzz-reference fuzz-digits fuzz-tool)
+         fuzz-reference fuzz-digits fuzz-tool
+         fuzz-serve)
 
 cmake --preset asan >/dev/null
 cmake --build --preset asan --target "${targets[@]}"

@@ -9,7 +9,11 @@ set -euo pipefail
 packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
-          clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev)
+          clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev
+          libcpp-httplib-dev chromium chromium-driver)
+# The browser test drives chromium from node; a machine without node gets
+# Debian's.
+if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +31,8 @@ echo "install-deps: installing ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt-get (an unattended upgrade, a parallel build) may hold the lock
+# for a while: wait for it.
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"

@@ -19,6 +19,7 @@ STAGES=(
   "format deps"
   "default-build deps"
   "default-tests default-build"
+  "browser default-build"
   "asan-build deps"
   "fuzz asan-build"
   "asan-tests asan-build"
@@ -46,6 +47,8 @@ stage_tsan-build() {
   cmake --preset tsan -DREAL_WERROR=ON && cmake --build --preset tsan
 }
 stage_tsan-tests() { ctest --preset tsan; }
+# The explorer's page in headless chromium against `real serve`.
+stage_browser() { scripts/browser-test.sh build/default/tools/real; }
 
 # The lines of LOG that say what failed: the failed tests and their first
 # failed assertions; compiler and linker errors with their source lines;

@@ -78,6 +78,55 @@ TEST(ExactDecimal, Fixtures) {
   EXPECT_STREQ(buf, "1000");
 }
 
+// The first digits are those of the whole expansion, cut, with its
+// exponent; at the bottom of real_internal's range (23 million digits) they
+// are MPFR's truncated digits.
+TEST(ExactDecimal, PrefixIsTheExpansionCut) {
+  const uint64_t seed = 11;
+  std::mt19937_64 gen(seed);
+  std::uniform_int_distribution<int> exp_dist(-3000, 3000);
+  for (int i = 0; i < 300 && !HasFailure(); i++) {
+    real_value r = test_util::random_full_normal(gen);
+    set_exponent(&r, exp_dist(gen));
+    const std::string all = exact_text(r);
+    const size_t e_pos = all.find('e');
+    const size_t sign = all[0] == '-' ? 1 : 0;
+    const size_t point = all.find('.') == std::string::npos ? 0 : 1;
+    const size_t digits = e_pos - sign - point;
+    for (size_t k : {size_t{1}, size_t{2}, size_t{40}, digits, digits + 5}) {
+      bool cut;
+      char buf[256];
+      std::string want = all;
+      if (k < digits)
+        want = all.substr(0, sign + (k == 1 ? 1 : k + 1)) + all.substr(e_pos);
+      if (digits > 200)
+        continue;
+      real_to_exact_decimal_prefix(buf, sizeof buf, &r, k, &cut);
+      EXPECT_EQ(buf, want) << "seed 11 value " << i << " k " << k;
+      EXPECT_EQ(cut, k < digits) << "seed 11 value " << i << " k " << k;
+    }
+  }
+  real_value tiny = test_util::random_full_normal(gen);
+  tiny.sign = 1;
+  set_exponent(&tiny, 3 - (1 << 25));
+  char buf[64];
+  bool cut;
+  real_to_exact_decimal_prefix(buf, sizeof buf, &tiny, 20, &cut);
+  EXPECT_TRUE(cut);
+  mpfr_t x;
+  mpfr_init2(x, 200);
+  test_util::to_mpfr(x, tiny);
+  mpfr_exp_t e;
+  char *m = mpfr_get_str(nullptr, &e, 10, 20, x, MPFR_RNDZ);
+  const std::string theirs = std::string("-") + (m + 1)[0] + "." + (m + 2) +
+                             "e-" + std::to_string(1 - e);
+  mpfr_free_str(m);
+  mpfr_clear(x);
+  EXPECT_EQ(buf, theirs);
+  EXPECT_GT(real_to_exact_decimal(nullptr, 0, &tiny, real_text_scientific),
+            10000000u);
+}
+
 // C-style hexadecimal of a value the host has, as the host prints it.
 std::string c_hex(const real_value &r, const real_format *fmt) {
   char buf[128];

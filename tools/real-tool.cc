@@ -302,19 +302,20 @@ namespace {
 // Every digit of R; beyond exact_cap digits, unless UNCAPPED, the first
 // ones and "..." and the exponent.
 std::string exact_text(const real_value &r, bool uncapped) {
+  if (!uncapped) {
+    bool cut;
+    std::string text(exact_cap + 64, '\0');
+    text.resize(real_to_exact_decimal_prefix(&text[0], text.size(), &r,
+                                             exact_cap, &cut));
+    if (cut)
+      text.insert(text.find('e'), "...");
+    return text;
+  }
   const size_t n = real_to_exact_decimal(nullptr, 0, &r, real_text_scientific);
   std::string text(n + 1, '\0');
   real_to_exact_decimal(&text[0], text.size(), &r, real_text_scientific);
   text.resize(n);
-  const size_t e = text.find('e');
-  if (uncapped || e == std::string::npos)
-    return text;
-  // The cap counts digits: the sign and the point are not.
-  const size_t sign = text[0] == '-' ? 1 : 0;
-  const size_t point = e > sign + 1 ? 1 : 0;
-  if (e - sign - point <= exact_cap)
-    return text;
-  return text.substr(0, sign + point + exact_cap) + "..." + text.substr(e);
+  return text;
 }
 
 }  // namespace
@@ -329,11 +330,8 @@ std::string decimal_text(const real_format *fmt, const real_value &r,
                                               real_text_positional);
     if (n < sizeof text)
       return text;
-    std::string big(n + 1, '\0');
-    real_to_shortest_decimal(&big[0], big.size(), &r, fmt,
-                             real_text_positional);
-    big.resize(n);
-    return big;
+    // Only the exact value, where no shorter text reads back, is this long.
+    return exact_text(r, style.exact_uncapped);
   }
   format_binding binding(fmt);
   char text[128];

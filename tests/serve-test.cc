@@ -1,0 +1,297 @@
+// The explorer's server: requests become the tool's commands and their
+// documents, bad requests get JSON errors, the page comes from the binary;
+// and the real server process binds, answers over HTTP and stops cleanly.
+#include "tools/serve.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/json-schema.h"
+#include "tools/real-commands.h"
+
+extern char **environ;
+
+namespace {
+
+using real_tool::answer_request;
+using real_tool::request_params;
+using json = nlohmann::json;
+
+// Empty when the body of an API reply is a document of docs/tool.md.
+std::string schema_mismatch(const std::string &body) {
+  static const json_schema::validator schema = [] {
+    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
+    return json_schema::validator(json::parse(in));
+  }();
+  return schema.check(json::parse(body));
+}
+
+TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
+  const struct {
+    const char *path;
+    request_params params;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"/api/show",
+       {{"value", "0.1"}, {"format", "double,half"}},
+       {"show", "--json", "--format", "double,half", "--", "0.1"}},
+      // A value that looks like an option, digits and neighbours.
+      {"/api/show",
+       {{"value", "-2.5e-310"}, {"digits", "30"}, {"neighbours", "true"}},
+       {"show", "--json", "--digits", "30", "--neighbours", "--", "-2.5e-310"}},
+      {"/api/show",
+       {{"value", "1e-95"},
+        {"format", "decimal32"},
+        {"decimal_encoding", "dpd"}},
+       {"show", "--json", "--format", "decimal32", "--decimal-encoding", "dpd",
+        "--", "1e-95"}},
+      {"/api/decode",
+       {{"format", "ieee_double"}, {"image", "3fb99999 9999999a"}},
+       {"decode", "--json", "--", "ieee_double", "3fb99999", "9999999a"}},
+      {"/api/decode",
+       {{"format", "vax_d"},
+        {"image", "0x0000000000004080"},
+        {"word_order", "off"}},
+       {"decode", "--json", "--word-order-option", "off", "--", "vax_d",
+        "0x0000000000004080"}},
+      {"/api/eval",
+       {{"expr", "-1/3 + 0.5"}, {"format", "single,vax_f"}},
+       {"eval", "--json", "--format", "single,vax_f", "--", "-1/3 + 0.5"}},
+      {"/api/formats", {}, {"formats", "--json"}},
+  };
+  for (const auto &c : cases) {
+    const auto reply = answer_request("GET", c.path, c.params);
+    const auto expected = real_tool::run_command(c.args);
+    ASSERT_EQ(expected.exit_status, 0) << c.args.back();
+    EXPECT_EQ(reply.status, 200) << c.path << " " << reply.body;
+    EXPECT_EQ(reply.content_type, "application/json");
+    EXPECT_EQ(json::parse(reply.body), json::parse(expected.doc.dump()))
+        << c.path << " " << c.args.back();
+    EXPECT_EQ(answer_request("POST", c.path, c.params).body, reply.body);
+    EXPECT_EQ(schema_mismatch(reply.body), "") << c.path;
+  }
+}
+
+TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
+  const struct {
+    const char *method;
+    const char *path;
+    request_params params;
+    int status;
+    const char *message;  // a part of the error message
+  } cases[] = {
+      {"GET", "/api/show", {{"value", "1.2.3"}}, 400, "1.2.3"},
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"format", "binary99"}},
+       400,
+       "binary99"},
+      {"GET", "/api/show", {{"value", "1"}, {"digits", "99"}}, 400, "digits"},
+      // Values that look like options stay values.
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"format", "--help"}},
+       400,
+       "--help"},
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"digits", "--neighbours"}},
+       400,
+       "--neighbours"},
+      {"GET", "/api/show", {}, 400, "missing parameter 'value'"},
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"json", "1"}},
+       400,
+       "unknown parameter 'json'"},
+      {"GET",
+       "/api/decode",
+       {{"format", "ieee_single"}, {"image", "x"}},
+       400,
+       "x"},
+      {"GET", "/api/decode", {{"format", "ieee_half"}}, 400, "image"},
+      {"GET",
+       "/api/eval",
+       {{"expr", std::string(1000, '(') + "1"}},
+       400,
+       "nested"},
+      {"GET", "/api/eval", {{"expr", "1 +"}}, 400, ""},
+      {"DELETE", "/api/show", {{"value", "1"}}, 405, "GET or POST"},
+      {"POST", "/index.html", {}, 405, "GET"},
+      {"GET", "/api", {}, 404, "/api"},
+      {"GET", "/tools/serve.cc", {}, 404, "serve.cc"},
+      {"GET", "/../CMakeLists.txt", {}, 404, "CMakeLists"},
+      // Bytes that are not UTF-8, quoted in the message.
+      {"GET", "/\xf0\x28", {}, 404, "/\xef\xbf\xbd("},
+      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\xef\xbf\xbd"},
+  };
+  for (const auto &c : cases) {
+    const auto reply = answer_request(c.method, c.path, c.params);
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
+    EXPECT_EQ(reply.content_type, "application/json");
+    EXPECT_EQ(schema_mismatch(reply.body), "") << c.path;
+    const json doc = json::parse(reply.body);
+    EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.message),
+              std::string::npos)
+        << reply.body;
+  }
+}
+
+TEST(ServeApi, ServesThePageFromTheBinary) {
+  const auto page = answer_request("GET", "/", {});
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.content_type, "text/html; charset=utf-8");
+  EXPECT_NE(page.body.find("<script src=\"app.js\">"), std::string::npos);
+  EXPECT_EQ(answer_request("GET", "/index.html", {}).body, page.body);
+  const auto script = answer_request("GET", "/app.js", {});
+  EXPECT_EQ(script.content_type, "text/javascript; charset=utf-8");
+  EXPECT_NE(script.body.find("/api/show"), std::string::npos);
+  EXPECT_EQ(answer_request("GET", "/style.css", {}).content_type,
+            "text/css; charset=utf-8");
+}
+
+TEST(ServeApi, ReadsJsonObjectBodies) {
+  request_params params;
+  std::string error;
+  ASSERT_TRUE(real_tool::read_body_params(
+      R"({"value": "0.1", "digits": 5, "neighbours": true})", &params, &error));
+  EXPECT_EQ(params,
+            (request_params{
+                {"value", "0.1"}, {"digits", "5"}, {"neighbours", "true"}}));
+  for (const char *bad : {"[1]", "\"0.1\"", "{\"value\": [1]}",
+                          "{\"value\": {}}", "{\"value\": null}", "{", ""}) {
+    request_params p;
+    EXPECT_FALSE(real_tool::read_body_params(bad, &p, &error)) << bad;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ServeApi, KnowsLoopbackHosts) {
+  for (const char *host : {"127.0.0.1", "127.1.2.3", "localhost", "::1"})
+    EXPECT_TRUE(real_tool::is_loopback_host(host)) << host;
+  for (const char *host :
+       {"0.0.0.0", "::", "192.168.1.1", "example.org", "1270.0.0.1"})
+    EXPECT_FALSE(real_tool::is_loopback_host(host)) << host;
+}
+
+// ---------------------------------------------------------------------------
+// The server process.
+
+struct child {
+  pid_t pid = -1;
+  int out = -1;  // its standard output and error, merged
+};
+
+child start(const std::vector<std::string> &args) {
+  int pipe_fds[2];
+  EXPECT_EQ(pipe(pipe_fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+  std::vector<std::string> all{REAL_TOOL_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &a : all)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  child c;
+  EXPECT_EQ(posix_spawn(&c.pid, REAL_TOOL_PATH, &actions, nullptr, argv.data(),
+                        environ),
+            0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  c.out = pipe_fds[0];
+  return c;
+}
+
+// Reads the child's output up to a line that matches PATTERN, or its end.
+std::string read_until(const child &c, const std::regex &pattern) {
+  std::string text;
+  char buf[256];
+  while (!std::regex_search(text, pattern)) {
+    const ssize_t n = read(c.out, buf, sizeof(buf));
+    if (n <= 0)
+      break;
+    text.append(buf, n);
+  }
+  return text;
+}
+
+int wait_exit(const child &c) {
+  int status = 0;
+  EXPECT_EQ(waitpid(c.pid, &status, 0), c.pid);
+  close(c.out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ServeProcess, AnswersOverHttpRefusesABusyPortAndStopsOnSigint) {
+  child server = start({"serve", "--port", "0"});
+  const std::string banner = read_until(
+      server,
+      std::regex("http://127\\.0\\.0\\.1:([0-9]+)/ \\(Ctrl-C stops\\)"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(banner, m, std::regex(":([0-9]+)/"))) << banner;
+  const int port = std::stoi(m[1]);
+
+  httplib::Client client("127.0.0.1", port);
+  auto show = client.Get("/api/show?value=0.1&format=double");
+  ASSERT_TRUE(show);
+  EXPECT_EQ(show->status, 200);
+  EXPECT_EQ(json::parse(show->body)["values"][0]["rows"][0]["image"],
+            "3fb999999999999a");
+  auto posted = client.Post("/api/show", R"({"value": "-0x1p-1074"})",
+                            "application/json");
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 200);
+  // The limit of the body is the HTTP layer's: its refusal is JSON too.
+  auto big = client.Post("/api/show",
+                         std::string(real_tool::max_request_body + 1, '1'),
+                         "application/json");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->status, 413);
+  EXPECT_NE(json::parse(big->body)["error"]["message"].get<std::string>().find(
+                "64 KiB"),
+            std::string::npos);
+  auto long_uri =
+      client.Get(("/api/show?value=" + std::string(10000, '1')).c_str());
+  ASSERT_TRUE(long_uri);
+  EXPECT_EQ(long_uri->status, 414);
+  EXPECT_TRUE(json::parse(long_uri->body).contains("error"));
+
+  child second = start({"serve", "--port", std::to_string(port)});
+  const std::string refused =
+      read_until(second, std::regex("cannot listen.*\\n|Ctrl-C stops"));
+  if (refused.find("Ctrl-C stops") != std::string::npos)
+    kill(second.pid, SIGINT);  // it shares the port: stop it to fail
+  EXPECT_EQ(wait_exit(second), 2);
+  EXPECT_NE(refused.find("the port is in use"), std::string::npos) << refused;
+
+  ASSERT_EQ(kill(server.pid, SIGINT), 0);
+  const std::string rest = read_until(server, std::regex("stopped\\n"));
+  EXPECT_EQ(wait_exit(server), 0);
+  EXPECT_NE(rest.find("real: stopped"), std::string::npos) << rest;
+}
+
+TEST(ServeProcess, WarnsBeforeListeningBeyondLoopback) {
+  // An address of no interface here: the warning, then the bind error.
+  child server = start({"serve", "--host", "192.0.2.1", "--port", "0"});
+  const std::string text = read_until(server, std::regex("cannot listen.*\\n"));
+  EXPECT_EQ(wait_exit(server), 2);
+  EXPECT_NE(text.find("warning"), std::string::npos) << text;
+  EXPECT_NE(text.find("cannot listen on 192.0.2.1"), std::string::npos) << text;
+}
+
+}  // namespace
