@@ -9,7 +9,8 @@ set -euo pipefail
 packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
           nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
-          clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev)
+          clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev
+          libfast-float-dev gnuplot-nox)
 
 missing=()
 for p in "${packages[@]}"; do
