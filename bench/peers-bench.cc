@@ -943,11 +943,18 @@ void read_apfloat22_medians(std::map<std::string, double> &t) {
   if (!path)
     return;
   std::ifstream in(path);
-  std::string tag, name;
-  double ns;
-  while (in >> tag >> name >> ns)
-    if (tag == "apfloat22-median")
+  const std::string tag = "apfloat22-median ";
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(tag);
+    if (at == std::string::npos)
+      continue;
+    char name[128];
+    double ns;
+    if (std::sscanf(line.c_str() + at + tag.size(), "%127s %lf", name, &ns) ==
+        2)
       t[name] = ns;
+  }
 }
 
 void print_table(const std::map<std::string, double> &t) {

@@ -68,14 +68,14 @@ plot "$growth_data" index 5 using (\$1+1):2 with linespoints title "add", \
 unset multiplot
 PLOT
 
-cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | sed -n 1p)
 cpus=$(nproc)
 mpfr_version=$(dpkg-query -W -f='${Version}' libmpfr-dev 2>/dev/null || echo unknown)
 llvm_version=$(llvm-config-14 --version 2>/dev/null || echo unknown)
 llvm22_version=$(llvm-config-22 --version 2>/dev/null || echo unknown)
 fast_float_version=$(dpkg-query -W -f='${Version}' libfast-float-dev 2>/dev/null || echo unknown)
-glibc_version=$(ldd --version | head -n 1 | sed 's/.* //')
-compiler=$(clang++ --version | head -n 1)
+glibc_version=$(ldd --version | sed -n '1s/.* //p')
+compiler=$(clang++ --version | sed -n 1p)
 
 {
   echo "# Benchmarks"
