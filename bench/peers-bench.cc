@@ -23,9 +23,14 @@ extern "C" int strfromf128(char *, size_t, const char *, _Float128);
 #include <llvm/Support/Error.h>
 #include <mpfr.h>
 
+#ifdef REAL_BENCH_FAST_FLOAT
+#include <fast_float/fast_float.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -110,6 +115,9 @@ struct input_set {
   std::vector<quad_image> iqx, iqy;
   std::vector<std::string> text;   // for double
   std::vector<std::string> qtext;  // for quad
+  // Double text by class: up to 19 significant digits (%.17g of the
+  // operands and short decimals), and 30 to 60 digits.
+  std::vector<std::string> short_text, long_text;
 };
 
 // A double: mostly normals across the whole exponent range, some
@@ -204,6 +212,25 @@ std::string random_text(std::mt19937_64 &rng, double d) {
   }
 }
 
+// The significant digits of decimal text: those from the first nonzero one
+// to the last nonzero one before any exponent.
+int significant_digits(const std::string &t) {
+  int first = -1, last = -1, n = 0;
+  for (char c : t) {
+    if (c == 'e' || c == 'E')
+      break;
+    if (c < '0' || c > '9')
+      continue;
+    if (c != '0') {
+      if (first < 0)
+        first = n;
+      last = n;
+    }
+    n++;
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
 const input_set &inputs() {
   static const input_set set = [] {
     input_set s;
@@ -231,6 +258,16 @@ const input_set &inputs() {
       } else {
         s.qtext.push_back(random_text(rng, x));
       }
+    }
+    // The classes from their own generator, so the inputs above stay as
+    // they were.
+    std::mt19937_64 by_class(kSeed + 1);
+    while (s.short_text.size() < kCount || s.long_text.size() < kCount) {
+      const std::string t = random_text(by_class, random_double(by_class));
+      std::vector<std::string> &to =
+          significant_digits(t) <= 19 ? s.short_text : s.long_text;
+      if (to.size() < kCount)
+        to.push_back(t);
     }
     return s;
   }();
@@ -574,6 +611,40 @@ void mpfr_strtofr_160(benchmark::State &state,
   mpfr_clear(r);
 }
 
+// Double text of one input class through this library, glibc's strtod and
+// fast_float (which, like strtod, reads straight to a double).
+enum class reader { ours, strtod, fast_float };
+
+void parse_class(benchmark::State &state, reader who,
+                 const std::vector<std::string> *text) {
+  set_word_order_option(false);
+  size_t i = 0;
+  for (auto _ : state) {
+    const std::string &t = (*text)[i++ & (kCount - 1)];
+    switch (who) {
+      case reader::ours: {
+        real_value r;
+        long out[2];
+        real_from_string3(&r, t.c_str(), DFmode);
+        real_to_target(out, &r, DFmode);
+        benchmark::DoNotOptimize(out);
+        break;
+      }
+      case reader::strtod:
+        benchmark::DoNotOptimize(std::strtod(t.c_str(), nullptr));
+        break;
+      case reader::fast_float: {
+#ifdef REAL_BENCH_FAST_FLOAT
+        double d;
+        fast_float::from_chars(t.data(), t.data() + t.size(), d);
+        benchmark::DoNotOptimize(d);
+#endif
+        break;
+      }
+    }
+  }
+}
+
 // The host: glibc's strtod and snprintf, the CPU's arithmetic (and
 // the compiler runtime's soft-float for __float128).
 
@@ -647,6 +718,22 @@ int check_against_host() {
     const double parsed = std::strtod(in.text[k].c_str(), nullptr);
     if (double_bits(double_of(out)) != double_bits(parsed))
       bad++;
+
+    // The input classes, and fast_float, read the same doubles.
+    for (const std::string *t :
+         {&in.text[k], &in.short_text[k], &in.long_text[k]}) {
+      real_from_string3(&r, t->c_str(), DFmode);
+      real_to_target(out, &r, DFmode);
+      const double host = std::strtod(t->c_str(), nullptr);
+      if (double_bits(double_of(out)) != double_bits(host))
+        bad++;
+#ifdef REAL_BENCH_FAST_FLOAT
+      double ff = 0;
+      fast_float::from_chars(t->data(), t->data() + t->size(), ff);
+      if (double_bits(ff) != double_bits(host))
+        bad++;
+#endif
+    }
 
     real_from_target(&a, in.ix[k].w, DFmode);
     real_from_target(&b, in.iy[k].w, DFmode);
@@ -761,6 +848,24 @@ const bench_fn kDoubleFns[] = {ours_double, apfloat_double, mpfr_double,
                                host_double};
 const bench_fn kQuadFns[] = {ours_quad, apfloat_quad, mpfr_quad, host_quad};
 
+// A second build of this program against LLVM 22 (REAL_BENCH_APFLOAT_ONLY)
+// runs only the APFloat benchmarks, under the name apfloat22, and prints
+// their medians; the main build reads them from the file named by
+// REAL_BENCH_APFLOAT22_MEDIANS into its table.  Two LLVMs cannot share one
+// process, so these runs are not interleaved with the others.
+#ifdef REAL_BENCH_APFLOAT_ONLY
+void register_all() {
+  for (int f = 0; f < 2; f++) {
+    const char *format = f == 0 ? "double" : "quad";
+    for (op o : kOps) {
+      const std::string name =
+          std::string(format) + "/" + op_name(o) + "/apfloat22";
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   f == 0 ? apfloat_double : apfloat_quad, o);
+    }
+  }
+}
+#else
 void register_all() {
   for (int f = 0; f < 2; f++) {
     const char *format = f == 0 ? "double" : "quad";
@@ -776,6 +881,26 @@ void register_all() {
     benchmark::RegisterBenchmark(name.c_str(), mpfr_strtofr_160,
                                  f == 0 ? &inputs().text : &inputs().qtext);
   }
+#ifdef REAL_BENCH_FAST_FLOAT
+  benchmark::RegisterBenchmark("double/parse/fast_float", parse_class,
+                               reader::fast_float, &inputs().text);
+#endif
+  for (int c = 0; c < 2; c++) {
+    const std::vector<std::string> *text =
+        c == 0 ? &inputs().short_text : &inputs().long_text;
+    const std::string base =
+        std::string("double/parse-") + (c == 0 ? "short" : "long") + "/";
+    benchmark::RegisterBenchmark((base + "ours").c_str(), parse_class,
+                                 reader::ours, text);
+    benchmark::RegisterBenchmark((base + "host").c_str(), parse_class,
+                                 reader::strtod, text);
+#ifdef REAL_BENCH_FAST_FLOAT
+    benchmark::RegisterBenchmark((base + "fast_float").c_str(), parse_class,
+                                 reader::fast_float, text);
+#endif
+    benchmark::RegisterBenchmark((base + "mpfr_strtofr_160").c_str(),
+                                 mpfr_strtofr_160, text);
+  }
   for (span where : {span::ends, span::anywhere}) {
     const std::string base = std::string("internal/print48/") +
                              (where == span::ends ? "ends" : "anywhere") + "/";
@@ -785,6 +910,7 @@ void register_all() {
                                  where);
   }
 }
+#endif
 
 // Keeps the median real time of every benchmark, in nanoseconds.
 class median_reporter : public benchmark::ConsoleReporter {
@@ -810,7 +936,32 @@ class median_reporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> medians;
 };
 
+// The medians the LLVM 22 build printed, from the file named by
+// REAL_BENCH_APFLOAT22_MEDIANS: lines "apfloat22-median NAME NS".
+void read_apfloat22_medians(std::map<std::string, double> &t) {
+  const char *path = std::getenv("REAL_BENCH_APFLOAT22_MEDIANS");
+  if (!path)
+    return;
+  std::ifstream in(path);
+  const std::string tag = "apfloat22-median ";
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(tag);
+    if (at == std::string::npos)
+      continue;
+    char name[128];
+    double ns;
+    if (std::sscanf(line.c_str() + at + tag.size(), "%127s %lf", name, &ns) ==
+        2)
+      t[name] = ns;
+  }
+}
+
 void print_table(const std::map<std::string, double> &t) {
+#ifdef REAL_BENCH_APFLOAT_ONLY
+  for (const auto &kv : t)
+    std::printf("apfloat22-median %s %.3f\n", kv.first.c_str(), kv.second);
+#else
   auto get = [&](const std::string &k) {
     const auto it = t.find(k);
     return it == t.end() ? -1.0 : it->second;
@@ -822,39 +973,71 @@ void print_table(const std::map<std::string, double> &t) {
     std::snprintf(buf, sizeof(buf), fmt, v);
     return std::string(buf);
   };
+  auto ratio = [&](double a, double b) {
+    return cell(a > 0 && b > 0 ? a / b : -1, "%.2f");
+  };
   std::printf(
-      "\n| format | operation | ours (ns) | APFloat (ns) | MPFR (ns) | "
-      "host (ns) | ours / APFloat | ours / MPFR | target ours / APFloat |\n"
-      "|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+      "\n| format | operation | ours (ns) | APFloat 14 (ns) | APFloat 22 (ns) "
+      "| MPFR (ns) | host (ns) | ours / APFloat 14 | ours / APFloat 22 | "
+      "ours / MPFR | ours / host | target |\n"
+      "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
   for (const char *format : {"double", "quad"}) {
+    const bool quad = std::string(format) == "quad";
     for (op o : kOps) {
       const std::string base = std::string(format) + "/" + op_name(o) + "/";
       const double ours = get(base + "ours"), apf = get(base + "apfloat"),
-                   mp = get(base + "mpfr"), host = get(base + "host");
+                   apf22 = get(base + "apfloat22"), mp = get(base + "mpfr"),
+                   host = get(base + "host");
       if (ours < 0)
         continue;
-      const char *target = o == op::div     ? "<= 0.25"
-                           : o == op::print ? "<= 1.0"
-                                            : "<= 0.5";
-      std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", format,
-                  op_name(o), cell(ours, "%.1f").c_str(),
-                  cell(apf, "%.1f").c_str(), cell(mp, "%.1f").c_str(),
-                  cell(host, "%.1f").c_str(),
-                  cell(apf > 0 ? ours / apf : -1, "%.2f").c_str(),
-                  cell(mp > 0 ? ours / mp : -1, "%.2f").c_str(), target);
+      const char *target = o == op::div     ? "/ APFloat <= 0.15"
+                           : o == op::print ? "/ host <= 1.0"
+                           : o != op::parse ? "/ APFloat <= 0.35"
+                           : quad           ? "/ host <= 1.0"
+                                            : "by class, below";
+      std::printf(
+          "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | "
+          "%s |\n",
+          format, op_name(o), cell(ours, "%.1f").c_str(),
+          cell(apf, "%.1f").c_str(), cell(apf22, "%.1f").c_str(),
+          cell(mp, "%.1f").c_str(), cell(host, "%.1f").c_str(),
+          ratio(ours, apf).c_str(), ratio(ours, apf22).c_str(),
+          ratio(ours, mp).c_str(), ratio(ours, host).c_str(), target);
     }
   }
   std::printf(
-      "\n| format | parse: ours (ns) | bare mpfr_strtofr at 160 bits (ns) | "
-      "ours / mpfr_strtofr | target |\n|---|---:|---:|---:|---:|\n");
-  for (const char *format : {"double", "quad"}) {
-    const std::string base = std::string(format) + "/parse/";
-    const double ours = get(base + "ours"),
+      "\n| double text | ours (ns) | glibc strtod (ns) | fast_float (ns) | "
+      "bare mpfr_strtofr at 160 bits (ns) | ours / strtod | ours / fast_float "
+      "| ours / mpfr_strtofr | target |\n"
+      "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
+  for (const char *cls : {"short", "long", "mixed"}) {
+    const std::string c = cls;
+    const std::string base =
+        c == "mixed" ? "double/parse/" : "double/parse-" + c + "/";
+    const double ours = get(base + "ours"), host = get(base + "host"),
+                 ff = get(base + "fast_float"),
                  bare = get(base + "mpfr_strtofr_160");
-    if (ours < 0 || bare < 0)
-      continue;
-    std::printf("| %s | %.1f | %.1f | %.2f | <= 1.3 |\n", format, ours, bare,
-                ours / bare);
+    const char *label = c == "short"  ? "up to 19 significant digits"
+                        : c == "long" ? "30 to 60 digits"
+                                      : "the parse row's mixture";
+    const char *target = c == "short"  ? "/ strtod <= 0.5"
+                         : c == "long" ? "/ mpfr_strtofr <= 1.2"
+                                       : "-";
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label,
+                cell(ours, "%.1f").c_str(), cell(host, "%.1f").c_str(),
+                cell(ff, "%.1f").c_str(), cell(bare, "%.1f").c_str(),
+                ratio(ours, host).c_str(), ratio(ours, ff).c_str(),
+                ratio(ours, bare).c_str(), target);
+  }
+  {
+    const double ours = get("quad/parse/ours"),
+                 bare = get("quad/parse/mpfr_strtofr_160");
+    std::printf(
+        "\n| quad text | ours (ns) | bare mpfr_strtofr at 160 bits "
+        "(ns) | ours / mpfr_strtofr |\n|---|---:|---:|---:|\n"
+        "| the parse row's mixture | %s | %s | %s |\n",
+        cell(ours, "%.1f").c_str(), cell(bare, "%.1f").c_str(),
+        ratio(ours, bare).c_str());
   }
   std::printf(
       "\n| real_internal values, 48 digits | ours (ns) | MPFR (ns) |\n"
@@ -868,6 +1051,7 @@ void print_table(const std::map<std::string, double> &t) {
                 cell(get(base + "ours"), "%.1f").c_str(),
                 cell(get(base + "mpfr"), "%.1f").c_str());
   }
+#endif
 }
 
 }  // namespace
@@ -902,6 +1086,7 @@ int main(int argc, char **argv) {
   register_all();
   median_reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  read_apfloat22_medians(reporter.medians);
   print_table(reporter.medians);
   benchmark::Shutdown();
   return 0;

@@ -4,9 +4,11 @@
 // operands are valid records of every class whose significands are cut to
 // the widths the kernels treat apart (64 bits, quad's 113, any other), with
 // exponents anywhere, near the limits included; the primitives also see raw
-// significands of any bit pattern.
+// significands of any bit pattern.  The integer reader of short decimal
+// text is compared with the MPFR reader on text built from the input.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "fuzz/fuzz-util.h"
 #include "reference/reference-formats.h"
@@ -153,6 +155,44 @@ void compare_rounding(fuzz::bytes &in, const real_value &a) {
   require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
 }
 
+// Decimal text from the input: up to 24 digits with a point somewhere,
+// sometimes an exponent near the ends of the integer reader's table, and
+// now and then a stray character.
+std::string decimal_text(fuzz::bytes &in) {
+  const unsigned shape = in.u8();
+  std::string s;
+  const unsigned n = 1 + in.u8() % 24;
+  const unsigned point = in.u8() % (n + 2);
+  for (unsigned i = 0; i < n; i++) {
+    if (i == point)
+      s += '.';
+    // A run of nines or zeros now and then, for carries and trailing zeros.
+    const uint8_t c = in.u8();
+    s += (shape & 1) && (c & 0x80) ? ((shape & 2) ? '9' : '0')
+                                   : static_cast<char>('0' + c % 10);
+  }
+  if (shape & 4) {
+    s += (shape & 8) ? 'e' : 'E';
+    const int exp = static_cast<int>(in.u8() | (in.u8() & 3) << 8) - 512;
+    s += std::to_string(exp);
+  }
+  if ((shape & 0x70) == 0x70)
+    s += static_cast<char>(in.u8());
+  return s;
+}
+
+void compare_decimal_readers(fuzz::bytes &in) {
+  const std::string text = decimal_text(in);
+  const int sign = in.u8() & 1;
+  real_value f, r;
+  std::memset(&f, 0xa5, sizeof(f));
+  std::memset(&r, 0, sizeof(r));
+  if (!real_from_short_decimal(&f, text.c_str(), sign))
+    return;
+  const long rr = real_from_decimal_text(&r, text.c_str(), sign);
+  require_same(text.c_str(), r, r, f, r, 0, rr);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -166,5 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rb.sig[i] = in.u32();
   }
   compare_primitives(in, ra, rb);
+  compare_decimal_readers(in);
   return 0;
 }

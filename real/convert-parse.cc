@@ -1,6 +1,7 @@
 // Reading numbers from text: the words for NaNs and infinity, hexadecimal
-// floating-point text (exact, with a sticky bit) and decimal text (through
-// MPFR, truncated to 160 bits, with a sticky bit when inexact).
+// floating-point text (exact, with a sticky bit) and decimal text (short
+// text by integer arithmetic, convert-parse-short.cc; the rest through
+// MPFR; both truncated to 160 bits, with a sticky bit when inexact).
 #include <mpfr.h>
 
 #include <cstdint>
@@ -170,7 +171,9 @@ int huge_decimal_exponent(const char *s) {
   return n > 18 ? exp_sign : 0;
 }
 
-int read_decimal(real_value *r, const char *str, int sign) {
+}  // namespace
+
+int real_from_decimal_text(real_value *r, const char *str, int sign) {
   if (decimal_significand_zero_p(str)) {
     get_zero(r, sign);
     return 0;
@@ -215,6 +218,15 @@ int read_decimal(real_value *r, const char *str, int sign) {
     r->sig[0] |= 1;
   r->sign = sign;
   return 0;
+}
+
+namespace {
+
+// Most text is short: the integer reader serves it, MPFR the rest.
+int read_decimal(real_value *r, const char *str, int sign) {
+  if (real_from_short_decimal(r, str, sign))
+    return 0;
+  return real_from_decimal_text(r, str, sign);
 }
 
 }  // namespace

@@ -175,6 +175,24 @@ void times_pten(real_value *r, int exp);
 // gives 0 and is left as it is.
 unsigned long rtd_divmod(real_value *num, real_value *den);
 
+// Reading decimal text.  Both readers take the digits after any sign (the
+// text begins with a digit or a point), give the value truncated to 160 bits
+// with the sticky bit set when digits were lost, and write the whole record
+// with sign SIGN.
+
+// The reader for text of up to 19 significant digits: digits, an optional
+// point and digits, an optional exponent (e or E, an optional sign, digits)
+// and the end of the string, with a decimal exponent that its table of
+// powers spans.  Returns false, with *R untouched, for any other text and
+// for the rare product whose truncation it cannot decide; true with the
+// record real_from_decimal_text gives otherwise, bit for bit.
+bool real_from_short_decimal(real_value *r, const char *str, int sign);
+// The reader for any decimal text, through MPFR: returns 1 when the value
+// lies past the exponent range (R is then an infinity), -1 when it lies
+// below it or the text has no nonzero digit before what MPFR stops at (R a
+// zero), 0 otherwise.
+int real_from_decimal_text(real_value *r, const char *str, int sign);
+
 // Copies the short fixed TEXT ("+Inf", "-QNaN"...) with its terminator into
 // STR when BUF_SIZE holds both; false, with nothing written, otherwise.
 bool put_fixed_text(char *str, size_t buf_size, const char *text);

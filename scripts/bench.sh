@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs the comparison with LLVM's APFloat, MPFR and glibc, and
-# writes docs/benchmarks.md with the table and the machine it ran on.  The
-# benchmark needs llvm-14-dev and Google Benchmark; they are installed here
-# when missing, so the ordinary build and CI never need them.
+# Builds and runs the comparison with LLVM's APFloat (14 and 22), MPFR,
+# glibc and fast_float, and the measurements of how cost grows, and writes
+# docs/benchmarks.md with the tables and the machine it ran on and
+# docs/benchmarks-growth.svg with the figure.  The benchmarks need
+# llvm-14-dev, llvm-22-dev, Google Benchmark, fast_float and gnuplot; they
+# are installed here when missing, so the ordinary build and CI never need
+# them.
 # Usage: scripts/bench.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +13,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 missing=()
-for p in llvm-14-dev libbenchmark-dev; do
+for p in llvm-14-dev llvm-22-dev libbenchmark-dev libfast-float-dev gnuplot-nox; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -28,31 +31,65 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" real-peers-bench real-serve-bench
+ninja -C "$build" real-peers-bench real-peers-bench-llvm22 real-growth-bench \
+  real-serve-bench
 
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
-"$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
+apfloat22=$(mktemp)
+growth=$(mktemp)
+growth_data=$(mktemp)
 serve_out=$(mktemp)
-trap 'rm -f "$out" "$serve_out"' EXIT
+trap 'rm -f "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out"' EXIT
+"$build/bench/real-peers-bench-llvm22" --benchmark_color=false "$@" |
+  tee "$apfloat22"
+REAL_BENCH_APFLOAT22_MEDIANS=$apfloat22 \
+  "$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
+REAL_BENCH_GROWTH_DATA=$growth_data \
+  "$build/bench/real-growth-bench" --benchmark_color=false | tee "$growth"
 "$build/bench/real-serve-bench" --benchmark_color=false \
   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
-cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n 1)
+# The figure: time against size on logarithmic axes, one panel each.
+gnuplot <<PLOT
+set terminal svg size 1200,400 font "sans,11"
+set output "docs/benchmarks-growth.svg"
+set multiplot layout 1,3
+set logscale xy
+set grid
+set key top left
+set ylabel "ns"
+set title "parse: digits of text"
+plot "$growth_data" index 0 with linespoints title "ours", \
+     "" index 1 with linespoints title "glibc strtod", \
+     "" index 2 with linespoints title "mpfr_strtofr, 160 bits"
+set title "exact print: digits of a double"
+plot "$growth_data" index 3 with linespoints title "ours", \
+     "" index 4 with linespoints title "glibc %.*e"
+set title "arithmetic: exponent distance + 1"
+plot "$growth_data" index 5 using (\$1+1):2 with linespoints title "add", \
+     "" index 6 using (\$1+1):2 with linespoints title "multiply", \
+     "" index 7 using (\$1+1):2 with linespoints title "divide"
+unset multiplot
+PLOT
+
+cpu=$(lscpu | sed -n 's/^Model name: *//p' | sed -n 1p)
 cpus=$(nproc)
 mpfr_version=$(dpkg-query -W -f='${Version}' libmpfr-dev 2>/dev/null || echo unknown)
 llvm_version=$(llvm-config-14 --version 2>/dev/null || echo unknown)
-glibc_version=$(ldd --version | head -n 1 | sed 's/.* //')
-compiler=$(clang++ --version | head -n 1)
+llvm22_version=$(llvm-config-22 --version 2>/dev/null || echo unknown)
+fast_float_version=$(dpkg-query -W -f='${Version}' libfast-float-dev 2>/dev/null || echo unknown)
+glibc_version=$(ldd --version | sed -n '1s/.* //p')
+compiler=$(clang++ --version | sed -n 1p)
 
 {
   echo "# Benchmarks"
   echo
   echo "The same work on the same inputs through this library, LLVM's APFloat"
-  echo "(libLLVM-14, public API), MPFR emulating the format (its precision and"
+  echo "(libLLVM-14 and libLLVM-22, public API), MPFR emulating the format (its precision and"
   echo "exponent range, \`mpfr_check_range\` and \`mpfr_subnormalize\`) and the"
   echo "host (glibc's \`strtod\`/\`strtof128\` and \`snprintf\`/\`strfromf128\`, the"
-  echo "CPU's arithmetic and the compiler runtime's soft-float for \`__float128\`).  Written by"
+  echo "CPU's arithmetic and the compiler runtime's soft-float for \`__float128\`),"
+  echo "and for double parsing fast_float.  Written by"
   echo "\`scripts/bench.sh\` from \`bench/peers-bench.cc\`; times are the medians of"
   echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
   echo "random order, in nanoseconds per operation."
@@ -62,7 +99,7 @@ compiler=$(clang++ --version | head -n 1)
   echo "- Run: $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo "- CPU: ${cpu} (${cpus} logical CPUs), $(uname -sr)"
   echo "- Compiler: ${compiler}, Release build (-O3)"
-  echo "- Peers: LLVM ${llvm_version}, MPFR ${mpfr_version}, glibc ${glibc_version}"
+  echo "- Peers: LLVM ${llvm_version} and ${llvm22_version}, MPFR ${mpfr_version}, glibc ${glibc_version}, fast_float ${fast_float_version}"
   echo
   echo "## Work and inputs"
   echo
@@ -94,6 +131,24 @@ compiler=$(clang++ --version | head -n 1)
   echo "## Results"
   echo
   sed -n '/^| format | operation/,$p' "$out"
+  echo
+  echo "The APFloat 22 column comes from a second build of the program against"
+  echo "libLLVM-22, run just before the others (two LLVMs cannot share one"
+  echo "process), so its runs are not interleaved with the rest.  Parsing by"
+  echo "class: 4096 further strings from the same generator, split by their"
+  echo "significant digits."
+  echo
+  echo "## How cost grows"
+  echo
+  echo "From \`bench/growth-bench.cc\`: medians of five runs, interleaved."
+  echo "Parsing reads random text of n digits (d.ddd...e-150) into a"
+  echo "real_internal record; exact printing writes every digit of a double"
+  echo "whose exact value has n significant digits; the arithmetic works on"
+  echo "real_internal records with full significands, the second operand's"
+  echo "exponent the given distance below the first's."
+  echo
+  echo "![time against size](benchmarks-growth.svg)"
+  sed -n '/^| digits of text/,$p' "$growth"
   echo
   echo "## The explorer's server"
   echo
