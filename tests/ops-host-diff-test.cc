@@ -203,7 +203,8 @@ TYPED_TEST(HostDiff, TwoOperandOperations) {
   for (int i = 0; i < kCases / 10; i++) {
     const T a = random_value<T>(gen);
     T b = random_value<T>(gen);
-    if (i % 2)
+    // A divisor a few binades below the dividend, for long quotients.
+    if (i % 2 && std::isnormal(a) && std::isnormal(b))
       b = std::ldexp(
           b, -std::ilogb(b) + std::ilogb(a) - static_cast<int>(gen() % 40));
     const real_value x = record_of(a), y = record_of(b);
