@@ -40,6 +40,20 @@ dfp128 dfp_value_of(const real_value *r);
 // Makes R the decimal value X.
 void dfp_set_value(real_value *r, dfp128 x);
 
+// The width of the decimal format FMT.
+dfp_width dfp_width_of_format(const real_format *fmt);
+
+// The value of R (binary or decimal) rounded once to W, held in decimal128.
+dfp128 dfp_value_in_width(const real_value *r, dfp_width w);
+
+// Between decimal128 and the narrower widths; NaNs keep their signalling
+// state and their payload (zero when it does not fit), and a narrowing of
+// a number rounds to nearest, ties to even.
+uint32_t dfp_narrow_to_32(dfp128 x);
+uint64_t dfp_narrow_to_64(dfp128 x);
+dfp128 dfp_widen_32(uint32_t y);
+dfp128 dfp_widen_64(uint64_t y);
+
 // Sign, coefficient (high and low 64 bits) and exponent of a finite X.  A
 // non-canonical coefficient reads as zero.
 void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,

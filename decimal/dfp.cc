@@ -1090,3 +1090,20 @@ void decimal_real_power_of_ten(real_value *r, long exp,
                                const real_format *fmt) {
   dfp_set_value(r, round_digits(false, "1", 1, exp, width_of_format(fmt)));
 }
+
+// ---------------------------------------------------------------------------
+// The pieces the decimal operations (dfp-operations.cc) share with the rest
+// of the module.
+
+dfp_width dfp_width_of_format(const real_format *fmt) {
+  return width_of_format(fmt);
+}
+
+dfp128 dfp_value_in_width(const real_value *r, dfp_width w) {
+  return value_for_image(r, w);
+}
+
+uint32_t dfp_narrow_to_32(dfp128 x) { return narrow_to_32(x); }
+uint64_t dfp_narrow_to_64(dfp128 x) { return narrow_to_64(x); }
+dfp128 dfp_widen_32(uint32_t y) { return widen_32(y); }
+dfp128 dfp_widen_64(uint64_t y) { return widen_64(y); }

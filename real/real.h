@@ -362,6 +362,85 @@ bool real_min_subnormal(real_value *r, const real_format *fmt);
 void real_epsilon(real_value *r, const real_format *fmt);
 
 // ---------------------------------------------------------------------------
+// The IEEE operations, rounded to nearest.
+//
+// Each computes the exact result of its operation on the records it is
+// given (a compiler passes values of FMT; binary formats read a decimal
+// operand at the internal format's precision) and rounds it once to FMT, to
+// nearest with ties to even (towards zero in a format that truncates), as
+// real_convert_fmt rounds; decimal formats compute in the decimal module, in
+// the format's width.  Those that can be inexact return whether the rounded
+// result differs from the exact one.  An invalid operation (a signalling NaN
+// operand among them) gives a quiet NaN, or what FMT makes of one; NaN
+// operands give the first NaN operand, quiet.  R may be an operand.
+
+// R = A * B + C with one rounding.  0 * Inf is invalid whatever C is, a
+// quiet NaN C included; Inf - Inf is invalid.  An exact zero from terms of
+// opposite signs is +0; (-0) + (-0) and the product of zeros with a zero C
+// of the same sign keep the sign.
+bool real_fma(real_value *r, const real_format *fmt, const real_value *a,
+              const real_value *b, const real_value *c);
+// R = the square root of X: exact roots are exact, sqrt(-0) = -0, +Inf for
+// +Inf, and every X below zero (-Inf included) is invalid.
+bool real_sqrt(real_value *r, const real_format *fmt, const real_value *x);
+// R = X - N * Y with N = X / Y rounded to the nearest integer, ties to
+// even (real_remainder, IEEE's remainder), or truncated (real_fmod, C's
+// fmod).  Exact in a format that holds X and Y (the result is rounded to FMT
+// like the others otherwise); a zero result takes X's sign; an infinite X
+// or a zero Y is invalid; an infinite Y gives X.  Fast whatever the
+// exponents of X and Y.
+bool real_remainder(real_value *r, const real_format *fmt, const real_value *x,
+                    const real_value *y);
+bool real_fmod(real_value *r, const real_format *fmt, const real_value *x,
+               const real_value *y);
+// R = the neighbour of X in FMT in the direction of Y (X first rounded to
+// FMT): Y itself (rounded to FMT) when X equals Y, so the sign of a zero
+// comes from Y; a NaN when either is one.  Returns whether C raises inexact
+// (with overflow or underflow): the step from a finite X reached an
+// infinity, or a subnormal or zero result.
+bool real_nextafter(real_value *r, const real_format *fmt, const real_value *x,
+                    const real_value *y);
+// R = X * b^N, b FMT's radix (2, or 10 for decimal formats), rounded once:
+// C's scalbn.  Inexact only past the range of FMT (or of the record).
+bool real_scalbn(real_value *r, const real_format *fmt, const real_value *x,
+                 long n);
+// R = the exponent of X's leading digit in FMT's radix, floor(log_b |X|), as
+// a value of FMT: C's logb.  -Inf for zeros (IEEE division by zero), +Inf
+// for infinities.
+bool real_logb(real_value *r, const real_format *fmt, const real_value *x);
+// X = R * b^*EXP with 1/b <= |R| < 1 in FMT's radix b, as C's frexp; R is
+// rounded to FMT (which holds it unless FMT's range lacks [1/b, 1) at full
+// precision, as in FP4).  Zeros, infinities and NaNs give themselves (a
+// NaN quiet) and *EXP = 0.
+void real_frexp(real_value *r, const real_format *fmt, const real_value *x,
+                int *exp);
+// R = the smaller or larger of X and Y, rounded to FMT, -0 below +0:
+// IEEE 754-2019 minimum and maximum give a NaN when either operand is one;
+// minimumNumber and maximumNumber give the number beside a NaN; C's fmin
+// and fmax do so beside a quiet NaN and give a NaN for a signalling one.
+// Equal values (one decimal cohort) give X.
+void real_minimum(real_value *r, const real_format *fmt, const real_value *x,
+                  const real_value *y);
+void real_maximum(real_value *r, const real_format *fmt, const real_value *x,
+                  const real_value *y);
+void real_minimum_number(real_value *r, const real_format *fmt,
+                         const real_value *x, const real_value *y);
+void real_maximum_number(real_value *r, const real_format *fmt,
+                         const real_value *x, const real_value *y);
+void real_fmin(real_value *r, const real_format *fmt, const real_value *x,
+               const real_value *y);
+void real_fmax(real_value *r, const real_format *fmt, const real_value *x,
+               const real_value *y);
+// For a decimal FMT only (others abort): R = X rounded to the exponent of Y
+// (IEEE quantize; invalid, a NaN, when the coefficient does not fit or one
+// operand is infinite and the other not), and whether X and Y have the same
+// exponent (sameQuantum; true for two NaNs or two infinities).
+bool real_quantize(real_value *r, const real_format *fmt, const real_value *x,
+                   const real_value *y);
+bool real_same_quantum(const real_format *fmt, const real_value *x,
+                       const real_value *y);
+
+// ---------------------------------------------------------------------------
 // Integers.
 
 // R = VAL_IN read with SGN, then rounded to MODE (VOIDmode: kept exact up to

@@ -763,6 +763,53 @@ TEST(Eval, FoldsLikeACompiler) {
   }
 }
 
+// The C library's names fold with one rounding in the chosen format.
+TEST(Eval, FoldsTheCLibraryOperations) {
+  struct {
+    const char *format, *expr, *flags, *decimal;
+  } cases[] = {
+      // 0.1 * 10 - 1 exactly: the error of 0.1's image.
+      {"double", "fma(0.1, 10, -1)", "inexact", "5.551115123125783e-17"},
+      {"double", "fma(2, 3, 4)", "-", "10"},
+      {"double", "fma(0, inf, nan)", "invalid", "nan"},
+      {"double", "fma(inf, 1, -inf)", "invalid", "nan"},
+      {"single", "sqrt(2)", "inexact", "1.4142135"},
+      {"double", "sqrt(0x1p-1073)", "inexact", "3.1434555694052576e-162"},
+      {"double", "sqrt(0x1p-1074)", "-", "2.2227587494850775e-162"},
+      {"double", "sqrt(-0)", "-", "-0"},
+      {"double", "sqrt(-1)", "invalid", "nan"},
+      {"double", "remainder(10, 3) + fmod(-10, 3)", "-", "0"},
+      {"double", "remainder(5, 2)", "-", "1"},
+      {"double", "remainder(7, 2)", "-", "-1"},
+      {"double", "fmod(1, 0)", "invalid", "nan"},
+      {"double", "nextafter(1, 2) - 1", "-", "2.220446049250313e-16"},
+      {"double", "nextafter(0, -1)", "inexact,underflow", "-5e-324"},
+      {"double", "nextafter(0x1.fffffffffffffp1023, inf)", "inexact,overflow",
+       "+Inf"},
+      {"double", "scalbn(1, -1074)", "-", "5e-324"},
+      {"double", "scalbn(3, -1075)", "inexact,underflow", "1e-323"},
+      {"double", "logb(0x1p-1074)", "-", "-1074"},
+      {"double", "logb(0)", "division_by_zero", "-Inf"},
+      {"double", "fmin(nan, 1) + fmax(2, nan)", "-", "3"},
+      {"double", "fminimum(-0, 0)", "-", "-0"},
+      {"double", "fmaximum(nan, 1)", "-", "nan"},
+      {"double", "fminimum_num(snan, 1)", "invalid", "1"},
+      {"double", "fmaximum_num(-0, 0)", "-", "0"},
+      {"decimal64", "sqrt(2)", "inexact", "1.414213562373095"},
+      {"decimal64", "fma(3, 0.1, 0.7)", "-", "1"},
+      {"decimal64", "remainder(10, 3)", "-", "1"},
+      {"decimal64", "scalbn(7, 3)", "-", "7000"},
+      {"decimal64", "logb(1234)", "-", "3"},
+      {"float8_e4m3fn", "sqrt(448)", "inexact", "22"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expr);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+  }
+}
+
 // Every step reports overflow, underflow, division by zero and invalid as
 // well as inexact.
 TEST(Eval, ExceptionsOfEveryStep) {

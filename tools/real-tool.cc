@@ -929,7 +929,7 @@ class folder {
   // result lost bits), rounded to the format; the step is recorded.
   void finish(size_t start, real_value *r, const real_value &wide_in, bool lost,
               std::initializer_list<const real_value *> operands,
-              bool divides_by_zero = false) {
+              bool divides_by_zero = false, bool invalid = false) {
     // An operation on a signalling NaN delivers a quiet one.
     real_value wide = wide_in;
     for (const real_value *op : operands)
@@ -937,8 +937,9 @@ class folder {
         wide.signalling = 0;
     real_value rounded = wide;
     real_convert(&rounded, mode_, &rounded);
-    const ieee_flags f = operation_flags(fmt_, mode_, operands, wide, lost,
-                                         rounded, divides_by_zero);
+    ieee_flags f = operation_flags(fmt_, mode_, operands, wide, lost, rounded,
+                                   divides_by_zero);
+    f.invalid |= invalid;
     *r = rounded;
     record(start, rounded, f);
   }
@@ -1131,6 +1132,82 @@ class folder {
         return true;
       }
     }
+    if (name == "sqrt") {
+      if (!arguments(e, 1, name))
+        return false;
+      const real_value x = e->v;
+      real_value r;
+      const bool lost = real_sqrt(&r, fmt_, &x);
+      finish(start, &e->v, r, lost, {&x});
+      return true;
+    }
+    if (name == "logb") {
+      if (!arguments(e, 1, name))
+        return false;
+      const real_value x = e->v;
+      real_value r;
+      real_logb(&r, fmt_, &x);
+      finish(start, &e->v, r, false, {&x}, x.cl == rvc_zero);
+      return true;
+    }
+    if (name == "fma") {
+      evaluated args[3];
+      if (!arguments(args, 3, name))
+        return false;
+      real_value r;
+      const bool lost = real_fma(&r, fmt_, &args[0].v, &args[1].v, &args[2].v);
+      // 0 * Inf is invalid even beside a quiet NaN addend.
+      const real_value &a = args[0].v, &b = args[1].v;
+      const bool zero_times_inf = (a.cl == rvc_zero && real_isinf(&b)) ||
+                                  (real_isinf(&a) && b.cl == rvc_zero);
+      finish(start, &e->v, r, lost, {&args[0].v, &args[1].v, &args[2].v}, false,
+             zero_times_inf);
+      return true;
+    }
+    static const struct {
+      const char *name;
+      bool (*op)(real_value *, const real_format *, const real_value *,
+                 const real_value *);
+    } two_operands[] = {{"fmod", real_fmod},
+                        {"remainder", real_remainder},
+                        {"nextafter", real_nextafter}};
+    for (const auto &f : two_operands) {
+      if (name == f.name) {
+        evaluated args[2];
+        if (!arguments(args, 2, name))
+          return false;
+        real_value r;
+        const bool lost = f.op(&r, fmt_, &args[0].v, &args[1].v);
+        // nextafter's direction is no operand of the arithmetic: stepping
+        // to an infinity overflows whatever it is, unless a NaN.
+        if (f.op == real_nextafter && !real_isnan(&args[1].v))
+          finish(start, &e->v, r, lost, {&args[0].v});
+        else
+          finish(start, &e->v, r, lost, {&args[0].v, &args[1].v});
+        return true;
+      }
+    }
+    static const struct {
+      const char *name;
+      void (*op)(real_value *, const real_format *, const real_value *,
+                 const real_value *);
+    } extrema[] = {{"fmin", real_fmin},
+                   {"fmax", real_fmax},
+                   {"fminimum", real_minimum},
+                   {"fmaximum", real_maximum},
+                   {"fminimum_num", real_minimum_number},
+                   {"fmaximum_num", real_maximum_number}};
+    for (const auto &f : extrema) {
+      if (name == f.name) {
+        evaluated args[2];
+        if (!arguments(args, 2, name))
+          return false;
+        real_value r;
+        f.op(&r, fmt_, &args[0].v, &args[1].v);
+        finish(start, &e->v, r, false, {&args[0].v, &args[1].v});
+        return true;
+      }
+    }
     if (name == "abs") {
       if (!arguments(e, 1, name))
         return false;
@@ -1145,7 +1222,7 @@ class folder {
                  &args[1].v);
       return true;
     }
-    if (name == "powi" || name == "ldexp") {
+    if (name == "powi" || name == "ldexp" || name == "scalbn") {
       evaluated args[2];
       long long n;
       bool saturated;
@@ -1154,6 +1231,14 @@ class folder {
         return false;
       if (name == "ldexp") {
         ldexp(start, &e->v, args[0].v, n);
+        return true;
+      }
+      if (name == "scalbn") {
+        // A count past the long range scales past every format's range.
+        const real_value x = args[0].v;
+        real_value r;
+        const bool lost = real_scalbn(&r, fmt_, &x, static_cast<long>(n));
+        finish(start, &e->v, r, lost, {&x});
         return true;
       }
       return powi(start, &e->v, args[0].v, n, saturated);

@@ -1,0 +1,89 @@
+// Fixed-size unsigned integers of several 64-bit limbs for the exact
+// kernels (ops-*.cc), on GMP's low-level functions: the exact product of two
+// significands, a sum aligned without loss, and the 160 top bits with a
+// sticky bit taken from such a number.  Module private, like ops.h.
+#ifndef REAL_OPS_LIMBS_H
+#define REAL_OPS_LIMBS_H
+
+#include <gmp.h>
+
+#include <cstring>
+
+#include "real/record-pieces.h"
+#include "real/significand.h"
+
+static_assert(GMP_NUMB_BITS == 64 && sizeof(mp_limb_t) == 8,
+              "the exact kernels use 64-bit GMP limbs without nails");
+
+// The significand X as three limbs, least significant first.
+inline void limbs_from_sig(mp_limb_t *d, const sig160 &x) {
+  d[0] = x.l0;
+  d[1] = x.l1;
+  d[2] = x.l2;
+}
+
+// The index of the top set bit of the N limbs S (N > 0), or -1 when all are
+// clear.
+inline int limbs_top_bit(const mp_limb_t *s, int n) {
+  for (int i = n - 1; i >= 0; i--)
+    if (s[i])
+      return 64 * i + 63 - __builtin_clzll(s[i]);
+  return -1;
+}
+
+// Whether any of the bits of S below bit K (0 <= K <= 64 * N) is set.
+inline bool limbs_any_below(const mp_limb_t *s, int n, int k) {
+  const int whole = k / 64;
+  for (int i = 0; i < whole && i < n; i++)
+    if (s[i])
+      return true;
+  return whole < n && k % 64 != 0 &&
+         (s[whole] & ((mp_limb_t{1} << (k % 64)) - 1)) != 0;
+}
+
+// D (N limbs) = S (M limbs, M <= N) times 2^K for any K, the bits pushed past
+// the top of D or below bit 0 dropped; returns whether a dropped bit below
+// bit 0 was set (bits past the top are the caller's to avoid).
+inline bool limbs_place(mp_limb_t *d, int n, const mp_limb_t *s, int m,
+                        long k) {
+  std::memset(d, 0, sizeof(mp_limb_t) * static_cast<size_t>(n));
+  if (k >= 0) {
+    const long whole = k / 64;
+    const unsigned bits = static_cast<unsigned>(k % 64);
+    for (int i = 0; i < m; i++) {
+      const long lo = i + whole;
+      if (lo < n)
+        d[lo] |= s[i] << bits;
+      if (bits && lo + 1 < n)
+        d[lo + 1] |= s[i] >> (64 - bits);
+    }
+    return false;
+  }
+  const long down = -k;
+  if (down >= 64L * m)
+    return limbs_top_bit(s, m) >= 0;
+  const bool lost = limbs_any_below(s, m, static_cast<int>(down));
+  const int whole = static_cast<int>(down / 64);
+  const unsigned bits = static_cast<unsigned>(down % 64);
+  for (int i = whole; i < m; i++) {
+    const int lo = i - whole;
+    if (lo < n)
+      d[lo] |= s[i] >> bits;
+    if (bits && lo > 0 && lo - 1 < n)
+      d[lo - 1] |= s[i] << (64 - bits);
+  }
+  return lost;
+}
+
+// The 160 bits of the N limbs S from its top set bit TOP (>= 0) down, as a
+// normalized significand; bits below them, or LOST, set the sticky bit.
+inline sig160 limbs_top_160(const mp_limb_t *s, int n, int top, bool lost) {
+  mp_limb_t t[3];
+  lost |= limbs_place(t, 3, s, n, 159 - static_cast<long>(top));
+  sig160 x = {t[0], t[1], t[2] & SIG_TOP_LIMB_MASK};
+  if (lost)
+    x.l0 |= 1;
+  return x;
+}
+
+#endif

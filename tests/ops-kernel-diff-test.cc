@@ -1,0 +1,206 @@
+// The exact kernels of ops.h against MPFR, bit for bit: MPFR computes each
+// operation at 160 bits truncating, and its inexact result gets the sticky
+// bit, which is the rounding to odd the kernels promise.  Operands are full
+// 160-bit records over a wide exponent span (real_internal's), with sparse
+// significands for exact results and addends that nearly cancel the product.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <random>
+
+#include "host/realmpfr.h"
+#include "real/ops.h"
+#include "test-util.h"
+
+namespace {
+
+using test_util::describe;
+using test_util::random_full_normal;
+using test_util::same_record;
+using test_util::to_mpfr;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kCases = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr int kCases = 20000;
+#else
+constexpr int kCases = 300000;
+#endif
+#else
+constexpr int kCases = 300000;
+#endif
+
+constexpr uint64_t kSeed = 0x6f70732d6b65726eull;
+
+// MPFR's result M of a 160-bit truncating operation with ternary value T, as
+// the kernels' record: the sticky bit set when inexact, an infinity or zero
+// with op_overflow or op_underflow beyond the record's range.
+real_value expected_record(mpfr_t m, int t, op_status *status) {
+  real_value r;
+  *status = t ? op_inexact : op_exact;
+  if (mpfr_nan_p(m)) {
+    get_canonical_qnan(&r, 0);
+    return r;
+  }
+  if (mpfr_regular_p(m) && mpfr_get_exp(m) > EXP_LIMIT) {
+    get_inf(&r, mpfr_signbit(m));
+    *status = op_overflow | op_inexact;
+    return r;
+  }
+  if (mpfr_regular_p(m) && mpfr_get_exp(m) < -EXP_LIMIT) {
+    get_zero(&r, mpfr_signbit(m));
+    *status = op_underflow | op_inexact;
+    return r;
+  }
+  real_from_mpfr(&r, m, nullptr, MPFR_RNDZ);
+  if (t)
+    r.sig[0] |= 1;
+  return r;
+}
+
+// A random record: full or sparse significand, exponent within SPAN of 0.
+real_value random_operand(std::mt19937_64 &gen, int span) {
+  real_value r = random_full_normal(gen);
+  if (gen() % 3 == 0) {
+    // Only the top few bits: products and roots of these are often exact.
+    clear_significand_below(&r,
+                            SIG_TOTAL_BITS - 1 - static_cast<int>(gen() % 60));
+  }
+  set_exponent(&r, static_cast<int>(gen() % (2 * span + 1)) - span);
+  return r;
+}
+
+class KernelDiff : public ::testing::Test {
+ protected:
+  KernelDiff() {
+    for (mpfr_t *m : {&a_, &b_, &c_, &want_})
+      mpfr_init2(*m, SIG_TOTAL_BITS);
+  }
+  ~KernelDiff() override {
+    for (mpfr_t *m : {&a_, &b_, &c_, &want_})
+      mpfr_clear(*m);
+  }
+  void check(const char *what, uint64_t i, const real_value &got,
+             op_status got_status, int t,
+             std::initializer_list<real_value> ops) {
+    op_status want_status;
+    const real_value want = expected_record(want_, t, &want_status);
+    // Only exactness, overflow and underflow are MPFR's to tell.
+    const op_status mask = op_inexact | op_overflow | op_underflow;
+    if (!same_record(got, want) || (got_status & mask) != want_status) {
+      std::string text;
+      for (const real_value &v : ops)
+        text += describe(v) + "\n";
+      ADD_FAILURE() << what << " case " << i << " (seed " << kSeed
+                    << ")\noperands:\n"
+                    << text << "got  " << describe(got) << " status "
+                    << got_status << "\nwant " << describe(want) << " status "
+                    << want_status;
+      failures_++;
+    }
+  }
+  mpfr_t a_, b_, c_, want_;
+  int failures_ = 0;
+};
+
+TEST_F(KernelDiff, FusedMultiplyAddMatchesMpfr) {
+  std::mt19937_64 gen(kSeed);
+  mpfr_t product;
+  mpfr_init2(product, 2 * SIG_TOTAL_BITS);
+  for (int i = 0; i < kCases && failures_ < 10; i++) {
+    // Half the cases near the middle, some across the whole range.
+    const int span = i % 8 == 0 ? EXP_LIMIT / 2 : 200;
+    const real_value a = random_operand(gen, span),
+                     b = random_operand(gen, span);
+    real_value c = random_operand(gen, span + 400);
+    to_mpfr(a_, a);
+    to_mpfr(b_, b);
+    switch (i % 4) {
+      case 0: {
+        // C cancels the product to within a few of its last bits.
+        mpfr_mul(product, a_, b_, MPFR_RNDN);
+        mpfr_neg(c_, product, static_cast<mpfr_rnd_t>(gen() % 4));
+        real_from_mpfr(&c, c_, nullptr, MPFR_RNDN);
+        if (c.cl == rvc_normal)
+          c.sig[gen() % 2] ^= static_cast<uint32_t>(gen()) & 0xff;
+        break;
+      }
+      case 1:
+        // C near the product's magnitude.
+        set_exponent(&c, exponent_of(&a) + exponent_of(&b) -
+                             static_cast<int>(gen() % 8) + 4);
+        break;
+      default:
+        break;
+    }
+    if (exponent_of(&c) > EXP_LIMIT || exponent_of(&c) < -EXP_LIMIT)
+      continue;
+    to_mpfr(c_, c);
+    const int t = mpfr_fma(want_, a_, b_, c_, MPFR_RNDZ);
+    real_value got;
+    const op_status s = op_fma(&got, &a, &b, &c);
+    check("fma", i, got, s, t, {a, b, c});
+  }
+  mpfr_clear(product);
+}
+
+TEST_F(KernelDiff, SquareRootMatchesMpfr) {
+  std::mt19937_64 gen(kSeed + 1);
+  for (int i = 0; i < kCases && failures_ < 10; i++) {
+    real_value a = random_operand(gen, EXP_LIMIT);
+    a.sign = 0;
+    if (i % 4 == 0) {
+      // A perfect square: the root of a short significand, squared.
+      real_value root = random_operand(gen, 1000);
+      clear_significand_below(&root, SIG_TOTAL_BITS - 80);
+      do_multiply(&a, &root, &root);
+      a.sign = 0;
+    }
+    to_mpfr(a_, a);
+    const int t = mpfr_sqrt(want_, a_, MPFR_RNDZ);
+    real_value got;
+    const op_status s = op_sqrt(&got, &a);
+    check("sqrt", i, got, s, t, {a});
+  }
+}
+
+TEST_F(KernelDiff, RemainderAndFmodMatchMpfr) {
+  std::mt19937_64 gen(kSeed + 2);
+  for (int i = 0; i < kCases / 4 && failures_ < 10; i++) {
+    const real_value x = random_operand(gen, 2000);
+    real_value y = random_operand(gen, 2000);
+    if (i % 2)
+      set_exponent(&y, exponent_of(&x) - static_cast<int>(gen() % 300) + 2);
+    to_mpfr(a_, x);
+    to_mpfr(b_, y);
+    for (const bool remainder_p : {true, false}) {
+      const int t = remainder_p ? mpfr_remainder(want_, a_, b_, MPFR_RNDZ)
+                                : mpfr_fmod(want_, a_, b_, MPFR_RNDZ);
+      real_value got;
+      const op_status s = op_remainder(&got, &x, &y, remainder_p);
+      check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
+    }
+  }
+}
+
+// Exponents 2^26 apart: the modular power of two gives the answer at once.
+TEST_F(KernelDiff, RemainderAcrossTheWholeExponentRange) {
+  std::mt19937_64 gen(kSeed + 3);
+  for (int i = 0; i < 40 && failures_ < 10; i++) {
+    real_value x = random_operand(gen, 0), y = random_operand(gen, 0);
+    set_exponent(&x, EXP_LIMIT - static_cast<int>(gen() % 100));
+    set_exponent(&y, -EXP_LIMIT + static_cast<int>(gen() % 100) + 200);
+    to_mpfr(a_, x);
+    to_mpfr(b_, y);
+    for (const bool remainder_p : {true, false}) {
+      const int t = remainder_p ? mpfr_remainder(want_, a_, b_, MPFR_RNDZ)
+                                : mpfr_fmod(want_, a_, b_, MPFR_RNDZ);
+      real_value got;
+      const op_status s = op_remainder(&got, &x, &y, remainder_p);
+      check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
+    }
+  }
+}
+
+}  // namespace
