@@ -10,13 +10,7 @@
 
 namespace {
 
-const json_schema::validator &schema() {
-  static const json_schema::validator v = [] {
-    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
-    return json_schema::validator(nlohmann::json::parse(in));
-  }();
-  return v;
-}
+const json_schema::validator &schema() { return json_schema::tool_schema(); }
 
 const char *const paths[] = {"/api/show",    "/api/decode", "/api/eval",
                              "/api/formats", "/",           "/app.js"};

@@ -11,13 +11,7 @@
 
 namespace {
 
-const json_schema::validator &schema() {
-  static const json_schema::validator v = [] {
-    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
-    return json_schema::validator(nlohmann::json::parse(in));
-  }();
-  return v;
-}
+const json_schema::validator &schema() { return json_schema::tool_schema(); }
 
 // The arguments of every command that the options byte asks for.
 std::vector<std::string> options(uint8_t bits) {

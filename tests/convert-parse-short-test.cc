@@ -11,22 +11,13 @@
 #include <string>
 
 #include "real/real-internal.h"
+#include "tests/test-util.h"
 
 namespace {
 
 // Large random counts run in full in the default build; the sanitizer
 // builds run a tenth of them.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int COUNT_DIVISOR = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int COUNT_DIVISOR = 10;
-#else
-constexpr int COUNT_DIVISOR = 1;
-#endif
-#else
-constexpr int COUNT_DIVISOR = 1;
-#endif
+constexpr int COUNT_DIVISOR = test_util::kSanitized ? 10 : 1;
 
 constexpr uint64_t kSeed = 0x5eed2026a2b1ULL;
 

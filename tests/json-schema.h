@@ -4,6 +4,7 @@
 #ifndef REAL_TESTS_JSON_SCHEMA_H
 #define REAL_TESTS_JSON_SCHEMA_H
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -131,6 +132,17 @@ class validator {
 
   json root_;
 };
+
+#ifdef REAL_TOOL_SCHEMA_PATH
+// The validator of the tool's documents (docs/tool-schema.json), read once.
+inline const validator &tool_schema() {
+  static const validator v = [] {
+    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
+    return validator(json::parse(in));
+  }();
+  return v;
+}
+#endif
 
 }  // namespace json_schema
 

@@ -17,17 +17,7 @@ using test_util::Mpz;
 
 // Large random counts run in full in the default build; the sanitizer build
 // runs a tenth of them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int COUNT_DIVISOR = 10;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int COUNT_DIVISOR = 10;
-#else
-constexpr int COUNT_DIVISOR = 1;
-#endif
-#else
-constexpr int COUNT_DIVISOR = 1;
-#endif
+constexpr int COUNT_DIVISOR = test_util::kSanitized ? 10 : 1;
 
 // A decimal number as significant digits and the exponent of the first.
 struct decimal_text {

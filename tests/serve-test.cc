@@ -29,11 +29,7 @@ using json = nlohmann::json;
 
 // Empty when the body of an API reply is a document of docs/tool.md.
 std::string schema_mismatch(const std::string &body) {
-  static const json_schema::validator schema = [] {
-    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
-    return json_schema::validator(json::parse(in));
-  }();
-  return schema.check(json::parse(body));
+  return json_schema::tool_schema().check(json::parse(body));
 }
 
 TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {

@@ -23,6 +23,21 @@
 
 namespace test_util {
 
+// Whether the build runs under AddressSanitizer or ThreadSanitizer, which
+// makes large random sweeps several times slower: such tests run fewer
+// cases there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // ---------------------------------------------------------------------------
 // Records built by hand.
 

@@ -89,13 +89,7 @@ std::string host_image(T v) {
 // ---------------------------------------------------------------------------
 // The documents.
 
-json_schema::validator &schema() {
-  static json_schema::validator v = [] {
-    std::ifstream in(REAL_TOOL_SCHEMA_PATH);
-    return json_schema::validator(nlohmann::json::parse(in));
-  }();
-  return v;
-}
+const json_schema::validator &schema() { return json_schema::tool_schema(); }
 
 void expect_valid(const document &doc, const std::string &what) {
   const std::string why = schema().check(nlohmann::json::parse(doc.dump()));
