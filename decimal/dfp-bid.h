@@ -12,6 +12,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <string>
 
 #include "real/real.h"
 
@@ -64,6 +65,11 @@ void dfp_finite_parts(dfp128 x, bool *sign, uint64_t *coeff_hi,
 // read exactly, as a decimal record that rounds once to any width; negated
 // when SIGN.  Text without digits reads as zero.
 void decimal_read_hexadecimal(real_value *r, bool sign, const char *s);
+
+// The decimal digits of M * 2^E (M > 0), exactly: M << E for E >= 0, else
+// M * 5^-E, whose digits stand for the number times 10^E.  *EXP10 gets the
+// power of ten of the last digit (0 or E).  M is overwritten.
+std::string dyadic_decimal_digits(mpz_t m, long e, long *exp10);
 
 // N = the 128-bit coefficient HI * 2^64 + LO; N is initialised.
 inline void mpz_set_coefficient(mpz_t n, uint64_t hi, uint64_t lo) {

@@ -74,23 +74,8 @@ void decimal_read_hexadecimal(real_value *r, bool sign, const char *s) {
     } else if (top < -FAR_BITS) {
       text += "1E-100000";
     } else {
-      long exp10 = 0;
-      if (exp >= 0) {
-        mpz_mul_2exp(m, m, static_cast<unsigned long>(exp));
-      } else {
-        // M * 2^-k = M * 5^k * 10^-k.
-        mpz_t five;
-        mpz_init(five);
-        mpz_ui_pow_ui(five, 5, static_cast<unsigned long>(-exp));
-        mpz_mul(m, m, five);
-        mpz_clear(five);
-        exp10 = exp;
-      }
-      char *dec = mpz_get_str(nullptr, 10, m);
-      text += dec;
-      void (*gmp_free)(void *, size_t);
-      mp_get_memory_functions(nullptr, nullptr, &gmp_free);
-      gmp_free(dec, std::strlen(dec) + 1);
+      long exp10;
+      text += dyadic_decimal_digits(m, exp, &exp10);
       text += "E" + std::to_string(exp10);
     }
   }

@@ -234,23 +234,10 @@ dfp128 binary_to_decimal(const real_value *a, dfp_width w) {
   unsigned long tz = mpz_scan1(n, 0);
   mpz_fdiv_q_2exp(n, n, tz);
   long k = static_cast<long>(e) - SIG_TOTAL_BITS + static_cast<long>(tz);
-  long exp10 = 0;
-  if (k >= 0) {
-    mpz_mul_2exp(n, n, static_cast<unsigned long>(k));
-  } else {
-    mpz_t five;
-    mpz_init(five);
-    mpz_ui_pow_ui(five, 5, static_cast<unsigned long>(-k));
-    mpz_mul(n, n, five);
-    mpz_clear(five);
-    exp10 = k;
-  }
-  size_t size = mpz_sizeinbase(n, 10) + 2;
-  char *digits = static_cast<char *>(__builtin_alloca(size));
-  mpz_get_str(digits, 10, n);
+  long exp10;
+  const std::string digits = dyadic_decimal_digits(n, k, &exp10);
   mpz_clear(n);
-  dfp128 x = round_digits(a->sign, digits, std::strlen(digits), exp10, w);
-  return x;
+  return round_digits(a->sign, digits.c_str(), digits.size(), exp10, w);
 }
 
 // The decimal value X as a binary value: 160 bits truncated, the sticky bit
@@ -1107,3 +1094,21 @@ uint32_t dfp_narrow_to_32(dfp128 x) { return narrow_to_32(x); }
 uint64_t dfp_narrow_to_64(dfp128 x) { return narrow_to_64(x); }
 dfp128 dfp_widen_32(uint32_t y) { return widen_32(y); }
 dfp128 dfp_widen_64(uint64_t y) { return widen_64(y); }
+
+std::string dyadic_decimal_digits(mpz_t m, long e, long *exp10) {
+  *exp10 = 0;
+  if (e >= 0) {
+    mpz_mul_2exp(m, m, static_cast<unsigned long>(e));
+  } else {
+    mpz_t five;
+    mpz_init(five);
+    mpz_ui_pow_ui(five, 5, static_cast<unsigned long>(-e));
+    mpz_mul(m, m, five);
+    mpz_clear(five);
+    *exp10 = e;
+  }
+  std::string digits(mpz_sizeinbase(m, 10) + 1, '\0');
+  mpz_get_str(&digits[0], 10, m);
+  digits.resize(std::strlen(digits.c_str()));
+  return digits;
+}
