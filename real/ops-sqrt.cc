@@ -1,38 +1,133 @@
-// The square-root kernel: the integer square root of the significand
-// widened to 320 bits (GMP's mpn_sqrtrem), whose remainder decides the
-// sticky bit, so exact roots stay exact.
+// The square-root kernel.  The general path takes the integer square root of
+// the significand widened to 320 bits (GMP's mpn_sqrtrem), whose remainder
+// decides the sticky bit, so exact roots stay exact.  A significand of at
+// most 64 bits (binary64 and below) takes a path in registers with the same
+// result: a double-precision estimate refined by Newton steps on the exact
+// remainder, which is small enough to live in four limbs.
+#include <cmath>
+#include <cstring>
+
 #include "real/ops-limbs.h"
 #include "real/ops.h"
 
-op_status op_sqrt(real_value *r, const real_value *a) {
-  switch (a->cl) {
-    case rvc_nan:
-      return op_quiet_nan(r, a);
-    case rvc_zero:
-      // sqrt(-0) is -0.
-      copy_record(r, a);
-      return op_exact;
-    case rvc_inf:
-    case rvc_normal:
-      if (a->sign) {
-        get_canonical_qnan(r, 0);
-        return op_invalid;
+namespace {
+
+// Whether the significand X has at most 64 significant bits (bits 96-159).
+bool narrow_significand(const sig160 &x) {
+  return x.l0 == 0 && (x.l1 & SIG_TOP_LIMB_MASK) == 0;
+}
+
+// The top 64 bits of the significand X.
+uint64_t top_64(const sig160 &x) { return x.l2 << 32 | x.l1 >> 32; }
+
+// 2^N as a double, for 0 <= N <= 1023.
+double power_of_two(int n) {
+  const uint64_t bits = static_cast<uint64_t>(1023 + n) << 52;
+  double d;
+  std::memcpy(&d, &bits, sizeof(d));
+  return d;
+}
+
+// The signed four-limb number X, to within a relative 2^-52: a Newton
+// step's estimate needs no more.
+double u256_signed_to_double(const u256 &x) {
+  const bool negative = x.l[3] >> 63;
+  const u256 zero = {{0, 0, 0, 0}};
+  const u256 m = negative ? u256_sub(zero, x) : x;
+  int i = 3;
+  while (i > 0 && m.l[i] == 0)
+    i--;
+  // The top limb and the next, the top set bit first.
+  const int shift = m.l[i] ? __builtin_clzll(m.l[i]) : 0;
+  uint64_t head = m.l[i] << shift;
+  if (shift && i > 0)
+    head |= m.l[i - 1] >> (64 - shift);
+  const double d = static_cast<double>(head) * power_of_two(64 * i - shift);
+  return negative ? -d : d;
+}
+
+// The root S (160 bits) as four limbs.
+u256 root_limbs(const sig160 &s) { return {{s.l0, s.l1, s.l2, 0}}; }
+
+// N - S^2 modulo 2^256, where N = X * 2^192: the exact remainder of the
+// root estimate S, as a signed number (it stays far below 2^255).
+u256 remainder_of(u128 x, const sig160 &s) {
+  const auto mul = [](uint64_t a, uint64_t b) {
+    return static_cast<u128>(a) * b;
+  };
+  const auto lo = [](u128 v) { return static_cast<uint64_t>(v); };
+  const auto hi = [](u128 v) { return static_cast<uint64_t>(v >> 64); };
+  // The columns of the square, each a sum of a few limbs with the carry of
+  // the one below; the product of l1 and l2 is wanted only below 2^256.
+  const u128 p00 = mul(s.l0, s.l0), p01 = mul(s.l0, s.l1),
+             p02 = mul(s.l0, s.l2), p11 = mul(s.l1, s.l1);
+  const uint64_t p12 = s.l1 * s.l2;
+  const u128 c1 = static_cast<u128>(hi(p00)) + lo(p01) + lo(p01);
+  const u128 c2 = (c1 >> 64) + hi(p01) + hi(p01) + lo(p02) + lo(p02) + lo(p11);
+  const uint64_t c3 = hi(c2) + 2 * hi(p02) + hi(p11) + 2 * p12;
+  const u256 sq = {{lo(p00), lo(c1), lo(c2), c3}};
+  const u256 n = {{0, 0, 0, static_cast<uint64_t>(x)}};
+  return u256_sub(n, sq);
+}
+
+// S + K for a signed step K, |K| < 2^127, the sum within 160 bits.
+sig160 add_step(const sig160 &s, __int128 k) {
+  const u128 low = (static_cast<u128>(s.l1) << 64 | s.l0) +
+                   static_cast<u128>(static_cast<__int128>(k));
+  // A borrow or carry out of the low 128 bits moves l2.
+  uint64_t l2 = s.l2;
+  const u128 before = static_cast<u128>(s.l1) << 64 | s.l0;
+  if (k < 0 && low > before)
+    l2--;
+  else if (k > 0 && low < before)
+    l2++;
+  return {static_cast<uint64_t>(low), static_cast<uint64_t>(low >> 64), l2};
+}
+
+// floor(sqrt(X * 2^192)) for X in [2^126, 2^128), the root's top bit at bit
+// 159, and whether the root is inexact.
+sig160 narrow_root(u128 x, bool *inexact) {
+  // A 64-bit estimate S0 from the double root (within 2^12 of sqrt(X)), and
+  // one Newton step on its remainder X - S0^2 (below 2^78 in magnitude) for
+  // the next bits: S0 * 2^96 + (X - S0^2) / S0 * 2^95, to within 2^57.
+  const uint64_t x_hi = static_cast<uint64_t>(x >> 64);
+  const double d0 = std::sqrt(static_cast<double>(x_hi)) * 0x1p32;
+  const uint64_t s0 = d0 >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(d0);
+  const __int128 r0 = static_cast<__int128>(x - static_cast<u128>(s0) * s0);
+  const double r0d =
+      static_cast<double>(static_cast<int64_t>(r0 >> 64)) * 0x1p64 +
+      static_cast<double>(static_cast<uint64_t>(r0));
+  // The step in units of 2^48: below 2^61 in magnitude.
+  const int64_t step =
+      static_cast<int64_t>(r0d / static_cast<double>(s0) * 0x1p47);
+  sig160 s = add_step({0, s0 << 32, s0 >> 32},
+                      static_cast<__int128>(step) * (int64_t{1} << 48));
+  // Newton steps on the exact remainder R = N - S^2: S + R / (2S) gains 52
+  // bits a step, and S is the floor of the root once 0 <= R <= 2S.
+  for (;;) {
+    const u256 r = remainder_of(x, s);
+    const bool negative = r.l[3] >> 63;
+    if (!negative) {
+      const u256 twice = u256_add(root_limbs(s), root_limbs(s));
+      if (u256_cmp(r, twice) <= 0) {
+        *inexact = (r.l[0] | r.l[1] | r.l[2] | r.l[3]) != 0;
+        return s;
       }
-      if (a->cl == rvc_inf) {
-        copy_record(r, a);
-        return op_exact;
-      }
-      break;
-    default:
-      real_unreachable();
+    }
+    const double sd = std::ldexp(static_cast<double>(top_64(s)), 96);
+    int64_t k =
+        static_cast<int64_t>(std::floor(u256_signed_to_double(r) / (2 * sd)));
+    if (k == 0)
+      k = negative ? -1 : 1;
+    s = add_step(s, k);
   }
-  // A = 0.m * 2^e.  With an even e the root is sqrt(m * 2^160) * 2^(e/2 -
-  // 160); with an odd e, sqrt(m * 2^159) * 2^((e + 1)/2 - 160).  Either
-  // root has its top bit at bit 159.
-  const int e = exponent_of(a);
+}
+
+// The general path, for every significand.
+op_status sqrt_wide(real_value *r, int e, const sig160 &sig) {
   const bool odd = (e & 1) != 0;
   mp_limb_t m[3], n[5], s[3];
-  limbs_from_sig(m, load_sig(a));
+  limbs_from_sig(m, sig);
   limbs_place(n, 5, m, 3, odd ? 159 : 160);
   const bool lost = mpn_sqrtrem(s, nullptr, n, 5) != 0;
   sig160 x = {s[0], s[1], s[2] & SIG_TOP_LIMB_MASK};
@@ -40,4 +135,70 @@ op_status op_sqrt(real_value *r, const real_value *a) {
     x.l0 |= 1;
   store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, x);
   return lost ? op_inexact : op_exact;
+}
+
+// The path for a significand of at most 64 bits M: the significand is
+// M * 2^96, so the widened radicand is (M * 2^64) * 2^192 for an even
+// exponent and (M * 2^63) * 2^192 for an odd one.
+op_status sqrt_narrow(real_value *r, int e, const sig160 &sig) {
+  const bool odd = (e & 1) != 0;
+  const u128 x = static_cast<u128>(top_64(sig)) << (odd ? 63 : 64);
+  bool inexact;
+  sig160 s = narrow_root(x, &inexact);
+  if (inexact)
+    s.l0 |= 1;
+  store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, s);
+  return inexact ? op_inexact : op_exact;
+}
+
+// The special operands; returns true with R and *STATUS set, or false for a
+// positive normal A.
+bool sqrt_special(real_value *r, const real_value *a, op_status *status) {
+  switch (a->cl) {
+    case rvc_nan:
+      *status = op_quiet_nan(r, a);
+      return true;
+    case rvc_zero:
+      // sqrt(-0) is -0.
+      copy_record(r, a);
+      *status = op_exact;
+      return true;
+    case rvc_inf:
+    case rvc_normal:
+      if (a->sign) {
+        get_canonical_qnan(r, 0);
+        *status = op_invalid;
+        return true;
+      }
+      if (a->cl == rvc_inf) {
+        copy_record(r, a);
+        *status = op_exact;
+        return true;
+      }
+      return false;
+    default:
+      real_unreachable();
+  }
+}
+
+}  // namespace
+
+// A = 0.m * 2^e.  With an even e the root is sqrt(m * 2^160) * 2^(e/2 -
+// 160); with an odd e, sqrt(m * 2^159) * 2^((e + 1)/2 - 160).  Either root
+// has its top bit at bit 159.
+op_status op_sqrt(real_value *r, const real_value *a) {
+  op_status s;
+  if (sqrt_special(r, a, &s))
+    return s;
+  const sig160 sig = load_sig(a);
+  if (narrow_significand(sig))
+    return sqrt_narrow(r, exponent_of(a), sig);
+  return sqrt_wide(r, exponent_of(a), sig);
+}
+
+op_status op_sqrt_wide(real_value *r, const real_value *a) {
+  op_status s;
+  if (sqrt_special(r, a, &s))
+    return s;
+  return sqrt_wide(r, exponent_of(a), load_sig(a));
 }

@@ -59,6 +59,11 @@ op_status op_fma(real_value *r, const real_value *a, const real_value *b,
 // it signalled).  R may be A.
 op_status op_sqrt(real_value *r, const real_value *a);
 
+// op_sqrt by its general path alone, for every significand: op_sqrt takes a
+// faster path for significands of at most 64 bits, with the same result bit
+// for bit, and the tests compare the two.
+op_status op_sqrt_wide(real_value *r, const real_value *a);
+
 // R = X - N * Y, where N is X / Y rounded to the nearest integer, ties to
 // even (REMAINDER_P, the IEEE remainder), or truncated towards zero (C's
 // fmod).  The result is exact (no op_inexact), a zero takes X's sign; an

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cstring>
 #include <random>
 
 #include "host/realmpfr.h"
@@ -200,6 +201,77 @@ TEST_F(KernelDiff, RemainderAcrossTheWholeExponentRange) {
       const op_status s = op_remainder(&got, &x, &y, remainder_p);
       check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
     }
+  }
+}
+
+// The paths for significands of at most 64 bits against the general paths,
+// bit for bit: random short significands (all ones, a single bit, squares
+// and products of short numbers among them) over exponents near 0 and near
+// the ends of the record's range.
+class NarrowPaths : public ::testing::Test {
+ protected:
+  // A normal record whose significand has at most 64 bits.
+  static real_value narrow_operand(std::mt19937_64 &gen, int span) {
+    real_value r = random_full_normal(gen);
+    clear_significand_below(&r,
+                            SIG_TOTAL_BITS - 1 - static_cast<int>(gen() % 64));
+    switch (gen() % 6) {
+      case 0:
+        clear_significand_below(&r, SIG_TOTAL_BITS - 1);
+        break;
+      case 1:
+        clear_significand_below(&r, SIG_TOTAL_BITS - 64);
+        for (int w = 3; w < SIG_WORD_COUNT; w++)
+          r.sig[w] = ~0u;
+        break;
+      case 2: {
+        // The square of a 32-bit number: an exact root.
+        const uint64_t h = gen() >> 32 | uint64_t{1} << 31;
+        const uint64_t sq = h * h;
+        std::memset(r.sig, 0, sizeof(r.sig));
+        r.sig[4] = static_cast<uint32_t>(sq >> 32);
+        r.sig[3] = static_cast<uint32_t>(sq);
+        set_exponent(&r, 0);
+        normalize(&r);
+        break;
+      }
+      default:
+        break;
+    }
+    const int e = static_cast<int>(gen() % (2 * span + 1)) - span;
+    set_exponent(&r, e);
+    if (gen() % 16 == 0)
+      set_exponent(
+          &r, (gen() & 1 ? EXP_LIMIT : -EXP_LIMIT) -
+                  static_cast<int>(gen() % 130) * (gen() & 1 ? -1 : 1) / 2);
+    return r;
+  }
+  void compare(const char *what, uint64_t i, const real_value &fast,
+               op_status fast_status, const real_value &wide,
+               op_status wide_status, std::initializer_list<real_value> ops) {
+    if (same_record(fast, wide) && fast_status == wide_status)
+      return;
+    std::string text;
+    for (const real_value &v : ops)
+      text += describe(v) + "\n";
+    ADD_FAILURE() << what << " case " << i << " (seed " << kSeed
+                  << ")\noperands:\n"
+                  << text << "fast " << describe(fast) << " status "
+                  << fast_status << "\nwide " << describe(wide) << " status "
+                  << wide_status;
+    failures_++;
+  }
+  int failures_ = 0;
+};
+
+TEST_F(NarrowPaths, SquareRootMatchesTheGeneralPath) {
+  std::mt19937_64 gen(kSeed + 4);
+  for (int i = 0; i < 4 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    real_value fast, wide;
+    const op_status fs = op_sqrt(&fast, &a), ws = op_sqrt_wide(&wide, &a);
+    compare("sqrt", i, fast, fs, wide, ws, {a});
   }
 }
 
