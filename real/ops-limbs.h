@@ -151,10 +151,26 @@ inline int u256_top_bit(const u256 &x) { return limbs_top_bit(x.l, 4); }
 // significand, the bits below them ORed into bit 0; sets *LOST when any was
 // set.
 inline sig160 u256_top_160(const u256 &x, int top, bool *lost) {
-  mp_limb_t t[3];
-  *lost = limbs_place(t, 3, x.l, 4, 159 - static_cast<long>(top));
-  sig160 s = {t[0], t[1], t[2] & SIG_TOP_LIMB_MASK};
-  if (*lost)
+  const int low = top - (SIG_TOTAL_BITS - 1);
+  if (low <= 0) {
+    // X fits in 160 bits: shifted up, nothing lost.
+    sig160 s = {x.l[0], x.l[1], x.l[2]};
+    if (low < 0)
+      sig_shift_left(s, static_cast<unsigned>(-low));
+    *lost = false;
+    return s;
+  }
+  const int q = low / 64, b = low % 64;
+  const auto limb = [&x](int i) { return i < 4 ? x.l[i] : uint64_t{0}; };
+  const auto part = [&](int i) {
+    return b ? limb(q + i) >> b | limb(q + i + 1) << (64 - b) : limb(q + i);
+  };
+  sig160 s = {part(0), part(1), part(2) & SIG_TOP_LIMB_MASK};
+  bool below = b && (x.l[q] & ((uint64_t{1} << b) - 1)) != 0;
+  for (int i = 0; i < q; i++)
+    below |= x.l[i] != 0;
+  *lost = below;
+  if (below)
     s.l0 |= 1;
   return s;
 }

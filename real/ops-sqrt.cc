@@ -114,9 +114,12 @@ sig160 narrow_root(u128 x, bool *inexact) {
         return s;
       }
     }
-    const double sd = std::ldexp(static_cast<double>(top_64(s)), 96);
-    int64_t k =
-        static_cast<int64_t>(std::floor(u256_signed_to_double(r) / (2 * sd)));
+    const double sd = static_cast<double>(top_64(s)) * 0x1p96;
+    const double d = u256_signed_to_double(r) / (2 * sd);
+    // floor(D), D below 2^60 in magnitude.
+    int64_t k = static_cast<int64_t>(d);
+    if (d < static_cast<double>(k))
+      k--;
     if (k == 0)
       k = negative ? -1 : 1;
     s = add_step(s, k);

@@ -54,6 +54,13 @@ inline op_status &operator|=(op_status &a, op_status b) { return a = a | b; }
 op_status op_fma(real_value *r, const real_value *a, const real_value *b,
                  const real_value *c);
 
+// op_fma by its general path alone: op_fma takes a faster path when A, B and
+// C have at most 64 significant bits and the product and the addend lie
+// within 250 bits of each other, with the same result bit for bit, and the
+// tests compare the two.
+op_status op_fma_wide(real_value *r, const real_value *a, const real_value *b,
+                      const real_value *c);
+
 // R = the square root of A: -0 for -0, +Inf for +Inf, a quiet NaN with
 // op_invalid for values below zero (-Inf included), a NaN quiet (invalid when
 // it signalled).  R may be A.

@@ -19,6 +19,7 @@ using test_util::describe;
 using test_util::random_full_normal;
 using test_util::same_record;
 using test_util::to_mpfr;
+using test_util::zero_value;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kCases = 20000;
@@ -272,6 +273,51 @@ TEST_F(NarrowPaths, SquareRootMatchesTheGeneralPath) {
     real_value fast, wide;
     const op_status fs = op_sqrt(&fast, &a), ws = op_sqrt_wide(&wide, &a);
     compare("sqrt", i, fast, fs, wide, ws, {a});
+  }
+}
+
+TEST_F(NarrowPaths, FusedMultiplyAddMatchesTheGeneralPath) {
+  std::mt19937_64 gen(kSeed + 5);
+  for (int i = 0; i < 4 * kCases && failures_ < 10; i++) {
+    const real_value a = narrow_operand(gen, 300), b = narrow_operand(gen, 300);
+    real_value c = narrow_operand(gen, 300);
+    switch (i % 5) {
+      case 0:
+        // The addend near the product, so that the sum cancels.
+        set_exponent(&c, exponent_of(&a) + exponent_of(&b) -
+                             static_cast<int>(gen() % 70) + 2);
+        break;
+      case 1: {
+        // The product's negation, rounded to a narrow significand: exact
+        // cancellation or a few bits left.
+        real_value p;
+        do_multiply(&p, &a, &b);
+        if (p.cl != rvc_normal)
+          break;
+        c = real_value_negate(&p);
+        clear_significand_below(
+            &c, SIG_TOTAL_BITS - static_cast<int>(gen() % 64) - 1);
+        break;
+      }
+      case 2:
+        // Terms near the edge of the four-limb window.
+        set_exponent(&c, exponent_of(&a) + exponent_of(&b) +
+                             static_cast<int>(gen() % 16) +
+                             (gen() & 1 ? 120 : -140));
+        break;
+      case 3:
+        c = zero_value(static_cast<int>(gen() & 1));
+        break;
+      default:
+        break;
+    }
+    if (c.cl == rvc_normal &&
+        (exponent_of(&c) > EXP_LIMIT || exponent_of(&c) < -EXP_LIMIT))
+      continue;
+    real_value fast, wide;
+    const op_status fs = op_fma(&fast, &a, &b, &c),
+                    ws = op_fma_wide(&wide, &a, &b, &c);
+    compare("fma", i, fast, fs, wide, ws, {a, b, c});
   }
 }
 
