@@ -132,16 +132,24 @@ inline int u256_cmp(const u256 &x, const u256 &y) {
 
 // V * 2^K for 0 <= K and K + the bit length of V <= 256.
 inline u256 u256_from_shifted(u128 v, int k) {
-  u256 r = {{0, 0, 0, 0}};
-  const int whole = k / 64, bits = k % 64;
+  const int bits = k % 64;
   const uint64_t lo = static_cast<uint64_t>(v),
                  hi = static_cast<uint64_t>(v >> 64);
-  const uint64_t part[3] = {lo << bits,
-                            bits ? (hi << bits | lo >> (64 - bits)) : hi,
-                            bits ? hi >> (64 - bits) : 0};
-  for (int i = 0; i < 3 && whole + i < 4; i++)
-    r.l[whole + i] = part[i];
-  return r;
+  const uint64_t p0 = lo << bits,
+                 p1 = bits ? (hi << bits | lo >> (64 - bits)) : hi,
+                 p2 = bits ? hi >> (64 - bits) : 0;
+  // A switch on the whole limbs, not a loop: the compiler would make the
+  // loop a call to memcpy.
+  switch (k / 64) {
+    case 0:
+      return {{p0, p1, p2, 0}};
+    case 1:
+      return {{0, p0, p1, p2}};
+    case 2:
+      return {{0, 0, p0, p1}};
+    default:
+      return {{0, 0, 0, p0}};
+  }
 }
 
 // The index of the top set bit of X, or -1 when X is zero.

@@ -20,30 +20,50 @@ bool narrow_significand(const sig160 &x) {
 // The top 64 bits of the significand X.
 uint64_t top_64(const sig160 &x) { return x.l2 << 32 | x.l1 >> 32; }
 
-// 2^N as a double, for 0 <= N <= 1023.
-double power_of_two(int n) {
-  const uint64_t bits = static_cast<uint64_t>(1023 + n) << 52;
-  double d;
-  std::memcpy(&d, &bits, sizeof(d));
-  return d;
+// S * K.
+u256 times_limb(const sig160 &s, uint64_t k) {
+  u256 r = {{0, 0, 0, 0}};
+  u256_add_at(r, 0, static_cast<u128>(s.l0) * k);
+  u256_add_at(r, 1, static_cast<u128>(s.l1) * k);
+  u256_add_at(r, 2, static_cast<u128>(s.l2) * k);
+  return r;
 }
 
-// The signed four-limb number X, to within a relative 2^-52: a Newton
-// step's estimate needs no more.
-double u256_signed_to_double(const u256 &x) {
-  const bool negative = x.l[3] >> 63;
-  const u256 zero = {{0, 0, 0, 0}};
-  const u256 m = negative ? u256_sub(zero, x) : x;
-  int i = 3;
-  while (i > 0 && m.l[i] == 0)
-    i--;
-  // The top limb and the next, the top set bit first.
-  const int shift = m.l[i] ? __builtin_clzll(m.l[i]) : 0;
-  uint64_t head = m.l[i] << shift;
-  if (shift && i > 0)
-    head |= m.l[i - 1] >> (64 - shift);
-  const double d = static_cast<double>(head) * power_of_two(64 * i - shift);
-  return negative ? -d : d;
+// floor(N / D) for N / D below 2^64: one hardware division where there is
+// one (the library's 128-bit division would test for the cases it cannot
+// take first).
+uint64_t divide_128_by_64(u128 n, uint64_t d) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  uint64_t q, r;
+  __asm__("divq %4"
+          : "=a"(q), "=d"(r)
+          : "a"(static_cast<uint64_t>(n)), "d"(static_cast<uint64_t>(n >> 64)),
+            "rm"(d));
+  return q;
+#else
+  return static_cast<uint64_t>(n / d);
+#endif
+}
+
+// M / (2S) to within one, for a root estimate S (its top bit at bit 159)
+// whose remainder has the magnitude M, M / (2S) below 2^64: the top 127
+// bits of M over the top 64 bits of S.
+uint64_t newton_step(const u256 &m, const sig160 &s) {
+  const int top = u256_top_bit(m);
+  if (top < 0)
+    return 0;
+  const int shift = top > 126 ? top - 126 : 0;
+  const int q = shift / 64, b = shift % 64;
+  const auto limb = [&m](int i) { return i < 4 ? m.l[i] : uint64_t{0}; };
+  const auto word = [&](int i) {
+    return b ? limb(q + i) >> b | limb(q + i + 1) << (64 - b) : limb(q + i);
+  };
+  const u128 n = static_cast<u128>(word(1)) << 64 | word(0);
+  // N < 2^127 and the divisor is at least 2^63, so the quotient fits.
+  const uint64_t quotient = divide_128_by_64(n, top_64(s));
+  // M / (2S) = (N * 2^shift) / (top_64 * 2^97).
+  const int e = shift - 97;
+  return e >= 0 ? quotient << e : quotient >> -e;
 }
 
 // The root S (160 bits) as four limbs.
@@ -93,37 +113,49 @@ sig160 narrow_root(u128 x, bool *inexact) {
   const uint64_t x_hi = static_cast<uint64_t>(x >> 64);
   const double d0 = std::sqrt(static_cast<double>(x_hi)) * 0x1p32;
   const uint64_t s0 = d0 >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(d0);
+  // 2^47 / S0, computed beside S0.
+  const double inverse = 0x1p47 / d0;
   const __int128 r0 = static_cast<__int128>(x - static_cast<u128>(s0) * s0);
   const double r0d =
       static_cast<double>(static_cast<int64_t>(r0 >> 64)) * 0x1p64 +
       static_cast<double>(static_cast<uint64_t>(r0));
   // The step in units of 2^48: below 2^61 in magnitude.
-  const int64_t step =
-      static_cast<int64_t>(r0d / static_cast<double>(s0) * 0x1p47);
+  const int64_t step = static_cast<int64_t>(r0d * inverse);
   sig160 s = add_step({0, s0 << 32, s0 >> 32},
                       static_cast<__int128>(step) * (int64_t{1} << 48));
-  // Newton steps on the exact remainder R = N - S^2: S + R / (2S) gains 52
-  // bits a step, and S is the floor of the root once 0 <= R <= 2S.
-  for (;;) {
-    const u256 r = remainder_of(x, s);
-    const bool negative = r.l[3] >> 63;
-    if (!negative) {
-      const u256 twice = u256_add(root_limbs(s), root_limbs(s));
-      if (u256_cmp(r, twice) <= 0) {
-        *inexact = (r.l[0] | r.l[1] | r.l[2] | r.l[3]) != 0;
-        return s;
-      }
-    }
-    const double sd = static_cast<double>(top_64(s)) * 0x1p96;
-    const double d = u256_signed_to_double(r) / (2 * sd);
-    // floor(D), D below 2^60 in magnitude.
-    int64_t k = static_cast<int64_t>(d);
-    if (d < static_cast<double>(k))
-      k--;
-    if (k == 0)
-      k = negative ? -1 : 1;
+  // One Newton step on the exact remainder R = N - S^2 brings S to within
+  // one of the root; R follows the step exactly, and the last unit is
+  // settled on R alone: S is the floor of the root once 0 <= R <= 2S.
+  u256 r = remainder_of(x, s);
+  const bool negative = r.l[3] >> 63;
+  const u256 zero = {{0, 0, 0, 0}};
+  const uint64_t k = newton_step(negative ? u256_sub(zero, r) : r, s);
+  // (S + K)^2 = S^2 + 2KS + K^2.
+  const u256 twice_ks = u256_add(times_limb(s, k), times_limb(s, k));
+  const u256 kk = u256_from_shifted(static_cast<u128>(k) * k, 0);
+  if (negative) {
+    r = u256_sub(u256_add(r, twice_ks), kk);
+    s = add_step(s, -static_cast<__int128>(k));
+  } else {
+    r = u256_sub(u256_sub(r, twice_ks), kk);
     s = add_step(s, k);
   }
+  const u256 one = {{1, 0, 0, 0}};
+  while (r.l[3] >> 63) {
+    // (S - 1)^2 = S^2 - 2S + 1.
+    r = u256_sub(u256_add(r, u256_add(root_limbs(s), root_limbs(s))), one);
+    s = add_step(s, -1);
+  }
+  for (;;) {
+    const u256 twice_s = u256_add(root_limbs(s), root_limbs(s));
+    if (u256_cmp(r, twice_s) <= 0)
+      break;
+    // (S + 1)^2 = S^2 + 2S + 1.
+    r = u256_sub(u256_sub(r, twice_s), one);
+    s = add_step(s, 1);
+  }
+  *inexact = (r.l[0] | r.l[1] | r.l[2] | r.l[3]) != 0;
+  return s;
 }
 
 // The general path, for every significand.
