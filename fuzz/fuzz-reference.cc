@@ -85,7 +85,8 @@ void compare_kernels(const real_value &a, const real_value &b) {
 }
 
 // The fast paths of fma and sqrt against their general paths (op_fma_wide,
-// op_sqrt_wide), into a fresh record and over an operand.
+// op_sqrt_wide), into a fresh record and over an operand, and the root
+// rounded to odd at 64 bits against the full one.
 void compare_ops(const real_value &a, const real_value &b,
                  const real_value &c) {
   real_value f, r;
@@ -102,6 +103,15 @@ void compare_ops(const real_value &a, const real_value &b,
   fs = op_sqrt(&f, &f);
   rs = op_sqrt_wide(&r, &r);
   require_same("op_sqrt", x, x, f, r, fs, rs);
+  // The root rounded to odd at 64 bits: the full root's top 64 bits, the
+  // rest ORed into bit 0 (wide operands get the full root).
+  fs = op_sqrt_short(&f, &x);
+  const sig160 low = sig_and(load_sig(&r), sig_mask_below(96));
+  if (r.cl == rvc_normal && (load_sig(&x).l0 | (load_sig(&x).l1 << 32)) == 0) {
+    r.sig[0] = sig_is_zero(low) ? 0 : 1;
+    r.sig[1] = r.sig[2] = 0;
+  }
+  require_same("op_sqrt_short", x, x, f, r, fs, rs);
 }
 
 // The primitives on A and B as raw significands.

@@ -52,7 +52,10 @@ bool real_sqrt(real_value *r, const real_format *fmt, const real_value *x) {
     return decimal_inexact(decimal_real_sqrt(r, fmt, x));
   const real_value a = binary_operand(x);
   real_value wide;
-  const op_status s = op_sqrt(&wide, &a);
+  // A format of at most 62 bits needs the root only to 64 bits, rounded to
+  // odd.
+  const op_status s =
+      fmt->p <= 62 ? op_sqrt_short(&wide, &a) : op_sqrt(&wide, &a);
   return op_round_nearest(r, fmt, &wide, s);
 }
 

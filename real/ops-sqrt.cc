@@ -22,11 +22,13 @@ uint64_t top_64(const sig160 &x) { return x.l2 << 32 | x.l1 >> 32; }
 
 // S * K.
 u256 times_limb(const sig160 &s, uint64_t k) {
-  u256 r = {{0, 0, 0, 0}};
-  u256_add_at(r, 0, static_cast<u128>(s.l0) * k);
-  u256_add_at(r, 1, static_cast<u128>(s.l1) * k);
-  u256_add_at(r, 2, static_cast<u128>(s.l2) * k);
-  return r;
+  const u128 p0 = static_cast<u128>(s.l0) * k, p1 = static_cast<u128>(s.l1) * k,
+             p2 = static_cast<u128>(s.l2) * k;
+  const u128 t1 = (p0 >> 64) + static_cast<uint64_t>(p1);
+  const u128 t2 = (t1 >> 64) + (p1 >> 64) + static_cast<uint64_t>(p2);
+  return {{static_cast<uint64_t>(p0), static_cast<uint64_t>(t1),
+           static_cast<uint64_t>(t2),
+           static_cast<uint64_t>((t2 >> 64) + (p2 >> 64))}};
 }
 
 // floor(N / D) for N / D below 2^64: one hardware division where there is
@@ -38,7 +40,7 @@ uint64_t divide_128_by_64(u128 n, uint64_t d) {
   __asm__("divq %4"
           : "=a"(q), "=d"(r)
           : "a"(static_cast<uint64_t>(n)), "d"(static_cast<uint64_t>(n >> 64)),
-            "rm"(d));
+            "r"(d));
   return q;
 #else
   return static_cast<uint64_t>(n / d);
@@ -104,23 +106,62 @@ sig160 add_step(const sig160 &s, __int128 k) {
   return {static_cast<uint64_t>(low), static_cast<uint64_t>(low >> 64), l2};
 }
 
+// X - S^2 for X in [2^126, 2^128) and S within 2^13 of its root: below
+// 2^127 in magnitude.
+__int128 signed_difference(u128 x, uint64_t s) {
+  return static_cast<__int128>(x - static_cast<u128>(s) * s);
+}
+
+// V as a double (V below 2^127 in magnitude).
+double to_double(__int128 v) {
+  return static_cast<double>(static_cast<int64_t>(v >> 64)) * 0x1p64 +
+         static_cast<double>(static_cast<uint64_t>(v));
+}
+
+// A 64-bit estimate of sqrt(X) for X in [2^126, 2^128), from the double
+// root of its top limb: within 2^12 of the root.  *INVERSE is 1 / S0,
+// computed beside it for the Newton steps that follow.
+uint64_t estimate_root(u128 x, double *inverse) {
+  const uint64_t x_hi = static_cast<uint64_t>(x >> 64);
+  const double d0 = std::sqrt(static_cast<double>(x_hi)) * 0x1p32;
+  *inverse = 1 / d0;
+  return d0 >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(d0);
+}
+
+// floor(sqrt(X)) for X in [2^126, 2^128), and whether it is inexact: one
+// Newton step from the estimate lands within a unit (the correction is
+// below 2^13, its rounding and the dropped square term far below a unit),
+// and the last unit is settled on the exact remainder.
+uint64_t root_64(u128 x, bool *inexact) {
+  double inverse;
+  const uint64_t s0 = estimate_root(x, &inverse);
+  const int64_t step =
+      static_cast<int64_t>(to_double(signed_difference(x, s0)) * inverse * 0.5);
+  u128 t =
+      static_cast<u128>(s0) + static_cast<u128>(static_cast<__int128>(step));
+  if (t >> 64)
+    t = step < 0 ? 0 : ~uint64_t{0};
+  uint64_t s = static_cast<uint64_t>(t);
+  while (static_cast<u128>(s) * s > x)
+    s--;
+  // (S + 1)^2 <= X keeps S + 1 below 2^64.
+  while (x - static_cast<u128>(s) * s > 2 * static_cast<u128>(s))
+    s++;
+  *inexact = static_cast<u128>(s) * s != x;
+  return s;
+}
+
 // floor(sqrt(X * 2^192)) for X in [2^126, 2^128), the root's top bit at bit
 // 159, and whether the root is inexact.
 sig160 narrow_root(u128 x, bool *inexact) {
-  // A 64-bit estimate S0 from the double root (within 2^12 of sqrt(X)), and
-  // one Newton step on its remainder X - S0^2 (below 2^78 in magnitude) for
-  // the next bits: S0 * 2^96 + (X - S0^2) / S0 * 2^95, to within 2^57.
-  const uint64_t x_hi = static_cast<uint64_t>(x >> 64);
-  const double d0 = std::sqrt(static_cast<double>(x_hi)) * 0x1p32;
-  const uint64_t s0 = d0 >= 0x1p64 ? ~uint64_t{0} : static_cast<uint64_t>(d0);
-  // 2^47 / S0, computed beside S0.
-  const double inverse = 0x1p47 / d0;
-  const __int128 r0 = static_cast<__int128>(x - static_cast<u128>(s0) * s0);
-  const double r0d =
-      static_cast<double>(static_cast<int64_t>(r0 >> 64)) * 0x1p64 +
-      static_cast<double>(static_cast<uint64_t>(r0));
+  // One Newton step on the remainder of the estimate S0 (below 2^78 in
+  // magnitude) for the next bits: S0 * 2^96 + (X - S0^2) / S0 * 2^95, to
+  // within 2^57.
+  double inverse;
+  const uint64_t s0 = estimate_root(x, &inverse);
   // The step in units of 2^48: below 2^61 in magnitude.
-  const int64_t step = static_cast<int64_t>(r0d * inverse);
+  const int64_t step = static_cast<int64_t>(
+      to_double(signed_difference(x, s0)) * inverse * 0x1p47);
   sig160 s = add_step({0, s0 << 32, s0 >> 32},
                       static_cast<__int128>(step) * (int64_t{1} << 48));
   // One Newton step on the exact remainder R = N - S^2 brings S to within
@@ -131,7 +172,8 @@ sig160 narrow_root(u128 x, bool *inexact) {
   const u256 zero = {{0, 0, 0, 0}};
   const uint64_t k = newton_step(negative ? u256_sub(zero, r) : r, s);
   // (S + K)^2 = S^2 + 2KS + K^2.
-  const u256 twice_ks = u256_add(times_limb(s, k), times_limb(s, k));
+  const u256 ks = times_limb(s, k);
+  const u256 twice_ks = u256_add(ks, ks);
   const u256 kk = u256_from_shifted(static_cast<u128>(k) * k, 0);
   if (negative) {
     r = u256_sub(u256_add(r, twice_ks), kk);
@@ -229,6 +271,23 @@ op_status op_sqrt(real_value *r, const real_value *a) {
   if (narrow_significand(sig))
     return sqrt_narrow(r, exponent_of(a), sig);
   return sqrt_wide(r, exponent_of(a), sig);
+}
+
+op_status op_sqrt_short(real_value *r, const real_value *a) {
+  op_status s;
+  if (sqrt_special(r, a, &s))
+    return s;
+  const sig160 sig = load_sig(a);
+  const int e = exponent_of(a);
+  if (!narrow_significand(sig))
+    return sqrt_wide(r, e, sig);
+  const bool odd = (e & 1) != 0;
+  bool inexact;
+  const uint64_t root =
+      root_64(static_cast<u128>(top_64(sig)) << (odd ? 63 : 64), &inexact);
+  const sig160 x = {inexact ? 1u : 0u, root << 32, root >> 32};
+  store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, x);
+  return inexact ? op_inexact : op_exact;
 }
 
 op_status op_sqrt_wide(real_value *r, const real_value *a) {

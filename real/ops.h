@@ -66,6 +66,14 @@ op_status op_fma_wide(real_value *r, const real_value *a, const real_value *b,
 // it signalled).  R may be A.
 op_status op_sqrt(real_value *r, const real_value *a);
 
+// R = the square root of A rounded to odd at 64 bits, for A of at most 64
+// significant bits: the root's top 64 bits, truncated, with bit 0 (the
+// sticky bit) set when the root is inexact.  Rounding R to a precision of
+// at most 62 bits, in any direction, gives the correctly rounded root, the
+// same as rounding op_sqrt's result; the status is op_sqrt's.  Wider
+// operands and special values get op_sqrt's result.  R may be A.
+op_status op_sqrt_short(real_value *r, const real_value *a);
+
 // op_sqrt by its general path alone, for every significand: op_sqrt takes a
 // faster path for significands of at most 64 bits, with the same result bit
 // for bit, and the tests compare the two.

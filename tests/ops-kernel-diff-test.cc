@@ -276,6 +276,34 @@ TEST_F(NarrowPaths, SquareRootMatchesTheGeneralPath) {
   }
 }
 
+// The root rounded to odd at 64 bits: op_sqrt's top 64 bits with the OR of
+// the rest in bit 0, so that rounding either to a format of at most 62 bits
+// gives the same record.
+TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
+  std::mt19937_64 gen(kSeed + 6);
+  const real_format *formats[] = {&ieee_double_format, &ieee_single_format,
+                                  &ieee_half_format, &bfloat16_format,
+                                  &float8_e4m3fn_format};
+  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    real_value full, short_root;
+    const op_status fs = op_sqrt(&full, &a),
+                    ss = op_sqrt_short(&short_root, &a);
+    real_value odd = full;
+    const bool below = odd.sig[0] || odd.sig[1] || odd.sig[2];
+    odd.sig[0] = below ? 1 : 0;
+    odd.sig[1] = odd.sig[2] = 0;
+    compare("sqrt rounded to odd at 64 bits", i, short_root, ss, odd, fs, {a});
+    for (const real_format *fmt : formats) {
+      real_value x, y;
+      real_convert_fmt(&x, fmt, &short_root);
+      real_convert_fmt(&y, fmt, &full);
+      compare(fmt->name, i, x, ss, y, fs, {a});
+    }
+  }
+}
+
 TEST_F(NarrowPaths, FusedMultiplyAddMatchesTheGeneralPath) {
   std::mt19937_64 gen(kSeed + 5);
   for (int i = 0; i < 4 * kCases && failures_ < 10; i++) {
