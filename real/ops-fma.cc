@@ -239,7 +239,11 @@ bool fma_narrow(real_value *r, const real_value *a, const real_value *b,
 op_status op_fma(real_value *r, const real_value *a, const real_value *b,
                  const real_value *c) {
   op_status s;
-  if (fma_special(r, a, b, c, &s) || fma_narrow(r, a, b, c, &s))
+  // The usual operands first: two normal factors and a normal or zero
+  // addend are never special.
+  const bool ordinary = a->cl == rvc_normal && b->cl == rvc_normal &&
+                        (c->cl == rvc_normal || c->cl == rvc_zero);
+  if ((!ordinary && fma_special(r, a, b, c, &s)) || fma_narrow(r, a, b, c, &s))
     return s;
   return fma_wide(r, a, b, c);
 }
