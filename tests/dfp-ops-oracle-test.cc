@@ -77,12 +77,12 @@ void extremum_value(real_value *r, const real_format *fmt, const real_value *x,
 }
 
 op_extremum extremum_of(const std::string &op) {
-  return op == "min"       ? op_fmin
-         : op == "max"     ? op_fmax
-         : op == "minimum" ? op_minimum
-         : op == "maximum" ? op_maximum
-         : op == "minnum"  ? op_minimum_number
-                           : op_maximum_number;
+  return op == "min"              ? op_fmin
+         : op == "max"            ? op_fmax
+         : op == "minimum"        ? op_minimum
+         : op == "maximum"        ? op_maximum
+         : op == "minimum_number" ? op_minimum_number
+                                  : op_maximum_number;
 }
 
 // One case; an empty result means it agreed with the oracle.  The value
@@ -205,9 +205,20 @@ TEST_P(DfpOpsOracle, AgreesWithPythonDecimal) {
     if (!err.empty() && failed[op]++ < 5)
       ADD_FAILURE() << line << " -> " << err;
   }
-  const char *ops[] = {"fma",     "sqrt",    "rem",    "fmod",  "quantize",
-                       "sameq",   "logb",    "scaleb", "min",   "max",
-                       "minimum", "maximum", "minnum", "maxnum"};
+  const char *ops[] = {"fma",
+                       "sqrt",
+                       "rem",
+                       "fmod",
+                       "quantize",
+                       "sameq",
+                       "logb",
+                       "scaleb",
+                       "min",
+                       "max",
+                       "minimum",
+                       "maximum",
+                       "minimum_number",
+                       "maximum_number"};
   for (const char *op : ops) {
     EXPECT_EQ(checked[op], COUNT) << op;
     EXPECT_EQ(failed[op], 0) << op << " of " << checked[op];

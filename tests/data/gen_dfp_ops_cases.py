@@ -18,7 +18,8 @@ the exceptions raised, "x" inexact, "i" invalid, "z" division by zero, or
   sameq W A B S               S = 1 when A and B have the same exponent
   logb W A R FLAGS
   scaleb W A N R FLAGS        A * 10^N, N a decimal integer
-  min|max|minimum|maximum|minnum|maxnum W A B R FLAGS
+  min|max|minimum|maximum|minimum_number|maximum_number
+                              W A B R FLAGS
                               fmin/fmax (Python's min and max), IEEE
                               754-2019 minimum/maximum and
                               minimumNumber/maximumNumber
@@ -113,7 +114,7 @@ def extremum(ctx, a, b, kind):
     minimumNumber/maximumNumber, from Python's comparison."""
     ctx.clear_flags()
     invalid = a.is_snan() or b.is_snan()
-    want_min = kind in ('minimum', 'minnum')
+    want_min = kind in ('minimum', 'minimum_number')
     if a.is_nan() or b.is_nan():
         if kind in ('minimum', 'maximum') or (a.is_nan() and b.is_nan()):
             first = a if a.is_nan() else b
@@ -207,7 +208,7 @@ def main():
                            random.randint(-p - 3, p + 3)])
         r, f = run(ctx, lambda: ctx.scaleb(a, Decimal(n)))
         out.write('scaleb %d %s %d %s %s\n' % (w, img(a, w), n, img(r, w), f))
-    for kind in ('min', 'max', 'minimum', 'maximum', 'minnum', 'maxnum'):
+    for kind in ('min', 'max', 'minimum', 'maximum', 'minimum_number', 'maximum_number'):
         for _ in range(count):
             a = g.rand_value(w)
             b = g.rand_value(w, near_exp(a))
