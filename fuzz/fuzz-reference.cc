@@ -5,12 +5,14 @@
 // the widths the kernels treat apart (64 bits, quad's 113, any other), with
 // exponents anywhere, near the limits included; the primitives also see raw
 // significands of any bit pattern.  The integer reader of short decimal
-// text is compared with the MPFR reader on text built from the input.
+// text is compared with the MPFR reader on text built from the input, and
+// the fast paths of fma and sqrt with their general paths.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz-util.h"
+#include "real/ops.h"
 #include "reference/reference-formats.h"
 #include "reference/reference-kernels.h"
 
@@ -80,6 +82,36 @@ void compare_kernels(const real_value &a, const real_value &b) {
   compare_kernel("do_add subtracting", sub_fast, sub_ref, a, b);
   compare_kernel("do_multiply", do_multiply, ref::do_multiply, a, b);
   compare_kernel("do_divide", do_divide, ref::do_divide, a, b);
+}
+
+// The fast paths of fma and sqrt against their general paths (op_fma_wide,
+// op_sqrt_wide), into a fresh record and over an operand, and the root
+// rounded to odd at 64 bits against the full one.
+void compare_ops(const real_value &a, const real_value &b,
+                 const real_value &c) {
+  real_value f, r;
+  std::memset(&f, 0xa5, sizeof(f));
+  std::memset(&r, 0x5a, sizeof(r));
+  long fs = op_fma(&f, &a, &b, &c), rs = op_fma_wide(&r, &a, &b, &c);
+  require_same("op_fma", a, b, f, r, fs, rs);
+  f = r = c;
+  fs = op_fma(&f, &a, &b, &f);
+  rs = op_fma_wide(&r, &a, &b, &r);
+  require_same("op_fma over c", a, b, f, r, fs, rs);
+  const real_value x = real_value_abs(&a);
+  f = r = x;
+  fs = op_sqrt(&f, &f);
+  rs = op_sqrt_wide(&r, &r);
+  require_same("op_sqrt", x, x, f, r, fs, rs);
+  // The root rounded to odd at 64 bits: the full root's top 64 bits, the
+  // rest ORed into bit 0 (wide operands get the full root).
+  fs = op_sqrt_short(&f, &x);
+  const sig160 low = sig_and(load_sig(&r), sig_mask_below(96));
+  if (r.cl == rvc_normal && (load_sig(&x).l0 | (load_sig(&x).l1 << 32)) == 0) {
+    r.sig[0] = sig_is_zero(low) ? 0 : 1;
+    r.sig[1] = r.sig[2] = 0;
+  }
+  require_same("op_sqrt_short", x, x, f, r, fs, rs);
 }
 
 // The primitives on A and B as raw significands.
@@ -199,6 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzz::bytes in(data, size);
   const real_value a = operand(in), b = operand(in);
   compare_kernels(a, b);
+  compare_ops(a, b, operand(in));
   compare_rounding(in, a);
   real_value ra = a, rb = b;
   for (int i = 0; i < SIG_WORD_COUNT; i++) {

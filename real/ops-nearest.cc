@@ -6,14 +6,13 @@
 
 namespace {
 
-// The binary record of an operand: decimal values are read at the internal
-// format's precision.
-real_value binary_operand(const real_value *x) {
+// The binary record of an operand: X itself, or for a decimal value its
+// reading at the internal format's precision, in SCRATCH.
+const real_value *binary_operand(const real_value *x, real_value *scratch) {
   if (!x->decimal)
-    return *x;
-  real_value t;
-  real_convert_fmt(&t, &real_internal_format, x);
-  return t;
+    return x;
+  real_convert_fmt(scratch, &real_internal_format, x);
+  return scratch;
 }
 
 bool decimal_inexact(unsigned status) {
@@ -40,19 +39,21 @@ bool real_fma(real_value *r, const real_format *fmt, const real_value *a,
               const real_value *b, const real_value *c) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_fma(r, fmt, a, b, c));
-  const real_value x = binary_operand(a), y = binary_operand(b),
-                   z = binary_operand(c);
-  real_value wide;
-  const op_status s = op_fma(&wide, &x, &y, &z);
+  real_value ta, tb, tc, wide;
+  const op_status s = op_fma(&wide, binary_operand(a, &ta),
+                             binary_operand(b, &tb), binary_operand(c, &tc));
   return op_round_nearest(r, fmt, &wide, s);
 }
 
 bool real_sqrt(real_value *r, const real_format *fmt, const real_value *x) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_sqrt(r, fmt, x));
-  const real_value a = binary_operand(x);
-  real_value wide;
-  const op_status s = op_sqrt(&wide, &a);
+  real_value t, wide;
+  const real_value *a = binary_operand(x, &t);
+  // A format of at most 62 bits needs the root only to 64 bits, rounded to
+  // odd.
+  const op_status s =
+      fmt->p <= 62 ? op_sqrt_short(&wide, a) : op_sqrt(&wide, a);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -63,9 +64,9 @@ bool remainder_nearest(real_value *r, const real_format *fmt,
                        bool remainder_p) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_remainder(r, fmt, x, y, remainder_p));
-  const real_value a = binary_operand(x), b = binary_operand(y);
-  real_value wide;
-  const op_status s = op_remainder(&wide, &a, &b, remainder_p);
+  real_value ta, tb, wide;
+  const op_status s = op_remainder(&wide, binary_operand(x, &ta),
+                                   binary_operand(y, &tb), remainder_p);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -111,18 +112,16 @@ bool real_scalbn(real_value *r, const real_format *fmt, const real_value *x,
                  long n) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_scalbn(r, fmt, x, n));
-  const real_value a = binary_operand(x);
-  real_value wide;
-  const op_status s = op_scale_binary(&wide, &a, n);
+  real_value t, wide;
+  const op_status s = op_scale_binary(&wide, binary_operand(x, &t), n);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
 bool real_logb(real_value *r, const real_format *fmt, const real_value *x) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_logb(r, fmt, x));
-  const real_value a = binary_operand(x);
-  real_value wide;
-  const op_status s = op_logb_binary(&wide, &a);
+  real_value t, wide;
+  const op_status s = op_logb_binary(&wide, binary_operand(x, &t));
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -147,7 +146,8 @@ void real_frexp(real_value *r, const real_format *fmt, const real_value *x,
     *exp = scale;
     return;
   }
-  real_value t = binary_operand(x);
+  real_value scratch;
+  real_value t = *binary_operand(x, &scratch);
   *exp = exponent_of(&t);
   set_exponent(&t, 0);
   real_convert_fmt(r, fmt, &t);

@@ -64,6 +64,11 @@ op_status op_logb_binary(real_value *r, const real_value *x) {
 
 bool op_round_nearest(real_value *r, const real_format *fmt,
                       const real_value *wide, op_status status) {
+  if ((status & op_inexact) != 0 && r != wide) {
+    // Inexact whatever the rounding does: no comparison needed.
+    real_convert_fmt(r, fmt, wide);
+    return true;
+  }
   real_value t;
   real_convert_fmt(&t, fmt, wide);
   const bool changed = wide->cl == rvc_normal && !real_identical(&t, wide);

@@ -54,10 +54,30 @@ inline op_status &operator|=(op_status &a, op_status b) { return a = a | b; }
 op_status op_fma(real_value *r, const real_value *a, const real_value *b,
                  const real_value *c);
 
+// op_fma by its general path alone: op_fma takes a faster path when A, B and
+// C have at most 64 significant bits and the product and the addend lie
+// within 250 bits of each other, with the same result bit for bit, and the
+// tests compare the two.
+op_status op_fma_wide(real_value *r, const real_value *a, const real_value *b,
+                      const real_value *c);
+
 // R = the square root of A: -0 for -0, +Inf for +Inf, a quiet NaN with
 // op_invalid for values below zero (-Inf included), a NaN quiet (invalid when
 // it signalled).  R may be A.
 op_status op_sqrt(real_value *r, const real_value *a);
+
+// R = the square root of A rounded to odd at 64 bits, for A of at most 64
+// significant bits: the root's top 64 bits, truncated, with bit 0 (the
+// sticky bit) set when the root is inexact.  Rounding R to a precision of
+// at most 62 bits, in any direction, gives the correctly rounded root, the
+// same as rounding op_sqrt's result; the status is op_sqrt's.  Wider
+// operands and special values get op_sqrt's result.  R may be A.
+op_status op_sqrt_short(real_value *r, const real_value *a);
+
+// op_sqrt by its general path alone, for every significand: op_sqrt takes a
+// faster path for significands of at most 64 bits, with the same result bit
+// for bit, and the tests compare the two.
+op_status op_sqrt_wide(real_value *r, const real_value *a);
 
 // R = X - N * Y, where N is X / Y rounded to the nearest integer, ties to
 // even (REMAINDER_P, the IEEE remainder), or truncated towards zero (C's

@@ -15,59 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "dfp-images.h"
 #include "host/dfp.h"
 #include "host/options.h"
 #include "real/real-internal.h"
 
 namespace {
 
+using namespace dfp_images;
+
 constexpr unsigned SEED = 20261222;
 constexpr int COUNT = 10000;
 const int WIDTHS[] = {32, 64, 128};
-
-const real_format *format_of(int w) {
-  return w == 32   ? &decimal_single_format
-         : w == 64 ? &decimal_double_format
-                   : &decimal_quad_format;
-}
-
-machine_mode mode_of(int w) {
-  return w == 32 ? SDmode : w == 64 ? DDmode : TDmode;
-}
-
-int words_of(int w) { return w / 32; }
-
-// Image words least significant first (word_order_option clear).
-void image_from_hex(int w, const std::string &hex, long *buf) {
-  for (int i = 0; i < words_of(w); i++) {
-    size_t end = hex.size() - 8 * i;
-    buf[i] = static_cast<long>(std::stoul(hex.substr(end - 8, 8), nullptr, 16));
-  }
-}
-
-std::string hex_of_image(int w, const long *buf) {
-  std::string s;
-  char part[9];
-  for (int i = words_of(w) - 1; i >= 0; i--) {
-    std::snprintf(part, sizeof part, "%08x", image_word(buf[i]));
-    s += part;
-  }
-  return s;
-}
-
-real_value decode(int w, const std::string &hex) {
-  long buf[4];
-  image_from_hex(w, hex, buf);
-  real_value r;
-  format_of(w)->decode(format_of(w), &r, buf);
-  return r;
-}
-
-std::string encode(int w, const real_value &r) {
-  long buf[4];
-  format_of(w)->encode(format_of(w), buf, &r);
-  return hex_of_image(w, buf);
-}
 
 real_value binary_from_double(double x) {
   real_value r;

@@ -1,7 +1,11 @@
 // The nearest-even operations in the other IEEE-like binary formats against
 // MPFR at the format's precision and exponent range (mpfr_check_range and
-// mpfr_subnormalize): every operand and pair of operands of the 8-bit
-// formats, random triples for fma, random images of the wider formats.
+// mpfr_subnormalize): every operand and pair of operands of the 8-, 6- and
+// 4-bit formats, random triples for fma, random images of the wider
+// formats.  The formats without infinities get MPFR's result with the
+// format's rules applied (docs/small-formats.md): the overflow rule past the
+// largest finite value, the NaN or the saturation, the missing signed zero,
+// zero or sign.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -54,9 +58,15 @@ class FormatsDiff : public ::testing::TestWithParam<const real_format *> {
       mpfr_clear(*m);
   }
 
-  // MPFR's result of O on the operands, in the format's precision and range.
+  // MPFR's result of O on the operands, in the format's precision and range
+  // (subnormals where the format has them), then the format's rules for
+  // what it cannot hold: past the largest finite value (448 in
+  // float8_e4m3fn, not MPFR's 480) the overflow rule, the NaN of a format
+  // without NaNs, -0 without signed zeros, zero without a zero, a negative
+  // value without a sign.
   void oracle(op o) {
-    mpfr_range_scope range(fmt_->emin - fmt_->p + 1, fmt_->emax);
+    const long emin = fmt_->has_denorm ? fmt_->emin - fmt_->p + 1 : fmt_->emin;
+    mpfr_range_scope range(emin, fmt_->emax);
     int t = 0;
     switch (o) {
       case op::fma:
@@ -73,7 +83,50 @@ class FormatsDiff : public ::testing::TestWithParam<const real_format *> {
         break;
     }
     t = mpfr_check_range(want_, t, MPFR_RNDN);
-    mpfr_subnormalize(want_, t, MPFR_RNDN);
+    if (fmt_->has_denorm)
+      mpfr_subnormalize(want_, t, MPFR_RNDN);
+    apply_format_rules();
+  }
+
+  void apply_format_rules() {
+    real_value max;
+    real_max_finite(&max, 0, fmt_);
+    to_mpfr(got_, max);
+    const int sign = mpfr_signbit(want_) ? -1 : 1;
+    if (mpfr_nan_p(want_)) {
+      // FP6 and FP4 saturate a NaN; the NaN of an invalid operation is
+      // positive.
+      if (!fmt_->has_nans)
+        mpfr_set(want_, got_, MPFR_RNDN);
+      return;
+    }
+    if (mpfr_inf_p(want_) || mpfr_cmpabs(want_, got_) > 0) {
+      switch (fmt_->overflow) {
+        case real_overflow::infinity:
+          mpfr_set_inf(want_, sign);
+          break;
+        case real_overflow::nan:
+          mpfr_set_nan(want_);
+          break;
+        case real_overflow::saturate:
+          mpfr_set(want_, got_, MPFR_RNDN);
+          mpfr_setsign(want_, want_, sign < 0, MPFR_RNDN);
+          break;
+      }
+      return;
+    }
+    if (!fmt_->has_sign && sign < 0 && !mpfr_zero_p(want_)) {
+      mpfr_set_nan(want_);
+      return;
+    }
+    if (mpfr_zero_p(want_)) {
+      if (!fmt_->has_zero) {
+        // The least value, 2^-127 in float8_e8m0fnu.
+        mpfr_set_ui_2exp(want_, 1, fmt_->emin - 1, MPFR_RNDN);
+      } else if (!fmt_->has_signed_zero) {
+        mpfr_set_zero(want_, 1);
+      }
+    }
   }
 
   void check(op o, const real_value *x, const real_value *y,
@@ -144,9 +197,11 @@ class FormatsDiff : public ::testing::TestWithParam<const real_format *> {
 TEST_P(FormatsDiff, MatchesMpfrAtTheFormat) {
   WordOrder wo(false);
   std::mt19937_64 gen(kSeed);
-  if (fmt_->image_bits == 8) {
+  if (fmt_->image_bits && fmt_->image_bits <= 8) {
+    // Every image and every pair.
+    const long images = 1L << fmt_->image_bits;
     std::vector<real_value> all;
-    for (long u = 0; u < 256; u++)
+    for (long u = 0; u < images; u++)
       all.push_back(decode(fmt_, &u));
     for (const real_value &x : all) {
       check(op::sqrt, &x, nullptr, nullptr);
@@ -156,7 +211,8 @@ TEST_P(FormatsDiff, MatchesMpfrAtTheFormat) {
       }
     }
     for (int i = 0; i < kRandomCases; i++)
-      check(op::fma, &all[gen() % 256], &all[gen() % 256], &all[gen() % 256]);
+      check(op::fma, &all[gen() % all.size()], &all[gen() % all.size()],
+            &all[gen() % all.size()]);
     return;
   }
   for (int i = 0; i < kRandomCases; i++) {
@@ -183,6 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
                       &ieee_quad_format, &ieee_extended_intel_128_format,
                       &float8_e5m2_format, &float8_e4m3_format,
                       &float8_e3m4_format),
+    [](const ::testing::TestParamInfo<const real_format *> &info) {
+      return std::string(info.param->name);
+    });
+
+// The formats without infinities, where the overflow rule, the missing
+// signed zero, zero or sign and the missing NaN decide the edges.
+INSTANTIATE_TEST_SUITE_P(
+    WithoutInfinities, FormatsDiff,
+    ::testing::Values(&float8_e4m3fn_format, &float8_e4m3fnuz_format,
+                      &float8_e5m2fnuz_format, &float8_e4m3b11fnuz_format,
+                      &float8_e8m0fnu_format, &float6_e2m3fn_format,
+                      &float6_e3m2fn_format, &float4_e2m1fn_format),
     [](const ::testing::TestParamInfo<const real_format *> &info) {
       return std::string(info.param->name);
     });

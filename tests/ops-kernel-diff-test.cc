@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
+#include <cstring>
 #include <random>
 
 #include "host/realmpfr.h"
@@ -18,6 +19,7 @@ using test_util::describe;
 using test_util::random_full_normal;
 using test_util::same_record;
 using test_util::to_mpfr;
+using test_util::zero_value;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int kCases = 20000;
@@ -200,6 +202,150 @@ TEST_F(KernelDiff, RemainderAcrossTheWholeExponentRange) {
       const op_status s = op_remainder(&got, &x, &y, remainder_p);
       check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
     }
+  }
+}
+
+// The paths for significands of at most 64 bits against the general paths,
+// bit for bit: random short significands (all ones, a single bit, squares
+// and products of short numbers among them) over exponents near 0 and near
+// the ends of the record's range.
+class NarrowPaths : public ::testing::Test {
+ protected:
+  // A normal record whose significand has at most 64 bits.
+  static real_value narrow_operand(std::mt19937_64 &gen, int span) {
+    real_value r = random_full_normal(gen);
+    clear_significand_below(&r,
+                            SIG_TOTAL_BITS - 1 - static_cast<int>(gen() % 64));
+    switch (gen() % 6) {
+      case 0:
+        clear_significand_below(&r, SIG_TOTAL_BITS - 1);
+        break;
+      case 1:
+        clear_significand_below(&r, SIG_TOTAL_BITS - 64);
+        for (int w = 3; w < SIG_WORD_COUNT; w++)
+          r.sig[w] = ~0u;
+        break;
+      case 2: {
+        // The square of a 32-bit number: an exact root.
+        const uint64_t h = gen() >> 32 | uint64_t{1} << 31;
+        const uint64_t sq = h * h;
+        std::memset(r.sig, 0, sizeof(r.sig));
+        r.sig[4] = static_cast<uint32_t>(sq >> 32);
+        r.sig[3] = static_cast<uint32_t>(sq);
+        set_exponent(&r, 0);
+        normalize(&r);
+        break;
+      }
+      default:
+        break;
+    }
+    const int e = static_cast<int>(gen() % (2 * span + 1)) - span;
+    set_exponent(&r, e);
+    if (gen() % 16 == 0)
+      set_exponent(
+          &r, (gen() & 1 ? EXP_LIMIT : -EXP_LIMIT) -
+                  static_cast<int>(gen() % 130) * (gen() & 1 ? -1 : 1) / 2);
+    return r;
+  }
+  void compare(const char *what, uint64_t i, const real_value &fast,
+               op_status fast_status, const real_value &wide,
+               op_status wide_status, std::initializer_list<real_value> ops) {
+    if (same_record(fast, wide) && fast_status == wide_status)
+      return;
+    std::string text;
+    for (const real_value &v : ops)
+      text += describe(v) + "\n";
+    ADD_FAILURE() << what << " case " << i << " (seed " << kSeed
+                  << ")\noperands:\n"
+                  << text << "fast " << describe(fast) << " status "
+                  << fast_status << "\nwide " << describe(wide) << " status "
+                  << wide_status;
+    failures_++;
+  }
+  int failures_ = 0;
+};
+
+TEST_F(NarrowPaths, SquareRootMatchesTheGeneralPath) {
+  std::mt19937_64 gen(kSeed + 4);
+  for (int i = 0; i < 4 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    real_value fast, wide;
+    const op_status fs = op_sqrt(&fast, &a), ws = op_sqrt_wide(&wide, &a);
+    compare("sqrt", i, fast, fs, wide, ws, {a});
+  }
+}
+
+// The root rounded to odd at 64 bits: op_sqrt's top 64 bits with the OR of
+// the rest in bit 0, so that rounding either to a format of at most 62 bits
+// gives the same record.
+TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
+  std::mt19937_64 gen(kSeed + 6);
+  const real_format *formats[] = {&ieee_double_format, &ieee_single_format,
+                                  &ieee_half_format, &bfloat16_format,
+                                  &float8_e4m3fn_format};
+  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    real_value full, short_root;
+    const op_status fs = op_sqrt(&full, &a),
+                    ss = op_sqrt_short(&short_root, &a);
+    real_value odd = full;
+    const bool below = odd.sig[0] || odd.sig[1] || odd.sig[2];
+    odd.sig[0] = below ? 1 : 0;
+    odd.sig[1] = odd.sig[2] = 0;
+    compare("sqrt rounded to odd at 64 bits", i, short_root, ss, odd, fs, {a});
+    for (const real_format *fmt : formats) {
+      real_value x, y;
+      real_convert_fmt(&x, fmt, &short_root);
+      real_convert_fmt(&y, fmt, &full);
+      compare(fmt->name, i, x, ss, y, fs, {a});
+    }
+  }
+}
+
+TEST_F(NarrowPaths, FusedMultiplyAddMatchesTheGeneralPath) {
+  std::mt19937_64 gen(kSeed + 5);
+  for (int i = 0; i < 4 * kCases && failures_ < 10; i++) {
+    const real_value a = narrow_operand(gen, 300), b = narrow_operand(gen, 300);
+    real_value c = narrow_operand(gen, 300);
+    switch (i % 5) {
+      case 0:
+        // The addend near the product, so that the sum cancels.
+        set_exponent(&c, exponent_of(&a) + exponent_of(&b) -
+                             static_cast<int>(gen() % 70) + 2);
+        break;
+      case 1: {
+        // The product's negation, rounded to a narrow significand: exact
+        // cancellation or a few bits left.
+        real_value p;
+        do_multiply(&p, &a, &b);
+        if (p.cl != rvc_normal)
+          break;
+        c = real_value_negate(&p);
+        clear_significand_below(
+            &c, SIG_TOTAL_BITS - static_cast<int>(gen() % 64) - 1);
+        break;
+      }
+      case 2:
+        // Terms near the edge of the four-limb window.
+        set_exponent(&c, exponent_of(&a) + exponent_of(&b) +
+                             static_cast<int>(gen() % 16) +
+                             (gen() & 1 ? 120 : -140));
+        break;
+      case 3:
+        c = zero_value(static_cast<int>(gen() & 1));
+        break;
+      default:
+        break;
+    }
+    if (c.cl == rvc_normal &&
+        (exponent_of(&c) > EXP_LIMIT || exponent_of(&c) < -EXP_LIMIT))
+      continue;
+    real_value fast, wide;
+    const op_status fs = op_fma(&fast, &a, &b, &c),
+                    ws = op_fma_wide(&wide, &a, &b, &c);
+    compare("fma", i, fast, fs, wide, ws, {a, b, c});
   }
 }
 

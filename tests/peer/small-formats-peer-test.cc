@@ -264,6 +264,64 @@ TEST(SmallFormatsPeer, EveryOperandPairOfTheEightBitFormats) {
   }
 }
 
+// The IEEE operations the peer has (remainder, fmod and fused multiply-add)
+// in the formats without infinities: every operand pair of the 8-, 6- and
+// 4-bit ones through remainder and fmod, random triples through fma.  The
+// exact result, computed in quad by the peer, decides what is allowed, as
+// for the four operations.
+TEST(SmallFormatsPeer, RemainderFmodAndFmaWithoutInfinities) {
+  std::mt19937_64 gen(0x6e6f2d696e66ull);
+  for (const format_pair &f : kFormats) {
+    if (f.fmt->has_inf || bits_of(f.fmt) > 8)
+      continue;
+    SCOPED_TRACE(f.fmt->name);
+    image_checker check(f.fmt);
+    const uint32_t images = 1u << bits_of(f.fmt);
+    bool loses;
+    const auto quad = [&](uint32_t image) {
+      APFloat q = peer_value(f, image);
+      q.convert(APFloat::IEEEquad(), kNearest, &loses);
+      return q;
+    };
+    for (uint32_t a = 0; a < images && !check.stop(); a++)
+      for (uint32_t b = 0; b < images; b++) {
+        const real_value x = our_value(f.fmt, a), y = our_value(f.fmt, b);
+        if (x.cl == rvc_nan || y.cl == rvc_nan)
+          continue;
+        for (const bool remainder_p : {true, false}) {
+          real_value r;
+          APFloat z = peer_value(f, a), exact = quad(a);
+          if (remainder_p) {
+            real_remainder(&r, f.fmt, &x, &y);
+            z.remainder(peer_value(f, b));
+            exact.remainder(quad(b));
+          } else {
+            real_fmod(&r, f.fmt, &x, &y);
+            z.mod(peer_value(f, b));
+            exact.mod(quad(b));
+          }
+          check.same(our_image(f.fmt, r), peer_image(z), kind_of(exact),
+                     hex(a) + (remainder_p ? " rem " : " fmod ") + hex(b));
+        }
+      }
+    for (int i = 0; i < 100000 && !check.stop(); i++) {
+      const uint32_t a = gen() % images, b = gen() % images, c = gen() % images;
+      const real_value x = our_value(f.fmt, a), y = our_value(f.fmt, b),
+                       w = our_value(f.fmt, c);
+      if (x.cl == rvc_nan || y.cl == rvc_nan || w.cl == rvc_nan)
+        continue;
+      real_value r;
+      real_fma(&r, f.fmt, &x, &y, &w);
+      APFloat z = peer_value(f, a), exact = quad(a);
+      z.fusedMultiplyAdd(peer_value(f, b), peer_value(f, c), kNearest);
+      exact.fusedMultiplyAdd(quad(b), quad(c), kNearest);
+      check.same(our_image(f.fmt, r), peer_image(z), kind_of(exact),
+                 "fma " + hex(a) + " " + hex(b) + " " + hex(c));
+    }
+    EXPECT_GT(check.checked(), 0);
+  }
+}
+
 // Random doubles: uniform images, and values k * 2^e around each format's
 // range whose few significant bits make ties and near-ties common.
 double random_double(std::mt19937_64 &gen, const real_format *fmt) {
