@@ -21,16 +21,7 @@ using test_util::describe;
 using test_util::to_mpfr;
 using test_util::WordOrder;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define REAL_OPS_SANITIZED 1
-#endif
-#endif
-#if defined(REAL_OPS_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomCases = 3000;
-#else
-constexpr int kRandomCases = 100000;
-#endif
+constexpr int kRandomCases = test_util::kSanitized ? 3000 : 100000;
 
 constexpr uint64_t kSeed = 0x666d742d6f707321ull;
 

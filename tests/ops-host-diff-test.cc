@@ -19,16 +19,7 @@ namespace {
 
 using test_util::WordOrder;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define REAL_OPS_SANITIZED 1
-#endif
-#endif
-#if defined(REAL_OPS_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr int kCases = 20000;
-#else
-constexpr int kCases = 1000000;
-#endif
+constexpr int kCases = test_util::kSanitized ? 20000 : 1000000;
 
 constexpr uint64_t kSeed = 0x686f73742d6f7073ull;
 

@@ -21,17 +21,7 @@ using test_util::same_record;
 using test_util::to_mpfr;
 using test_util::zero_value;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kCases = 20000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int kCases = 20000;
-#else
-constexpr int kCases = 300000;
-#endif
-#else
-constexpr int kCases = 300000;
-#endif
+constexpr int kCases = test_util::kSanitized ? 20000 : 300000;
 
 constexpr uint64_t kSeed = 0x6f70732d6b65726eull;
 
