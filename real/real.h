@@ -152,6 +152,13 @@ struct real_format {
   real_overflow overflow;
   bool has_sign;  // false: only nonnegative values (float8_e8m0fnu)
   bool has_zero;  // false: the smallest image is the least positive value
+
+  // Derived by the catalogue from p, emin and has_denorm, for the small
+  // codec's normal values: their exponent field below the value's, placed
+  // above the fraction and less the exponent's own share (exponent << (p -
+  // 1)), so that the image is that sum plus the significand with its
+  // leading bit, which carries the field up by one.
+  uint32_t small_image_base;
 };
 
 // Whether FMT has signalling NaNs: only formats with the IEEE NaN encodings,
