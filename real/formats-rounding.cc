@@ -118,14 +118,17 @@ inline bool carry_narrow(const real_format *fmt, real_value *r, uint64_t top) {
   return true;
 }
 
-// round_significand for NP2 > 128, fewer than 32 bits kept (every format of
-// at most 32 bits): the guard bit and the kept bits lie in the top word and
-// the words below only make the sticky bit, so the rounding is on one word,
-// with shifts in place of the 160-bit masks.
+// The significand bits below its top 32-bit word.
+constexpr unsigned BELOW_TOP_WORD = SIG_TOTAL_BITS - 32;
+
+// round_significand for NP2 > BELOW_TOP_WORD, fewer than 32 bits kept (every
+// format of at most 32 bits): the guard bit and the kept bits lie in the top
+// word and the words below only make the sticky bit, so the rounding is on
+// one word, with shifts in place of the 160-bit masks.
 inline bool round_top_word(const real_format *fmt, real_value *r,
                            unsigned np2) {
   const sig160 x = load_sig(r);
-  const unsigned n = np2 - 128;  // lost bits of the top word: 1 to 31
+  const unsigned n = np2 - BELOW_TOP_WORD;  // lost bits of the top word: 1-31
   const uint64_t lost = (uint64_t{1} << n) - 1;
   const uint64_t below = x.l0 | x.l1;
   if (((x.l2 & lost) | below) == 0)
@@ -148,9 +151,9 @@ inline bool round_top_word(const real_format *fmt, real_value *r,
   return true;
 }
 
-// round_significand for NP2 <= 128, on all 160 bits; out of line, so that
-// the one-word rounding of the formats of at most 32 bits does not save the
-// registers this one needs.
+// round_significand for NP2 <= BELOW_TOP_WORD, on all 160 bits; out of line, so
+// that the one-word rounding of the formats of at most 32 bits does not save
+// the registers this one needs.
 __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
                                           unsigned np2) {
   sig160 x = load_sig(r);
@@ -187,7 +190,7 @@ __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
 // rounds here too.
 inline bool round_significand(const real_format *fmt, real_value *r,
                               unsigned np2) {
-  if (np2 > 128)
+  if (np2 > BELOW_TOP_WORD)
     return round_top_word(fmt, r, np2);
   return round_wide(fmt, r, np2);
 }
