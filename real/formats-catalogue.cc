@@ -132,7 +132,19 @@ struct format_row {
     r.f.signbit_rw = -1;
     return r;
   }
-  constexpr operator real_format() const { return f; }
+  // The finished row, with the constants the codecs derive from it.
+  constexpr operator real_format() const {
+    real_format d = f;
+    d.small_image_base = small_image_base(f);
+    return d;
+  }
+
+  // The field below that of 2^emin (a subnormal format keeps field 0 for
+  // the values below it), less emin, in place above the fraction.
+  static constexpr uint32_t small_image_base(const real_format &d) {
+    const int field_offset = d.has_denorm ? 1 : 0;
+    return static_cast<uint32_t>(field_offset - 1 - d.emin) << (d.p - 1);
+  }
 };
 
 // An IEEE-like binary format: NaNs with the quiet bit set, infinities,

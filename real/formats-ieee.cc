@@ -548,14 +548,13 @@ void encode_small_binary(const real_format *fmt, long *buf,
     // below the value's: a normal value's leading 1 carries the field up by
     // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A
     // value of the range and precision whose image is the NaN (480 in
-    // float8_e4m3fn) is written as it.
-    const uint32_t sign = fmt->signbit_rw < 0 ? 0
-                                              : static_cast<uint32_t>(r->sign)
-                                                    << fmt->signbit_rw;
-    const int field_below =
-        exponent_of(r) - fmt->emin + (fmt->has_denorm ? 1 : 0) - 1;
-    buf[0] = sign | ((static_cast<uint32_t>(field_below) << (fmt->p - 1)) +
-                     (r->sig[TOP] >> (32 - fmt->p)));
+    // float8_e4m3fn) is written as it.  A format without a sign gets here
+    // with a clear one, so its shift (-1, masked) shifts a zero.
+    const uint32_t sign = static_cast<uint32_t>(r->sign)
+                          << (fmt->signbit_rw & 31);
+    const uint32_t exp = static_cast<uint32_t>(exponent_of(r)) << (fmt->p - 1);
+    buf[0] =
+        sign | (exp + fmt->small_image_base + (r->sig[TOP] >> (32 - fmt->p)));
     return;
   }
   encode_small_special(fmt, buf, r);

@@ -78,35 +78,84 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
+// Whether a significand with these guard, last kept and sticky bits rounds
+// up in magnitude: ties to even, or never in a format that truncates.
+inline bool rounds_up(const real_format *fmt, bool guard, bool lsb,
+                      bool sticky) {
+  return !fmt->round_towards_zero & guard & (lsb | sticky);
+}
+
+// A rounding that carried out of bit 159 leaves 0.1000... one binade up: the
+// exponent of R goes up by one, or R becomes what FMT makes of an overflow
+// (past_range) and the result is false.  The caller stores the significand.
+bool carry_out_of_top(const real_format *fmt, real_value *r) {
+  const int exp = exponent_of(r) + 1;
+  if (exp > fmt->emax) {
+    past_range(fmt, r);
+    return false;
+  }
+  set_exponent(r, exp);
+  return true;
+}
+
 // Below this precision a rounding carries out of the top bit often (for one
 // value in 2^(p-1) rounded up), too often for a branch on it.
 constexpr int NARROW_PRECISION = 8;
 
-// The end of round_significand for a narrow format: X is the rounded
-// significand with the lost bits cleared and bit 160 set when the rounding
-// carried out of bit 159; then only that bit is left, and shifted down it is
-// 0.1000... one binade up.  Without a branch on the carry.
-inline bool carry_narrow(const real_format *fmt, real_value *r, sig160 x) {
-  const uint64_t carry = x.l2 >> 32;
-  x.l2 >>= carry;
+// The end of round_top_word for a narrow format: TOP is the rounded top word
+// with the lost bits cleared and bit 32 set when the rounding carried out of
+// bit 159; then only that bit is left, and shifted down it is 0.1000... one
+// binade up.  Without a branch on the carry.
+inline bool carry_narrow(const real_format *fmt, real_value *r, uint64_t top) {
+  const uint64_t carry = top >> 32;
   const int exp = exponent_of(r) + static_cast<int>(carry);
   if (__builtin_expect(exp > fmt->emax, 0)) {
     past_range(fmt, r);
     return false;
   }
   set_exponent(r, exp);
-  store_sig(r, x);
+  store_significand(r, 0, 0, top >> carry);
   return true;
 }
 
-// Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
-// ties to even, or towards zero for a format that truncates.  The bits below
-// NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
-// higher; when that exponent passes emax, R becomes what FMT makes of an
-// overflow (past_range) and the result is false.  The exponent is not otherwise
-// checked, so a subnormal in its shifted form (exponent emin, top bit clear)
-// rounds here too.
-bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
+// The significand bits below its top 32-bit word.
+constexpr unsigned BELOW_TOP_WORD = SIG_TOTAL_BITS - 32;
+
+// round_significand for NP2 > BELOW_TOP_WORD, fewer than 32 bits kept (every
+// format of at most 32 bits): the guard bit and the kept bits lie in the top
+// word and the words below only make the sticky bit, so the rounding is on
+// one word, with shifts in place of the 160-bit masks.
+inline bool round_top_word(const real_format *fmt, real_value *r,
+                           unsigned np2) {
+  const sig160 x = load_sig(r);
+  const unsigned n = np2 - BELOW_TOP_WORD;  // lost bits of the top word: 1-31
+  const uint64_t lost = (uint64_t{1} << n) - 1;
+  const uint64_t below = x.l0 | x.l1;
+  if (((x.l2 & lost) | below) == 0)
+    return true;
+
+  const bool guard = (x.l2 >> (n - 1)) & 1;
+  const bool lsb = (x.l2 >> n) & 1;
+  const bool sticky = ((x.l2 & (lost >> 1)) | below) != 0;
+  uint64_t top =
+      (x.l2 & ~lost) + (uint64_t{rounds_up(fmt, guard, lsb, sticky)} << n);
+  if (np2 > SIG_TOTAL_BITS - NARROW_PRECISION)
+    return carry_narrow(fmt, r, top);
+  if (top >> 32) {
+    // Every bit from NP2 up was set.
+    if (!carry_out_of_top(fmt, r))
+      return false;
+    top = SIG_TOP_WORD_MSB;
+  }
+  store_significand(r, 0, 0, top);
+  return true;
+}
+
+// round_significand for NP2 <= BELOW_TOP_WORD, on all 160 bits; out of line, so
+// that the one-word rounding of the formats of at most 32 bits does not save
+// the registers this one needs.
+__attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
+                                          unsigned np2) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
   if (!sig_any_of(x, lost))
@@ -118,24 +167,32 @@ bool round_significand(const real_format *fmt, real_value *r, unsigned np2) {
   const bool guard = sig_any_of(x, masks.bit[np2 - 1]);
   const bool lsb = sig_any_of(x, masks.bit[np2]);
   const bool sticky = sig_any_of(x, masks.below[np2 - 1]);
-  const bool up = !fmt->round_towards_zero & guard & (lsb | sticky);
-  const uint64_t m = 0 - static_cast<uint64_t>(up);
+  const uint64_t m =
+      0 - static_cast<uint64_t>(rounds_up(fmt, guard, lsb, sticky));
   const sig160 &one = masks.bit[np2];
   x = sig_add(x, {one.l0 & m, one.l1 & m, one.l2 & m});
-  if (np2 > SIG_TOTAL_BITS - NARROW_PRECISION)
-    return carry_narrow(fmt, r, sig_and_not(x, lost));
   if (x.l2 >> 32) {
     // Every bit from NP2 up was set.
-    const int exp = exponent_of(r) + 1;
-    if (exp > fmt->emax) {
-      past_range(fmt, r);
+    if (!carry_out_of_top(fmt, r))
       return false;
-    }
-    set_exponent(r, exp);
     x = {0, 0, SIG_TOP_WORD_MSB};
   }
   store_sig(r, sig_and_not(x, lost));
   return true;
+}
+
+// Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
+// ties to even, or towards zero for a format that truncates.  The bits below
+// NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
+// higher; when that exponent passes emax, R becomes what FMT makes of an
+// overflow (past_range) and the result is false.  The exponent is not otherwise
+// checked, so a subnormal in its shifted form (exponent emin, top bit clear)
+// rounds here too.
+inline bool round_significand(const real_format *fmt, real_value *r,
+                              unsigned np2) {
+  if (np2 > BELOW_TOP_WORD)
+    return round_top_word(fmt, r, np2);
+  return round_wide(fmt, r, np2);
 }
 
 // Whether FMT has values that the exponent range and precision alone do not

@@ -152,6 +152,14 @@ struct real_format {
   real_overflow overflow;
   bool has_sign;  // false: only nonnegative values (float8_e8m0fnu)
   bool has_zero;  // false: the smallest image is the least positive value
+
+  // For the small codec: the image of a normal value with exponent E is
+  // (E << (p - 1)) + small_image_base + the significand's top p bits, whose
+  // leading 1 carries the field up by one.  It is the exponent field below
+  // that of 2^emin, less emin, placed above the fraction.  The catalogue
+  // derives it from p, emin and has_denorm; a copy changed in those keeps
+  // the old base.
+  uint32_t small_image_base;
 };
 
 // Whether FMT has signalling NaNs: only formats with the IEEE NaN encodings,
