@@ -12,7 +12,10 @@
 // - the 48-digit text is within 1e-43 of the value, within 2e-44 above the
 //   lowest 320 exponents;
 // - at the two ends of the range, where the digits come from 256-bit scaling
-//   and no value is a tie, the text is MPFR's correctly rounded text.
+//   and no value is a tie, the text is MPFR's correctly rounded text;
+// - the text is the one the long division alone gives (the fast path for
+//   short significands and digit counts must match it character for
+//   character).
 // Elsewhere the last digits of long texts may differ from the correctly
 // rounded ones: the long division keeps its remainders to 160 bits.
 // The decimal formats print through the decimal module; fuzz-print reads
@@ -77,6 +80,11 @@ class checker {
     real_to_decimal_for_mode(text, &r, sizeof text, digits, 0, mode);
     real_to_decimal_for_mode(cropped, &r, sizeof cropped, digits, 1, mode);
     const size_t n = digits == 0 ? 48 : digits;
+    char by_division[80];
+    real_to_decimal_by_division(by_division, &r, sizeof by_division, digits, 0,
+                                mode);
+    fuzz::check(std::strcmp(text, by_division) == 0,
+                "the fast path gives the long division's text");
 
     std::string d;
     long e;

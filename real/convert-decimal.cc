@@ -1,6 +1,8 @@
 // Decimal scientific text of values, digit by digit by exact long division,
 // and by scaling in 256-bit arithmetic where the long division would leave
-// the exponent range.
+// the exponent range.  Values of up to 64 significant bits printed to at
+// most 19 digits take a fast path through one 64 x 128-bit product whenever
+// it can show that its digits are the long division's.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -318,6 +320,142 @@ digit_run scaled_digits(const real_value *r, size_t digits, char *first) {
   return {first, p, static_cast<int>(d), next, tail};
 }
 
+// ---------------------------------------------------------------------------
+// The fast path.
+//
+// For a value V = m * 2^(e - 64) (m of 64 bits, the rest of the significand
+// zero) and N <= 19 digits, let K be the decimal exponent of V's first digit
+// and S = V * 10^(N - K), which lies in [10^N, 10^(N + 1)): the long
+// division's N digits and the next one are the digits of floor (S), and its
+// tail is S's fraction, up to its own error.  That error is small: the
+// cached powers and their products are off by a few units in the 160th bit,
+// a remainder times ten loses at most as much, so the digits and the tail
+// the long division finds are those of a number within 2^-80 of S.  The same
+// bound keeps the search for the power of ten right unless V lies that close
+// to a power of ten, which puts S that close to an integer.  So whenever
+// S's fraction lies in [2^-59, 1 - 2^-59] the long division gives floor (S)
+// and a nonzero tail.  A fraction of exactly 0 gives an exact long
+// division: S is then an integer, which a value of 64 bits and N <= 19 can
+// only be with K <= 45 (its odd part would have to hold 5^(K - N)) or with
+// K >= -10 (V below one has at most N - K bits below the point); there the
+// powers of ten, the remainders and their products by ten are all exact.
+//
+// Here S is m times 10^(N - K) from the table of 128-bit truncations: below
+// S by less than 2^-59.9, and exact when 10^(N - K) is an integer of the
+// table's exact entries.  Any other fraction, and every value outside the
+// table, goes to the long division.
+
+constexpr size_t FAST_MAX_DIGITS = 19;
+
+using u128 = unsigned __int128;
+
+// 10^N for N <= 20.
+u128 power_of_ten_u128(size_t n) {
+  u128 p = 1;
+  while (n--)
+    p *= 10;
+  return p;
+}
+
+// floor (m * 10^-K * 2^E2) as *INTEGER (below 2^128), the next 64 bits of the
+// product as *FRAC and whether any bit below those is set as *REST, with the
+// table's 10^-K; false when the point falls outside the product's words.
+bool scaled_by_table(uint64_t m, long e2, int k, u128 *integer, uint64_t *frac,
+                     bool *rest) {
+  const pow10_128 &p = pow10_128_entry(k);
+  const u128 lo = static_cast<u128>(m) * static_cast<uint64_t>(p.mant);
+  const u128 hi =
+      static_cast<u128>(m) * static_cast<uint64_t>(p.mant >> 64) + (lo >> 64);
+  const uint64_t w0 = static_cast<uint64_t>(lo);
+  // The product is HI:W0; the point lies 64 + S bits up.
+  const long s = -(e2 + p.exp2) - 64;
+  if (s < 1 || s > 127)
+    return false;
+  const unsigned u = static_cast<unsigned>(s);
+  *integer = hi >> u;
+  if (u >= 64) {
+    *frac = static_cast<uint64_t>(hi >> (u - 64));
+    *rest = w0 != 0 || (u > 64 && static_cast<uint64_t>(hi) << (128 - u) != 0);
+  } else {
+    *frac = static_cast<uint64_t>(hi << (64 - u)) | w0 >> u;
+    *rest = w0 << (64 - u) != 0;
+  }
+  return true;
+}
+
+// Two decimal digits for each number below 100.
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "74757677787980818283848586878889909192939495969798"
+    "99";
+
+// The N decimal digits of D (below 10^N) into OUT.
+void put_digits(uint64_t d, size_t n, char *out) {
+  char *p = out + n;
+  while (n >= 2) {
+    const unsigned pair = static_cast<unsigned>(d % 100);
+    d /= 100;
+    p -= 2;
+    p[0] = DIGIT_PAIRS[2 * pair];
+    p[1] = DIGIT_PAIRS[2 * pair + 1];
+    n -= 2;
+  }
+  if (n)
+    *--p = static_cast<char>('0' + d);
+}
+
+// The run long_division_digits gives for the positive binary R and DIGITS
+// digits, when the fast path can show what that is; false otherwise.
+bool fast_digits(const real_value *r, size_t digits, char *first,
+                 digit_run *run) {
+  if (digits > FAST_MAX_DIGITS || (r->sig[0] | r->sig[1] | r->sig[2]) != 0)
+    return false;
+  const int e = exponent_of(r);
+  if (e < -1300 || e > 1300)
+    return false;
+  const uint64_t m = static_cast<uint64_t>(r->sig[4]) << 32 | r->sig[3];
+  const long e2 = e - 64;
+  const int n = static_cast<int>(digits);
+  const u128 low = power_of_ten_u128(digits);
+  const u128 high = low * 10;
+
+  // V lies in [2^(e - 1), 2^e): K is this estimate or one above it.
+  int dec_exp = static_cast<int>(std::floor((e - 1) * LOG10_2));
+  u128 integer;
+  uint64_t frac;
+  bool rest;
+  for (int tries = 0;; tries++) {
+    const int k = dec_exp - n;
+    if (k < POW10_128_MIN_K || k > POW10_128_MAX_K ||
+        !scaled_by_table(m, e2, k, &integer, &frac, &rest))
+      return false;
+    if (integer < high)
+      break;
+    if (tries)
+      return false;
+    dec_exp++;
+  }
+  if (integer < low)
+    return false;
+
+  const int k = dec_exp - n;
+  const bool exact_power = k <= 0 && k >= -55;
+  bool tail = true;
+  constexpr uint64_t MARGIN = 32;  // 2^-59 in units of FRAC
+  if (exact_power && frac == 0 && !rest)
+    tail = false;
+  else if (frac < MARGIN || frac > ~uint64_t{0} - MARGIN)
+    return false;
+
+  const uint64_t lead = static_cast<uint64_t>(integer / 10);
+  put_digits(lead, digits, first + 1);
+  *run = {first, first + 1 + digits, dec_exp,
+          static_cast<unsigned long>(integer - static_cast<u128>(lead) * 10),
+          tail};
+  return true;
+}
+
 // Rounds the last digit of RUN as the format asks (none: ties to even), puts
 // in the point, crops trailing zeros if asked and appends the exponent; the
 // text ends within BUF_SIZE bytes of STR.
@@ -363,9 +501,22 @@ void finish_text(char *str, size_t buf_size, digit_run run,
     while (last > first + 3 && last[-1] == '0')
       last--;
 
+  // "e%+d".
   char exp_text[16];
-  std::snprintf(exp_text, sizeof exp_text, "e%+d", run.dec_exp);
-  size_t exp_len = std::strlen(exp_text);
+  size_t exp_len = 0;
+  exp_text[exp_len++] = 'e';
+  exp_text[exp_len++] = run.dec_exp < 0 ? '-' : '+';
+  unsigned mag = run.dec_exp < 0 ? 0u - static_cast<unsigned>(run.dec_exp)
+                                 : static_cast<unsigned>(run.dec_exp);
+  char rev[12];
+  size_t nrev = 0;
+  do {
+    rev[nrev++] = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag);
+  while (nrev)
+    exp_text[exp_len++] = rev[--nrev];
+  exp_text[exp_len] = '\0';
   // The reserve of the buffer bound covers the exponent.
   if (static_cast<size_t>(last - str) + exp_len + 1 > buf_size)
     real_unreachable();
@@ -374,9 +525,14 @@ void finish_text(char *str, size_t buf_size, digit_run run,
 
 }  // namespace
 
+namespace {
+
+// The printer, with or without the fast path.  It carries the public
+// function's name, which its internal errors give.
 void real_to_decimal_for_mode(char *str, const real_value *r_orig,
                               size_t buf_size, size_t digits,
-                              int crop_trailing_zeros, machine_mode mode) {
+                              int crop_trailing_zeros, machine_mode mode,
+                              bool allow_fast) {
   const real_format *fmt =
       mode == VOIDmode ? nullptr : required_mode_format(mode, __func__);
 
@@ -427,11 +583,28 @@ void real_to_decimal_for_mode(char *str, const real_value *r_orig,
   if (r.sign)
     *first++ = '-';
   r.sign = 0;
-  const digit_run run =
-      long_division_leaves_range(&r)
-          ? scaled_digits(&r, digits, first)
-          : long_division_digits(r, digits, max_digits, first);
+  digit_run run;
+  if (!(allow_fast && fast_digits(&r, digits, first, &run)))
+    run = long_division_leaves_range(&r)
+              ? scaled_digits(&r, digits, first)
+              : long_division_digits(r, digits, max_digits, first);
   finish_text(str, buf_size, run, fmt, crop_trailing_zeros);
+}
+
+}  // namespace
+
+void real_to_decimal_for_mode(char *str, const real_value *r_orig,
+                              size_t buf_size, size_t digits,
+                              int crop_trailing_zeros, machine_mode mode) {
+  real_to_decimal_for_mode(str, r_orig, buf_size, digits, crop_trailing_zeros,
+                           mode, true);
+}
+
+void real_to_decimal_by_division(char *str, const real_value *r_orig,
+                                 size_t buf_size, size_t digits,
+                                 int crop_trailing_zeros, machine_mode mode) {
+  real_to_decimal_for_mode(str, r_orig, buf_size, digits, crop_trailing_zeros,
+                           mode, false);
 }
 
 void real_to_decimal(char *str, const real_value *r_orig, size_t buf_size,

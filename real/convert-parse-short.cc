@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
@@ -88,15 +89,58 @@ const power_of_five &power_of_five_entry(int q) {
 
 inline bool digit_p(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
+// The eight characters at S, which lie before END, are all digits.
+inline bool eight_digits_at(const char *s, const char *end) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (end - s < 8)
+    return false;
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  // Each byte is 0x30 to 0x39: its high half is 3, and adding 6 keeps it 3.
+  const uint64_t high = 0xf0f0f0f0f0f0f0f0u;
+  return (w & high) == 0x3030303030303030u &&
+         ((w + 0x0606060606060606u) & high) == 0x3030303030303030u;
+#else
+  // The value below reads the word in little-endian order.
+  (void)s;
+  (void)end;
+  return false;
+#endif
+}
+
+// The value of the eight digits at S, the first the most significant:
+// pairs, then groups of four, then the eight, each step a multiply-add
+// inside the 64-bit word.
+inline uint64_t eight_digits_value(const char *s) {
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  w -= 0x3030303030303030u;
+  w = w * 10 + (w >> 8);
+  const uint64_t mask = 0x000000ff000000ffu;
+  const uint64_t mul1 = 100 + (uint64_t{1000000} << 32);
+  const uint64_t mul2 = 1 + (uint64_t{10000} << 32);
+  return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
+}
+
 // The digits and exponent of TEXT, value M x 10^K, for text of the form
 // digits [. digits] [(e|E) [sign] digits] and nothing after it, with at
 // most 19 significant digits (zeros past them are counted in K).  False
 // for any other text, which MPFR reads.
 bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
+  const char *const end = s + std::strlen(s);
   uint64_t m = 0;
   int digits = 0, k = 0;
   bool any_digit = false;
-  for (; digit_p(*s); s++) {
+  for (;; s++) {
+    // Past the leading zeros, eight digits at a time while they fit.
+    while (m != 0 && digits <= SHORT_DIGITS_MAX - 8 &&
+           eight_digits_at(s, end)) {
+      m = m * 100000000 + eight_digits_value(s);
+      digits += 8;
+      s += 8;
+    }
+    if (!digit_p(*s))
+      break;
     any_digit = true;
     const unsigned d = static_cast<unsigned>(*s - '0');
     if (digits < SHORT_DIGITS_MAX) {
@@ -110,7 +154,18 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
   }
   if (*s == '.') {
     s++;
-    for (; digit_p(*s); s++) {
+    for (;; s++) {
+      while (m != 0 && digits <= SHORT_DIGITS_MAX - 8 &&
+             eight_digits_at(s, end)) {
+        m = m * 100000000 + eight_digits_value(s);
+        digits += 8;
+        s += 8;
+        k -= 8;
+        if (k < -WRITTEN_EXP_BOUND)
+          return false;
+      }
+      if (!digit_p(*s))
+        break;
       any_digit = true;
       const unsigned d = static_cast<unsigned>(*s - '0');
       if (digits < SHORT_DIGITS_MAX) {

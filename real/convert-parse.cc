@@ -143,20 +143,37 @@ inline bool decimal_digit_p(char c) {
   return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// The sign of a written decimal exponent too long for a long (more than 18
-// significant digits): 1 for a positive one, -1 for a negative one, 0 when
-// the exponent is shorter or absent.  MPFR saturates such an exponent and
-// can then wrap it while it accounts for leading fraction zeros, reading
-// .01e-99999999999999999999 as its largest number; no text that fits in
-// memory has enough digits to bring such an exponent back into range.
-int huge_decimal_exponent(const char *s) {
+// The end of the run of decimal digits at S, a run that stops at END (the
+// end of the string) at the latest: eight characters at a time while all
+// eight are digits, then one at a time.
+const char *skip_digits(const char *s, const char *end) {
+  while (end - s >= 8) {
+    uint64_t w;
+    std::memcpy(&w, s, sizeof w);
+    // Every byte is 0x30 to 0x39: its high half is 3, and adding 6 leaves
+    // it 3.
+    const uint64_t high = 0xf0f0f0f0f0f0f0f0u;
+    if ((w & high) != 0x3030303030303030u ||
+        ((w + 0x0606060606060606u) & high) != 0x3030303030303030u)
+      break;
+    s += 8;
+  }
   while (decimal_digit_p(*s))
     s++;
-  if (*s == '.') {
-    s++;
-    while (decimal_digit_p(*s))
-      s++;
-  }
+  return s;
+}
+
+// The sign of a written decimal exponent too long for a long (more than 18
+// significant digits) in the text S, which ends at END: 1 for a positive
+// one, -1 for a negative one, 0 when the exponent is shorter or absent.
+// MPFR saturates such an exponent and can then wrap it while it accounts
+// for leading fraction zeros, reading .01e-99999999999999999999 as its
+// largest number; no text that fits in memory has enough digits to bring
+// such an exponent back into range.
+int huge_decimal_exponent(const char *s, const char *end) {
+  s = skip_digits(s, end);
+  if (*s == '.')
+    s = skip_digits(s + 1, end);
   if (*s != 'e' && *s != 'E' && *s != '@')
     return 0;
   s++;
@@ -179,7 +196,7 @@ int real_from_decimal_text(real_value *r, const char *str, int sign) {
     return 0;
   }
 
-  const int huge = huge_decimal_exponent(str);
+  const int huge = huge_decimal_exponent(str, str + std::strlen(str));
   if (huge < 0) {
     get_zero(r, sign);
     return -1;

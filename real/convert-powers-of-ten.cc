@@ -1,5 +1,5 @@
-// Cached digits and powers of ten, multiplication by a power of ten and one
-// step of exact long division.
+// Cached digits and powers of ten (as records and as 128-bit truncations),
+// multiplication by a power of ten and one step of exact long division.
 //
 // Each cache is a table built whole by the first call that needs it and kept
 // for the whole process.  The table is a function-local static: the language
@@ -7,6 +7,8 @@
 // every later call only checks the initialisation guard (an acquire load),
 // which publishes the finished table to every thread.  The module must
 // therefore not be compiled with -fno-threadsafe-statics.
+#include <gmp.h>
+
 #include <array>
 
 #include "real/real-internal.h"
@@ -54,7 +56,45 @@ power_table build_negative_powers() {
   return tens;
 }
 
+// Entry K - POW10_128_MIN_K is 10^-K to 128 bits, truncated.
+struct pow10_128_table {
+  pow10_128 e[POW10_128_MAX_K - POW10_128_MIN_K + 1];
+  pow10_128_table() {
+    mpz_t n, t;
+    mpz_inits(n, t, NULL);
+    for (int k = POW10_128_MIN_K; k <= POW10_128_MAX_K; k++) {
+      pow10_128 &out = e[k - POW10_128_MIN_K];
+      mpz_ui_pow_ui(n, 10, static_cast<unsigned long>(k < 0 ? -k : k));
+      const long bits = static_cast<long>(mpz_sizeinbase(n, 2));
+      if (k <= 0) {
+        // 10^-k is an integer of BITS bits: keep its top 128.
+        if (bits > 128)
+          mpz_tdiv_q_2exp(t, n, static_cast<mp_bitcnt_t>(bits - 128));
+        else
+          mpz_mul_2exp(t, n, static_cast<mp_bitcnt_t>(128 - bits));
+        out.exp2 = static_cast<int>(bits - 128);
+      } else {
+        // floor (2^(127 + bits) / 10^k) lies in [2^127, 2^128).
+        mpz_set_ui(t, 1);
+        mpz_mul_2exp(t, t, static_cast<mp_bitcnt_t>(127 + bits));
+        mpz_fdiv_q(t, t, n);
+        out.exp2 = static_cast<int>(-(127 + bits));
+      }
+      uint64_t w[2] = {0, 0};
+      mpz_export(w, nullptr, -1, sizeof w[0], 0, 0, t);
+      out.mant = (static_cast<unsigned __int128>(w[1]) << 64) | w[0];
+    }
+    mpz_clears(n, t, NULL);
+  }
+};
+
 }  // namespace
+
+const pow10_128 &pow10_128_entry(int k) {
+  real_assert(k >= POW10_128_MIN_K && k <= POW10_128_MAX_K);
+  static const pow10_128_table table;
+  return table.e[k - POW10_128_MIN_K];
+}
 
 const real_value *real_digit(int n) {
   real_assert(n >= 0 && n <= 9);

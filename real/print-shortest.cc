@@ -309,55 +309,10 @@ bool needs_reading_back(const real_value *v, const real_format *fmt) {
 // path does not cover, take the exact path.
 
 constexpr int FAST_MAX_PRECISION = 53;
-constexpr int FAST_MIN_K = -360;
-constexpr int FAST_MAX_K = 360;
-
-// 10^-k = about mant * 2^exp2, mant in [2^127, 2^128), never above 10^-k.
-struct pow10_entry {
-  unsigned __int128 mant;
-  int exp2;
-};
-
-struct pow10_table {
-  pow10_entry e[FAST_MAX_K - FAST_MIN_K + 1];
-  pow10_table() {
-    mpz_t n, t;
-    mpz_inits(n, t, NULL);
-    for (int k = FAST_MIN_K; k <= FAST_MAX_K; k++) {
-      pow10_entry &out = e[k - FAST_MIN_K];
-      mpz_ui_pow_ui(n, 10, static_cast<unsigned long>(k < 0 ? -k : k));
-      const long bits = static_cast<long>(mpz_sizeinbase(n, 2));
-      if (k <= 0) {
-        // 10^-k is an integer of BITS bits: keep its top 128.
-        if (bits > 128)
-          mpz_tdiv_q_2exp(t, n, static_cast<mp_bitcnt_t>(bits - 128));
-        else
-          mpz_mul_2exp(t, n, static_cast<mp_bitcnt_t>(128 - bits));
-        out.exp2 = static_cast<int>(bits - 128);
-      } else {
-        // floor (2^(127 + bits) / 10^k) lies in [2^127, 2^128).
-        mpz_set_ui(t, 1);
-        mpz_mul_2exp(t, t, static_cast<mp_bitcnt_t>(127 + bits));
-        mpz_fdiv_q(t, t, n);
-        out.exp2 = static_cast<int>(-(127 + bits));
-      }
-      uint64_t w[2] = {0, 0};
-      mpz_export(w, nullptr, -1, sizeof w[0], 0, 0, t);
-      out.mant = (static_cast<unsigned __int128>(w[1]) << 64) | w[0];
-    }
-    mpz_clears(n, t, NULL);
-  }
-};
-
-const pow10_table &fast_powers() {
-  static const pow10_table table;
-  return table;
-}
-
 // floor (V * 2^E2 / 10^K) as *Q with its fraction in 64 bits as *FRAC, for
 // V below 2^56; false when the quotient does not fit in 63 bits.
 bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
-  const pow10_entry &p = fast_powers().e[k - FAST_MIN_K];
+  const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
   // V * mant as three words.
   const unsigned __int128 lo =
       static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
@@ -458,7 +413,7 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   }
   const long grid_exp = q - 2;
   long k = static_cast<long>(std::floor((grid_exp + 1) * LOG10_2)) - 1;
-  if (k < FAST_MIN_K || k > FAST_MAX_K)
+  if (k < POW10_128_MIN_K || k > POW10_128_MAX_K)
     return false;
   uint64_t qlo, flo, qhi, fhi, qx, fx;
   if (!scaled_quotient(lo, grid_exp, k, &qlo, &flo) ||

@@ -169,11 +169,29 @@ const real_value *ten_to_ptwo(int n);
 const real_value *ten_to_mptwo(int n);
 // *R *= 10^EXP through the cached powers, each step a kernel's truncation.
 void times_pten(real_value *r, int exp);
+// 10^-K held to 128 bits, for POW10_128_MIN_K <= K <= POW10_128_MAX_K: about
+// MANT * 2^EXP2 with MANT in [2^127, 2^128), never above 10^-K, and equal
+// to it when 10^-K is an integer of at most 128 significant bits (-55 <= K
+// <= 0).  The table is built once through GMP and kept for the process.
+struct pow10_128 {
+  unsigned __int128 mant;
+  int exp2;
+};
+constexpr int POW10_128_MIN_K = -360;
+constexpr int POW10_128_MAX_K = 360;
+const pow10_128 &pow10_128_entry(int k);
 // One step of exact long division of normalized significands: returns
 // floor(NUM / DEN), which must be below 2^64, and leaves the remainder in
 // *NUM, normalized from DEN's exponent; a NUM whose exponent is below DEN's
 // gives 0 and is left as it is.
 unsigned long rtd_divmod(real_value *num, real_value *den);
+
+// real_to_decimal_for_mode without its fast path: the text always comes
+// from the long division (or the 256-bit scaling), which the fast path
+// must match character for character.  For the tests that compare them.
+void real_to_decimal_by_division(char *str, const real_value *r_orig,
+                                 size_t buf_size, size_t digits,
+                                 int crop_trailing_zeros, machine_mode mode);
 
 // Reading decimal text.  Both readers take the digits after any sign (the
 // text begins with a digit or a point), give the value truncated to 160 bits

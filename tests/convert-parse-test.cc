@@ -241,6 +241,12 @@ TEST(RealFromString, ExponentBeyondALongIsOutOfRange) {
       {"1e-00000000000000000000000000001", 0, rvc_normal},
       {"12.5e99999999999999999999", 1, rvc_inf},
       {"-.001E+9223372036854775808", 1, rvc_inf},
+      // Digit runs longer than the scan's eight-character steps.
+      {"1234567890123456789012345.678901234567e-99999999999999999999", -1,
+       rvc_zero},
+      {"12345678.12345678e99999999999999999999", 1, rvc_inf},
+      {"1234567890123456789012345678901234567890e-000000000000000000001", 0,
+       rvc_normal},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
