@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/dfp.h"
 #include "real/api.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
@@ -122,34 +123,16 @@ value integral(context &ctx, const real_format *fmt, const value &x,
       c.flags |= status_invalid;
     r = a;
     r.signalling = 0;
-  } else if (fmt->b == 10 || a.decimal) {
-    // The decimal module's integral roundings; both nearest directions
-    // round halves away from zero there.
-    switch (ctx.rounding()) {
-      case rounding::toward_zero:
-        real_trunc(&r, VOIDmode, &a);
-        break;
-      case rounding::upward:
-        real_ceil(&r, VOIDmode, &a);
-        break;
-      case rounding::downward:
-        real_floor(&r, VOIDmode, &a);
-        break;
-      default:
-        real_round(&r, VOIDmode, &a);
-        break;
-    }
-    if (!real_identical(&r, &a))
-      c.flags |= status_inexact;
+  } else if (a.decimal) {
+    c.flags |=
+        decimal_real_round_integral_rounded(&r, &a, ctx.rounding(), exact);
   } else {
     integral_value(&r, a, &c);
   }
   if (!exact)
     c.flags &= ~status_inexact;
-  real_value out;
-  convert_directed(&out, fmt, &r, &c);
   ctx.raise(c.flags);
-  return value(out);
+  return convert(ctx, fmt, value(r));
 }
 
 }  // namespace

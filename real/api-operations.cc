@@ -26,13 +26,19 @@ value finish(context &ctx, const round_control &c, const real_value &r) {
   return value(r);
 }
 
-// The binary record of an operand: a decimal value is read at the internal
-// format's precision.
+// The binary record of an operand: a decimal value's exact digits read
+// back at 160 bits with a sticky bit.
 real_value binary_operand(const real_value &x) {
   if (!x.decimal)
     return x;
   real_value t;
-  real_convert_fmt(&t, &real_internal_format, &x);
+  if (x.cl != rvc_normal) {
+    real_convert_fmt(&t, &real_internal_format, &x);
+    return t;
+  }
+  char text[64];
+  real_to_exact_decimal(text, sizeof text, &x, real_text_scientific);
+  real_from_string(&t, text);
   return t;
 }
 
@@ -183,27 +189,13 @@ real_value divide_values(round_control *c, const real_value &a0,
   return r;
 }
 
-// The decimal module's arithmetic, to nearest whatever the direction; the
-// special operands were decided by the binary rules' classes.
+// The decimal module's arithmetic in the context's direction.
 value decimal_operation(context &ctx, const real_format *fmt, tree_code code,
                         const value &a, const value &b) {
-  const real_value &x = a.record(), &y = b.record();
-  round_control c = control_of(ctx);
-  if (signals(x) || signals(y))
-    c.flags |= status_invalid;
   real_value r;
-  const bool inexact = decimal_real_arithmetic(&r, code, &x, &y);
-  if (inexact)
-    c.flags |= status_inexact;
-  if (r.cl == rvc_nan && x.cl != rvc_nan && y.cl != rvc_nan)
-    c.flags |= status_invalid;
-  if (code == RDIV_EXPR && y.cl == rvc_zero && x.cl != rvc_zero &&
-      x.cl != rvc_nan && x.cl != rvc_inf)
-    c.flags |= status_division_by_zero;
-  r.signalling = 0;
-  real_value out;
-  convert_directed(&out, fmt, &r, &c);
-  return finish(ctx, c, out);
+  ctx.raise(decimal_real_arithmetic_rounded(&r, fmt, code, &a.record(),
+                                            &b.record(), ctx.rounding()));
+  return value(r);
 }
 
 // The rounded result of WIDE in FMT.
@@ -250,7 +242,25 @@ value divide(context &ctx, const real_format *fmt, const value &a,
 
 value convert(context &ctx, const real_format *fmt, const value &x) {
   round_control c = control_of(ctx);
-  return rounded(ctx, &c, fmt, x.record());
+  const real_value &a = x.record();
+  if (fmt->b == 10 && a.cl == rvc_normal) {
+    real_value r;
+    ctx.raise(decimal_real_convert_rounded(&r, fmt, &a, ctx.rounding()));
+    return value(r);
+  }
+  if (fmt->b == 10) {
+    // Zeros and infinities convert exactly; a NaN leaves quiet.
+    real_value r = a;
+    if (signals(a)) {
+      ctx.raise(status_invalid);
+      r.signalling = 0;
+    }
+    real_convert_fmt(&r, fmt, &r);
+    return value(r);
+  }
+  if (a.decimal)
+    return rounded(ctx, &c, fmt, binary_operand(a));
+  return rounded(ctx, &c, fmt, a);
 }
 
 void to_image(context &ctx, const real_format *fmt, const value &x, long *buf) {
