@@ -1,6 +1,7 @@
 // Text, integers and integral rounding in the context API (real/api.h).
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "host/dfp.h"
 #include "real/api.h"
@@ -143,6 +144,16 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   const text_kind kind = classify_text(s);
   if (kind == text_kind::malformed)
     return false;
+  // The module's own words for the special values.
+  std::string library_text;
+  if (kind == text_kind::special) {
+    const char *word =
+        std::tolower(static_cast<unsigned char>(s[0])) == 'i'   ? "Inf"
+        : std::tolower(static_cast<unsigned char>(s[0])) == 's' ? "SNaN"
+                                                                : "QNaN";
+    library_text = (text[0] == '-' ? "-" : "") + std::string(word);
+    text = library_text.c_str();
+  }
   real_value r;
   if (fmt->b == 10) {
     // The decimal module reads and rounds (to nearest) in one step.
