@@ -198,6 +198,37 @@ value decimal_operation(context &ctx, const real_format *fmt, tree_code code,
   return value(r);
 }
 
+bool both_binary_normal(const real_value &a, const real_value &b) {
+  return a.cl == rvc_normal && b.cl == rvc_normal && !a.decimal && !b.decimal;
+}
+
+// Whether the low 80 bits of A's significand are clear.
+bool short_significand(const real_value &a) {
+  return (a.sig[0] | a.sig[1] | (a.sig[2] & 0xffffu)) == 0;
+}
+
+// A + B (A - B when SUBTRACT) rounded to FMT; normal operands whose
+// exponents lie within the kernel's window go straight to it.
+value sum(context &ctx, const real_format *fmt, const real_value &a,
+          const real_value &b, bool subtract) {
+  round_control c = control_of(ctx);
+  real_value r;
+  const int dexp = exponent_of(&a) - exponent_of(&b);
+  if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
+                           dexp > -SIG_TOTAL_BITS,
+                       1)) {
+    do_add(&r, &a, &b, subtract);
+    // An exact cancellation is -0 only when rounding downward.
+    if (__builtin_expect(r.cl == rvc_zero, 0))
+      r.sign = c.direction == rounding::downward;
+  } else {
+    r = add_values(&c, a, b, subtract);
+  }
+  convert_directed(&r, fmt, &r, &c);
+  ctx.raise(c.flags);
+  return value(r);
+}
+
 // The rounded result of WIDE in FMT.
 value rounded(context &ctx, round_control *c, const real_format *fmt,
               const real_value &wide) {
@@ -212,16 +243,14 @@ value add(context &ctx, const real_format *fmt, const value &a,
           const value &b) {
   if (fmt->b == 10)
     return decimal_operation(ctx, fmt, PLUS_EXPR, a, b);
-  round_control c = control_of(ctx);
-  return rounded(ctx, &c, fmt, add_values(&c, a.record(), b.record(), false));
+  return sum(ctx, fmt, a.record(), b.record(), false);
 }
 
 value subtract(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
   if (fmt->b == 10)
     return decimal_operation(ctx, fmt, MINUS_EXPR, a, b);
-  round_control c = control_of(ctx);
-  return rounded(ctx, &c, fmt, add_values(&c, a.record(), b.record(), true));
+  return sum(ctx, fmt, a.record(), b.record(), true);
 }
 
 value multiply(context &ctx, const real_format *fmt, const value &a,
@@ -229,7 +258,21 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
   if (fmt->b == 10)
     return decimal_operation(ctx, fmt, MULT_EXPR, a, b);
   round_control c = control_of(ctx);
-  return rounded(ctx, &c, fmt, multiply_values(&c, a.record(), b.record()));
+  const real_value &x = a.record(), &y = b.record();
+  real_value r;
+  if (__builtin_expect(both_binary_normal(x, y), 1)) {
+    // Significands of at most 80 bits each have an exact 160-bit product,
+    // which the kernel computes fastest.
+    if (short_significand(x) && short_significand(y))
+      do_multiply(&r, &x, &y);
+    else
+      r = multiply_normals(x, y);
+  } else {
+    r = multiply_values(&c, x, y);
+  }
+  convert_directed(&r, fmt, &r, &c);
+  ctx.raise(c.flags);
+  return value(r);
 }
 
 value divide(context &ctx, const real_format *fmt, const value &a,
@@ -243,6 +286,12 @@ value divide(context &ctx, const real_format *fmt, const value &a,
 value convert(context &ctx, const real_format *fmt, const value &x) {
   round_control c = control_of(ctx);
   const real_value &a = x.record();
+  if (__builtin_expect(fmt->b != 10 && !a.decimal, 1)) {
+    real_value r;
+    convert_directed(&r, fmt, &a, &c);
+    ctx.raise(c.flags);
+    return value(r);
+  }
   if (fmt->b == 10 && a.cl == rvc_normal) {
     real_value r;
     ctx.raise(decimal_real_convert_rounded(&r, fmt, &a, ctx.rounding()));

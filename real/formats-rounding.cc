@@ -426,8 +426,9 @@ void round_for_format(const real_format *fmt, real_value *r) {
   round_value(fmt, r, nearest_rules{});
 }
 
-void round_for_format_directed(const real_format *fmt, real_value *r,
-                               round_control *ctl) {
+__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
+                                                        real_value *r,
+                                                        round_control *ctl) {
   round_value(fmt, r, directed_rules{ctl});
 }
 
@@ -485,8 +486,10 @@ void real_convert_fmt(real_value *r, const real_format *fmt,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
-void convert_directed(real_value *r, const real_format *fmt,
-                      const real_value *a, round_control *ctl) {
+__attribute__((flatten)) void convert_directed(real_value *r,
+                                               const real_format *fmt,
+                                               const real_value *a,
+                                               round_control *ctl) {
   convert_to(r, fmt, a, directed_rules{ctl});
 }
 
