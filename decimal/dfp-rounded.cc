@@ -2,6 +2,7 @@
 // the context API: Intel's library takes the direction and returns the
 // flags on every call, so each operation computes in its format's width
 // and rounds once there.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -111,16 +112,99 @@ real::status decimal_real_arithmetic_rounded(
   });
 }
 
+namespace {
+
+// A finite decimal number as its significant digits (no leading or
+// trailing zeros; empty for zero) and the exponent of the last of them.
+struct decimal_digits {
+  std::string digits;
+  long exp = 0;
+  // The exponent of the first digit: the value lies in [10^a, 10^(a+1)).
+  long adjusted() const { return exp + static_cast<long>(digits.size()) - 1; }
+};
+
+// TEXT: [sign] digits [. digits] [e [sign] digits], checked by the caller.
+decimal_digits digits_of_text(const char *text) {
+  decimal_digits d;
+  const char *s = text + (*text == '+' || *text == '-');
+  long point_shift = 0;
+  bool after_point = false;
+  for (; *s && *s != 'e' && *s != 'E'; s++) {
+    if (*s == '.') {
+      after_point = true;
+      continue;
+    }
+    if (!d.digits.empty() || *s != '0')
+      d.digits += *s;
+    point_shift -= after_point;
+  }
+  long e = 0;
+  if (*s) {
+    // Exponents far past every format only overflow or underflow.
+    e = std::strtol(s + 1, nullptr, 10);
+    if (e > 1000000000L)
+      e = 1000000000L;
+    if (e < -1000000000L)
+      e = -1000000000L;
+  }
+  d.exp = e + point_shift;
+  while (!d.digits.empty() && d.digits.back() == '0') {
+    d.digits.pop_back();
+    d.exp++;
+  }
+  return d;
+}
+
+decimal_digits digits_of_value(const real_value *r) {
+  decimal_digits d;
+  char digits[64];
+  int exp = 0;
+  decimal_real_coefficient(r, digits, &exp);
+  d.digits = digits[0] == '0' ? "" : digits;
+  d.exp = exp;
+  while (!d.digits.empty() && d.digits.back() == '0') {
+    d.digits.pop_back();
+    d.exp++;
+  }
+  return d;
+}
+
+// Emin and Emax as the decimal arithmetic counts them: the adjusted
+// exponents of the smallest and largest normal values.
+long adjusted_emin(const real_format *fmt) { return fmt->emin - 1; }
+long adjusted_emax(const real_format *fmt) { return fmt->emax - 1; }
+
+}  // namespace
+
 real::status decimal_real_from_text_rounded(real_value *r,
                                             const real_format *fmt,
                                             const char *text,
                                             real::rounding d) {
-  // The library reads a writable string.
+  // The library reads a writable string; its flags for text past the
+  // range are not those of the operations, so they are derived here from
+  // the digits of the text and of the result (tininess before rounding, as
+  // the decimal arithmetic detects it).
   std::string copy(text);
   const _IDEC_round rnd = library_rounding(d);
-  return in_width(r, fmt, [&](auto width, _IDEC_flags *f) {
+  in_width(r, fmt, [&](auto width, _IDEC_flags *f) {
     return decltype(width)::from_string(&copy[0], rnd, f);
   });
+  const decimal_digits exact = digits_of_text(text);
+  if (exact.digits.empty())
+    return 0;
+  real::status s = 0;
+  const bool finite = r->cl != rvc_inf;
+  if (!finite || exact.digits != digits_of_value(r).digits ||
+      exact.exp != digits_of_value(r).exp)
+    s |= real::status_inexact;
+  if (!s)
+    return 0;
+  const long a = exact.adjusted();
+  if (a > adjusted_emax(fmt) || (a == adjusted_emax(fmt) && !finite))
+    s |= real::status_overflow;
+  else if (a < adjusted_emin(fmt))
+    s |= real::status_underflow;
+  return s;
 }
 
 real::status decimal_real_convert_rounded(real_value *r, const real_format *fmt,

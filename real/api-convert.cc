@@ -156,13 +156,21 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   }
   real_value r;
   if (fmt->b == 10) {
-    // The decimal module reads and rounds (to nearest) in one step.
-    real_from_string3(&r, text,
-                      fmt == &decimal_single_format   ? SDmode
-                      : fmt == &decimal_double_format ? DDmode
-                                                      : TDmode);
-    *out = value(r);
-    return true;
+    if (kind == text_kind::special) {
+      // The module's reading keeps a NaN's signalling bit.
+      real_from_string3(&r, text,
+                        fmt == &decimal_single_format   ? SDmode
+                        : fmt == &decimal_double_format ? DDmode
+                                                        : TDmode);
+      *out = value(r);
+      return true;
+    }
+    if (s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) {
+      ctx.raise(decimal_real_from_text_rounded(&r, fmt, text, ctx.rounding()));
+      *out = value(r);
+      return true;
+    }
+    // Hexadecimal text: exact at 160 bits, then rounded once to FMT.
   }
   const int range = real_from_string(&r, text);
   if (kind == text_kind::special) {

@@ -374,9 +374,12 @@ void round_other_for_format(const real_format *fmt, real_value *r,
 
   switch (r->cl) {
     case rvc_zero:
-      if (!fmt->has_zero)
+      // Without a zero the nearest value is the least one: inexact.  A -0
+      // that becomes +0 keeps its value.
+      if (!fmt->has_zero) {
+        k.raise(real::status_inexact);
         least_positive_value(fmt, r);
-      else if (!fmt->has_signed_zero)
+      } else if (!fmt->has_signed_zero)
         r->sign = 0;
       return;
 
