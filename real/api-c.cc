@@ -170,6 +170,34 @@ real_c_value real_c_from_image(const real_c_format *fmt,
   return c_value_of(real::from_image(format_of(fmt), buf));
 }
 
+namespace {
+
+int c_relation(real::relation r) {
+  switch (r) {
+    case real::relation::less:
+      return -1;
+    case real::relation::equal:
+      return 0;
+    case real::relation::greater:
+      return 1;
+    case real::relation::unordered:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b) {
+  return c_relation(real::compare_quiet(ctx->ctx, value_of(a), value_of(b)));
+}
+
+int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
+                              real_c_value b) {
+  return c_relation(
+      real::compare_signalling(ctx->ctx, value_of(a), value_of(b)));
+}
+
 int real_c_is_nan(real_c_value x) { return value_of(x).is_nan(); }
 int real_c_is_inf(real_c_value x) { return value_of(x).is_inf(); }
 int real_c_is_zero(real_c_value x) { return value_of(x).is_zero(); }

@@ -328,4 +328,32 @@ value from_image(const real_format *fmt, const long *buf) {
   return value(r);
 }
 
+namespace {
+
+relation compare(context &ctx, const value &a, const value &b,
+                 bool signalling) {
+  if (a.is_nan() || b.is_nan()) {
+    if (signalling || a.is_signalling() || b.is_signalling())
+      ctx.raise(status_invalid);
+    return relation::unordered;
+  }
+  // The kernels compare binary and decimal records alike.
+  const int c = a.record().decimal || b.record().decimal
+                    ? real_compare(LT_EXPR, &a.record(), &b.record())   ? -1
+                      : real_compare(GT_EXPR, &a.record(), &b.record()) ? 1
+                                                                        : 0
+                    : do_compare(&a.record(), &b.record(), 0);
+  return c < 0 ? relation::less : c > 0 ? relation::greater : relation::equal;
+}
+
+}  // namespace
+
+relation compare_quiet(context &ctx, const value &a, const value &b) {
+  return compare(ctx, a, b, false);
+}
+
+relation compare_signalling(context &ctx, const value &a, const value &b) {
+  return compare(ctx, a, b, true);
+}
+
 }  // namespace real

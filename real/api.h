@@ -15,7 +15,8 @@
 // format in the context's direction and ORs the flags it raises into the
 // context:
 // - invalid: a signalling NaN operand, 0 / 0, Inf / Inf, Inf - Inf, 0 * Inf,
-//   an out-of-range or NaN integer conversion, an infinity into a format
+//   an out-of-range or NaN integer conversion, an ordered comparison with a
+//   NaN (compare_signalling), an infinity into a format
 //   without infinities, a NaN into a format without NaNs, a negative value
 //   into a format without a sign.  The result is a quiet NaN (what the
 //   format makes of one), the first NaN operand quiet when there is one.
@@ -154,6 +155,15 @@ uint64_t to_uint64(context &ctx, const value &x);
 value round_to_integral(context &ctx, const real_format *fmt, const value &x);
 value round_to_integral_exact(context &ctx, const real_format *fmt,
                               const value &x);
+
+// How two values compare.
+enum class relation { less, equal, greater, unordered };
+
+// A against B (-0 equals +0; a NaN is unordered with everything).  The
+// quiet comparison (== and != in C) raises invalid only for a signalling
+// NaN operand; the signalling one (<, <=, >, >= in C) for any NaN operand.
+relation compare_quiet(context &ctx, const value &a, const value &b);
+relation compare_signalling(context &ctx, const value &a, const value &b);
 
 }  // namespace real
 

@@ -122,6 +122,13 @@ void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
 real_c_value real_c_from_image(const real_c_format *fmt,
                                const uint32_t words[6]);
 
+/* A against B: -1, 0 or 1, or 2 when unordered (a NaN operand).  The
+   quiet comparison raises REAL_C_INVALID only for a signalling NaN, the
+   signalling one (C's <, <=, >, >=) for any NaN. */
+int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b);
+int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
+                              real_c_value b);
+
 /* Class tests. */
 int real_c_is_nan(real_c_value x);
 int real_c_is_inf(real_c_value x);

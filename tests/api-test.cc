@@ -215,6 +215,34 @@ TEST(Api, ContextsAreIndependentAcrossThreads) {
   EXPECT_EQ(flags[1], real::status_inexact);
 }
 
+// Ordered comparisons with a NaN are invalid; quiet ones only for a
+// signalling NaN.  -0 equals +0, in decimal formats too.
+TEST(Api, Comparisons) {
+  real::context ctx;
+  const real_format *d = &ieee_double_format, *dec = &decimal_double_format;
+  const real::value qnan = read(ctx, d, "nan"), snan = read(ctx, d, "snan"),
+                    one = read(ctx, d, "1"), zero = read(ctx, d, "0"),
+                    minus_zero = read(ctx, d, "-0");
+  EXPECT_EQ(real::compare_quiet(ctx, qnan, one), real::relation::unordered);
+  EXPECT_EQ(ctx.flags(), 0u);
+  EXPECT_EQ(real::compare_signalling(ctx, one, qnan),
+            real::relation::unordered);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(real::compare_quiet(ctx, snan, one), real::relation::unordered);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(real::compare_signalling(ctx, zero, minus_zero),
+            real::relation::equal);
+  EXPECT_EQ(real::compare_signalling(ctx, zero, one), real::relation::less);
+  EXPECT_EQ(
+      real::compare_quiet(ctx, read(ctx, dec, "2.50"), read(ctx, dec, "2.5")),
+      real::relation::equal);
+  EXPECT_EQ(real::compare_quiet(ctx, read(ctx, dec, "-3"), read(ctx, dec, "2")),
+            real::relation::less);
+  EXPECT_EQ(ctx.flags(), 0u);
+}
+
 TEST(Api, ModeBindingsAreTheContexts) {
   real::context ctx;
   EXPECT_EQ(ctx.format(DFmode), &ieee_double_format);

@@ -83,6 +83,18 @@ int main(void) {
   check(real_c_to_int64(up, big) == INT64_MIN, "out-of-range integer");
   check(real_c_get_flags(up) == REAL_C_INVALID, "integer invalid");
 
+  /* Comparisons: an ordered one with a NaN is invalid, a quiet one not. */
+  real_c_clear_flags(up, ~0u);
+  r = read(up, dbl, "nan");
+  check(real_c_compare_quiet(up, r, one) == 2, "quiet unordered");
+  check(real_c_get_flags(up) == 0, "quiet comparison raises nothing");
+  check(real_c_compare_signalling(up, r, one) == 2, "signalling unordered");
+  check(real_c_get_flags(up) == REAL_C_INVALID, "ordered comparison invalid");
+  check(real_c_compare_quiet(up, one, big) == -1, "1 < max");
+  check(
+      real_c_compare_quiet(up, zero, real_c_subtract(up, dbl, zero, one)) == 1,
+      "0 > -1");
+
   /* Integers and integral rounding. */
   real_c_clear_flags(up, ~0u);
   r = read(up, dbl, "2.25");
