@@ -17,6 +17,9 @@ install(TARGETS real EXPORT realTargets
 install(FILES ${PROJECT_SOURCE_DIR}/real/real.h
               ${PROJECT_SOURCE_DIR}/real/version.h
               ${PROJECT_SOURCE_DIR}/real/real-primitives.h
+              ${PROJECT_SOURCE_DIR}/real/rounding.h
+              ${PROJECT_SOURCE_DIR}/real/api.h
+              ${PROJECT_SOURCE_DIR}/real/real_c.h
         DESTINATION ${REAL_INCLUDE_ROOT}/real)
 # A header replaced through REAL_HOST_INCLUDE_DIR is installed in place of
 # the library's, since the library was compiled against it.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "real/real.h"
+#include "real/rounding.h"
 
 bool decimal_real_arithmetic(real_value *r, enum tree_code code,
                              const real_value *op0, const real_value *op1);
@@ -66,6 +67,33 @@ unsigned decimal_real_logb(real_value *r, const real_format *fmt,
                            const real_value *x);
 unsigned decimal_real_scalbn(real_value *r, const real_format *fmt,
                              const real_value *x, long n);
+// The decimal arithmetic in the direction D, for the context API
+// (real/api.h): each computes in the width of the decimal format FMT and
+// rounds once in D, and returns the real::status flags the library raised
+// (underflow for an inexact subnormal result, the library's rule).
+// R = A CODE B for PLUS_EXPR, MINUS_EXPR, MULT_EXPR and RDIV_EXPR, the
+// operands first brought into FMT.  NaN operands and the other special
+// cases are the library's (the API decides them before it calls).
+real::status decimal_real_arithmetic_rounded(
+    real_value *r, const real_format *fmt, tree_code code, const real_value *a,
+    const real_value *b, real::rounding d);
+// R = the decimal text TEXT (the library's syntax) rounded to FMT.
+real::status decimal_real_from_text_rounded(real_value *r,
+                                            const real_format *fmt,
+                                            const char *text, real::rounding d);
+// R = the finite value A rounded to FMT: a decimal value narrowed by the
+// library, a nonzero binary one from its first p + 3 exact digits and a
+// sticky digit.
+real::status decimal_real_convert_rounded(real_value *r, const real_format *fmt,
+                                          const real_value *a,
+                                          real::rounding d);
+
+// R = the decimal value A rounded to an integral value in D (raising
+// inexact only when EXACT), in decimal128.
+real::status decimal_real_round_integral_rounded(real_value *r,
+                                                 const real_value *a,
+                                                 real::rounding d, bool exact);
+
 // X and Y, rounded to FMT, have the same exponent (two NaNs or two
 // infinities count as the same).
 bool decimal_real_same_quantum(const real_format *fmt, const real_value *x,

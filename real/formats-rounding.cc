@@ -31,10 +31,67 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
   get_canonical_qnan(r, fmt->has_sign ? sign : 0);
 }
 
-// R, a value past the largest finite one or an infinity, becomes what FMT
-// makes of it.
-__attribute__((noinline)) void past_range(const real_format *fmt,
-                                          real_value *r) {
+// The two ways the rounding decides.  nearest_rules is the specified
+// functions' rounding: ties to even (towards zero in a format that
+// truncates) and no flags; it compiles to the code those functions always
+// had.  directed_rules rounds in the direction of a round_control and
+// raises the IEEE flags into it.  A format with round_towards_zero
+// (spu_single) truncates under both, since its hardware does.
+struct nearest_rules {
+  static constexpr bool directed = false;
+  bool increment(const real_format *fmt, int, bool guard, bool lsb,
+                 bool sticky) const {
+    return !fmt->round_towards_zero & guard & (lsb | sticky);
+  }
+  void raise(unsigned) const {}
+  bool toward_zero_from(const real_format *, int) const { return false; }
+  bool tiny_before_rounding() const { return false; }
+};
+
+struct directed_rules {
+  static constexpr bool directed = true;
+  round_control *ctl;
+
+  real::rounding direction(const real_format *fmt) const {
+    return fmt->round_towards_zero ? real::rounding::toward_zero
+                                   : ctl->direction;
+  }
+  // Whether the kept bits go up by one unit: GUARD is the first lost bit,
+  // STICKY whether any lost bit below it is set, LSB the last kept bit.
+  bool increment(const real_format *fmt, int sign, bool guard, bool lsb,
+                 bool sticky) const {
+    switch (direction(fmt)) {
+      case real::rounding::ties_to_even:
+        return guard & (lsb | sticky);
+      case real::rounding::ties_to_away:
+        return guard;
+      case real::rounding::toward_zero:
+        return false;
+      case real::rounding::upward:
+        return !sign & (guard | sticky);
+      case real::rounding::downward:
+        return sign & (guard | sticky);
+    }
+    real_unreachable();
+  }
+  void raise(unsigned flags) const { ctl->flags |= flags; }
+  // Whether the direction leads from a value of sign SIGN towards zero, so
+  // that an overflow stops at the largest finite value.
+  bool toward_zero_from(const real_format *fmt, int sign) const {
+    const real::rounding d = direction(fmt);
+    return d == real::rounding::toward_zero ||
+           (d == real::rounding::upward && sign) ||
+           (d == real::rounding::downward && !sign);
+  }
+  bool tiny_before_rounding() const {
+    return ctl->tininess == real::tininess::before_rounding;
+  }
+};
+
+// What FMT makes of a value past its largest finite one or of an infinity,
+// by its overflow kind alone.
+__attribute__((noinline)) void overflow_kind_result(const real_format *fmt,
+                                                    real_value *r) {
   const int sign = r->sign;
   switch (fmt->overflow) {
     case real_overflow::infinity:
@@ -48,6 +105,21 @@ __attribute__((noinline)) void past_range(const real_format *fmt,
       return;
   }
   real_unreachable();
+}
+
+// R, a finite value past the largest finite one, becomes what FMT makes of
+// an overflow: under a direction that leads towards zero from it, the
+// largest finite value of its sign; otherwise FMT's overflow kind.
+template <class Rules>
+void past_range(const real_format *fmt, real_value *r, const Rules &k) {
+  if (Rules::directed) {
+    k.raise(real::status_overflow | real::status_inexact);
+    if (k.toward_zero_from(fmt, r->sign)) {
+      real_max_finite(r, r->sign, fmt);
+      return;
+    }
+  }
+  overflow_kind_result(fmt, r);
 }
 
 // Whether the rounded normal value R at FMT's emax lies above the largest
@@ -78,20 +150,32 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
-// Whether a significand with these guard, last kept and sticky bits rounds
-// up in magnitude: ties to even, or never in a format that truncates.
-inline bool rounds_up(const real_format *fmt, bool guard, bool lsb,
-                      bool sticky) {
-  return !fmt->round_towards_zero & guard & (lsb | sticky);
+// Whether a significand with these guard, last kept and sticky bits goes up
+// by one unit under K for a value of sign SIGN.
+template <class Rules>
+inline bool rounds_up(const real_format *fmt, int sign, bool guard, bool lsb,
+                      bool sticky, const Rules &k) {
+  return k.increment(fmt, sign, guard, lsb, sticky);
+}
+
+// The same for the significand X rounded at bit NP2.
+template <class Rules>
+inline bool rounds_up_at(const real_format *fmt, const sig160 &x, unsigned np2,
+                         int sign, const Rules &k) {
+  const bool guard = sig_any_of(x, masks.bit[np2 - 1]);
+  const bool lsb = sig_any_of(x, masks.bit[np2]);
+  const bool sticky = sig_any_of(x, masks.below[np2 - 1]);
+  return rounds_up(fmt, sign, guard, lsb, sticky, k);
 }
 
 // A rounding that carried out of bit 159 leaves 0.1000... one binade up: the
 // exponent of R goes up by one, or R becomes what FMT makes of an overflow
 // (past_range) and the result is false.  The caller stores the significand.
-bool carry_out_of_top(const real_format *fmt, real_value *r) {
+template <class Rules>
+bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k) {
   const int exp = exponent_of(r) + 1;
   if (exp > fmt->emax) {
-    past_range(fmt, r);
+    past_range(fmt, r, k);
     return false;
   }
   set_exponent(r, exp);
@@ -106,11 +190,13 @@ constexpr int NARROW_PRECISION = 8;
 // with the lost bits cleared and bit 32 set when the rounding carried out of
 // bit 159; then only that bit is left, and shifted down it is 0.1000... one
 // binade up.  Without a branch on the carry.
-inline bool carry_narrow(const real_format *fmt, real_value *r, uint64_t top) {
+template <class Rules>
+inline bool carry_narrow(const real_format *fmt, real_value *r, uint64_t top,
+                         const Rules &k) {
   const uint64_t carry = top >> 32;
   const int exp = exponent_of(r) + static_cast<int>(carry);
   if (__builtin_expect(exp > fmt->emax, 0)) {
-    past_range(fmt, r);
+    past_range(fmt, r, k);
     return false;
   }
   set_exponent(r, exp);
@@ -125,25 +211,28 @@ constexpr unsigned BELOW_TOP_WORD = SIG_TOTAL_BITS - 32;
 // format of at most 32 bits): the guard bit and the kept bits lie in the top
 // word and the words below only make the sticky bit, so the rounding is on
 // one word, with shifts in place of the 160-bit masks.
-inline bool round_top_word(const real_format *fmt, real_value *r,
-                           unsigned np2) {
+template <class Rules>
+inline bool round_top_word(const real_format *fmt, real_value *r, unsigned np2,
+                           const Rules &k) {
   const sig160 x = load_sig(r);
   const unsigned n = np2 - BELOW_TOP_WORD;  // lost bits of the top word: 1-31
   const uint64_t lost = (uint64_t{1} << n) - 1;
   const uint64_t below = x.l0 | x.l1;
   if (((x.l2 & lost) | below) == 0)
     return true;
+  k.raise(real::status_inexact);
 
   const bool guard = (x.l2 >> (n - 1)) & 1;
   const bool lsb = (x.l2 >> n) & 1;
   const bool sticky = ((x.l2 & (lost >> 1)) | below) != 0;
   uint64_t top =
-      (x.l2 & ~lost) + (uint64_t{rounds_up(fmt, guard, lsb, sticky)} << n);
+      (x.l2 & ~lost) +
+      (uint64_t{rounds_up(fmt, r->sign, guard, lsb, sticky, k)} << n);
   if (np2 > SIG_TOTAL_BITS - NARROW_PRECISION)
-    return carry_narrow(fmt, r, top);
+    return carry_narrow(fmt, r, top, k);
   if (top >> 32) {
     // Every bit from NP2 up was set.
-    if (!carry_out_of_top(fmt, r))
+    if (!carry_out_of_top(fmt, r, k))
       return false;
     top = SIG_TOP_WORD_MSB;
   }
@@ -154,26 +243,24 @@ inline bool round_top_word(const real_format *fmt, real_value *r,
 // round_significand for NP2 <= BELOW_TOP_WORD, on all 160 bits; out of line, so
 // that the one-word rounding of the formats of at most 32 bits does not save
 // the registers this one needs.
+template <class Rules>
 __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
-                                          unsigned np2) {
+                                          unsigned np2, const Rules &k) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
   if (!sig_any_of(x, lost))
     return true;
+  k.raise(real::status_inexact);
 
-  // Up when the guard bit is set and either the sticky bits or the last kept
-  // bit are.  The increment is masked rather than branched on, since either
-  // way is as likely.
-  const bool guard = sig_any_of(x, masks.bit[np2 - 1]);
-  const bool lsb = sig_any_of(x, masks.bit[np2]);
-  const bool sticky = sig_any_of(x, masks.below[np2 - 1]);
+  // The increment is masked rather than branched on, since either way is as
+  // likely.
   const uint64_t m =
-      0 - static_cast<uint64_t>(rounds_up(fmt, guard, lsb, sticky));
+      0 - static_cast<uint64_t>(rounds_up_at(fmt, x, np2, r->sign, k));
   const sig160 &one = masks.bit[np2];
   x = sig_add(x, {one.l0 & m, one.l1 & m, one.l2 & m});
   if (x.l2 >> 32) {
     // Every bit from NP2 up was set.
-    if (!carry_out_of_top(fmt, r))
+    if (!carry_out_of_top(fmt, r, k))
       return false;
     x = {0, 0, SIG_TOP_WORD_MSB};
   }
@@ -181,18 +268,18 @@ __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
   return true;
 }
 
-// Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as FMT rounds:
-// ties to even, or towards zero for a format that truncates.  The bits below
-// NP2 are cleared.  A carry out of bit 159 leaves 0.1000... one binade
-// higher; when that exponent passes emax, R becomes what FMT makes of an
-// overflow (past_range) and the result is false.  The exponent is not otherwise
-// checked, so a subnormal in its shifted form (exponent emin, top bit clear)
-// rounds here too.
+// Rounds the significand of R at bit NP2 (1 <= NP2 < 160) as K rounds for
+// FMT.  The bits below NP2 are cleared.  A carry out of bit 159 leaves
+// 0.1000... one binade higher; when that exponent passes emax, R becomes
+// what FMT makes of an overflow (past_range) and the result is false.  The
+// exponent is not otherwise checked, so a subnormal in its shifted form
+// (exponent emin, top bit clear) rounds here too.
+template <class Rules>
 inline bool round_significand(const real_format *fmt, real_value *r,
-                              unsigned np2) {
+                              unsigned np2, const Rules &k) {
   if (np2 > BELOW_TOP_WORD)
-    return round_top_word(fmt, r, np2);
-  return round_wide(fmt, r, np2);
+    return round_top_word(fmt, r, np2, k);
+  return round_wide(fmt, r, np2, k);
 }
 
 // Whether FMT has values that the exponent range and precision alone do not
@@ -202,43 +289,74 @@ inline bool rounds_by_special_rules(const real_format *fmt) {
   return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
 }
 
+// Whether the normal value R below FMT's normal range is tiny: before
+// rounding always; after rounding unless R, rounded by K to FMT's precision
+// with an unbounded exponent, is the smallest normal magnitude.
+template <class Rules>
+bool tiny_value(const real_format *fmt, const real_value *r, unsigned np2,
+                const Rules &k) {
+  if (k.tiny_before_rounding() || exponent_of(r) < fmt->emin - 1)
+    return true;
+  const sig160 x = load_sig(r);
+  if (!rounds_up_at(fmt, x, np2, r->sign, k))
+    return true;
+  const sig160 kept = sig_and_not(x, masks.below[np2]);
+  return (sig_add(kept, masks.bit[np2]).l2 >> 32) == 0;
+}
+
 // Rounds a normal binary value by the exponent range and the precision.  A
 // subnormal result keeps exponent emin with its top bit clear, which is the
 // form the encoders expect.
-inline void round_plain_normal(const real_format *fmt, real_value *r) {
+template <class Rules>
+inline void round_plain_normal(const real_format *fmt, real_value *r,
+                               const Rules &k) {
   const int p2 = fmt->p;
   const int emin2m1 = fmt->emin - 1;
   const int emax2 = fmt->emax;
   const unsigned np2 = SIG_TOTAL_BITS - p2;
 
   if (exponent_of(r) > emax2) {
-    past_range(fmt, r);
+    past_range(fmt, r, k);
     return;
   }
   if (exponent_of(r) > emin2m1) {
-    round_significand(fmt, r, np2);
+    round_significand(fmt, r, np2, k);
     return;
   }
 
-  // Below the normal range.
+  // Below the normal range.  A tiny result raises underflow when it is
+  // inexact, as under IEEE's default exception handling.
+  const bool tiny = Rules::directed && tiny_value(fmt, r, np2, k);
   if (fmt->has_denorm) {
-    const int diff = fmt->emin - exponent_of(r);
+    int diff = fmt->emin - exponent_of(r);
     if (diff > p2) {
-      underflow_to_zero(fmt, r);
-      return;
+      if (!Rules::directed) {
+        underflow_to_zero(fmt, r);
+        return;
+      }
+      // Every bit then lies below the guard bit, where the sticky bit alone
+      // decides the direction.
+      diff = p2 + 1;
     }
     // The sticky bit keeps the shifted-out bits visible to the rounding.
     if (sticky_rshift_significand(r, r, diff))
       r->sig[0] |= 1;
     set_exponent(r, fmt->emin);
+    if (tiny && sig_any_of(load_sig(r), masks.below[np2]))
+      k.raise(real::status_underflow);
   } else if (exponent_of(r) < emin2m1) {
+    // A format without subnormals flushes a tiny result to zero in every
+    // direction, as its hardware does.
+    k.raise(real::status_underflow | real::status_inexact);
     underflow_to_zero(fmt, r);
     return;
+  } else if (tiny) {
+    // An exponent of emin - 1 without subnormals survives only if the
+    // rounding carries it up to emin.
+    k.raise(real::status_underflow);
   }
-  // An exponent of emin - 1 without subnormals survives only if the
-  // rounding carries it up to emin.
 
-  if (!round_significand(fmt, r, np2))
+  if (!round_significand(fmt, r, np2, k))
     return;
   // In a format without -0 (FNUZ, whose -0 image is the NaN) a subnormal
   // that rounds to nothing is a proper +0.
@@ -248,8 +366,10 @@ inline void round_plain_normal(const real_format *fmt, real_value *r) {
     return;
   }
 
-  if (exponent_of(r) <= emin2m1)
+  if (exponent_of(r) <= emin2m1) {
+    k.raise(real::status_underflow | real::status_inexact);
     underflow_to_zero(fmt, r);
+  }
 }
 
 // Rounds a normal binary value to FMT: by the exponent range and the
@@ -257,15 +377,18 @@ inline void round_plain_normal(const real_format *fmt, real_value *r) {
 // a negative value is the NaN; a top binade cut short: a value rounded above
 // the largest finite one is past the range).  Each rule's test reads the
 // format first, so the other formats predict it away.
-void round_normal_for_format(const real_format *fmt, real_value *r) {
+template <class Rules>
+void round_normal_for_format(const real_format *fmt, real_value *r,
+                             const Rules &k) {
   if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
+    k.raise(real::status_invalid);
     single_nan(fmt, r, 0);
     return;
   }
-  round_plain_normal(fmt, r);
+  round_plain_normal(fmt, r, k);
   if (__builtin_expect(fmt->max_sig_gap != 0, 0) && r->cl == rvc_normal &&
       exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))
-    past_range(fmt, r);
+    past_range(fmt, r, k);
 }
 
 // Whether the binary normal value R already is a value of FMT by its
@@ -280,22 +403,28 @@ inline bool already_in_format(const real_format *fmt, const real_value *r) {
   return !sig_any_of(load_sig(r), masks.below[SIG_TOTAL_BITS - fmt->p]);
 }
 
-void round_other_for_format(const real_format *fmt, real_value *r);
+template <class Rules>
+void round_other_for_format(const real_format *fmt, real_value *r,
+                            const Rules &k);
 
 // round_for_format, with the test for binary normal values that need no
 // rounding inline in the callers.
+template <class Rules>
 __attribute__((always_inline)) inline void round_value(const real_format *fmt,
-                                                       real_value *r) {
+                                                       real_value *r,
+                                                       const Rules &k) {
   if (r->cl == rvc_normal && !r->decimal) {
     if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
-      round_normal_for_format(fmt, r);
+      round_normal_for_format(fmt, r, k);
     return;
   }
-  round_other_for_format(fmt, r);
+  round_other_for_format(fmt, r, k);
 }
 
 // Decimal values, zeros, infinities and NaNs.
-void round_other_for_format(const real_format *fmt, real_value *r) {
+template <class Rules>
+void round_other_for_format(const real_format *fmt, real_value *r,
+                            const Rules &k) {
   if (r->decimal) {
     if (fmt->b == 10) {
       decimal_round_for_format(fmt, r);
@@ -306,21 +435,35 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
 
   switch (r->cl) {
     case rvc_zero:
-      if (!fmt->has_zero)
+      // Without a zero the nearest value is the least one: inexact.  A -0
+      // that becomes +0 keeps its value.
+      if (!fmt->has_zero) {
+        k.raise(real::status_inexact);
         least_positive_value(fmt, r);
-      else if (!fmt->has_signed_zero)
+      } else if (!fmt->has_signed_zero)
         r->sign = 0;
       return;
 
     case rvc_inf:
-      if (r->sign && !fmt->has_sign)
+      // An infinity has no image in a format without infinities: invalid
+      // under a direction, whatever the format writes for it.
+      if (r->sign && !fmt->has_sign) {
+        k.raise(real::status_invalid);
         single_nan(fmt, r, 0);
-      else if (!fmt->has_inf)
-        past_range(fmt, r);
+      } else if (!fmt->has_inf) {
+        k.raise(real::status_invalid);
+        overflow_kind_result(fmt, r);
+      }
       return;
 
     case rvc_nan:
+      // Converting a signalling NaN is invalid and gives it quiet.
+      if (Rules::directed && r->signalling) {
+        k.raise(real::status_invalid);
+        r->signalling = 0;
+      }
       if (!fmt->has_nans && fmt->overflow == real_overflow::saturate) {
+        k.raise(real::status_invalid);
         real_max_finite(r, r->sign, fmt);
       } else if (fmt->has_nans &&
                  fmt->nan_encoding != real_nan_encoding::ieee) {
@@ -333,7 +476,7 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
       return;
 
     case rvc_normal:
-      round_normal_for_format(fmt, r);
+      round_normal_for_format(fmt, r, k);
       return;
 
     default:
@@ -344,22 +487,50 @@ void round_other_for_format(const real_format *fmt, real_value *r) {
 }  // namespace
 
 void round_for_format(const real_format *fmt, real_value *r) {
-  round_value(fmt, r);
+  round_value(fmt, r, nearest_rules{});
+}
+
+__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
+                                                        real_value *r,
+                                                        round_control *ctl) {
+  round_value(fmt, r, directed_rules{ctl});
+}
+
+void round_to_integral_directed(real_value *r, round_control *ctl) {
+  const directed_rules k{ctl};
+  const int e = exponent_of(r);
+  if (e >= SIG_TOTAL_BITS)
+    return;
+  if (e > 0) {
+    round_significand(&real_internal_format, r, SIG_TOTAL_BITS - e, k);
+    return;
+  }
+  // |R| < 1: the guard bit is the top bit when |R| >= 1/2, and every other
+  // bit is sticky.
+  const bool guard = e == 0;
+  const bool sticky = e < 0 || sig_any_of(load_sig(r), masks.below[159]);
+  k.raise(real::status_inexact);
+  if (k.increment(&real_internal_format, r->sign, guard, false, sticky))
+    store_normal(r, r->sign, 1, {0, 0, SIG_TOP_WORD_MSB});
+  else
+    get_zero(r, r->sign);
 }
 
 namespace {
 
-// R = A rounded to FMT and normalized: real_convert_fmt's body, inline in
-// real_convert.
+// R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
+// in real_convert.
+template <class Rules>
 __attribute__((always_inline)) inline void convert_to(real_value *r,
                                                       const real_format *fmt,
-                                                      const real_value *a) {
+                                                      const real_value *a,
+                                                      const Rules &k) {
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
     decimal_real_convert_fmt(r, fmt, a);
 
-  round_value(fmt, r);
+  round_value(fmt, r, k);
 
   // Undo the subnormal shift: values held by the module stay normalized
   // (one whose top bit is set already is).
@@ -371,19 +542,26 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
 }  // namespace
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  convert_to(r, required_mode_format(mode, __func__), a);
+  convert_to(r, required_mode_format(mode, __func__), a, nearest_rules{});
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
                       const real_value *a) {
-  convert_to(r, fmt, a);
+  convert_to(r, fmt, a, nearest_rules{});
+}
+
+__attribute__((flatten)) void convert_directed(real_value *r,
+                                               const real_format *fmt,
+                                               const real_value *a,
+                                               round_control *ctl) {
+  convert_to(r, fmt, a, directed_rules{ctl});
 }
 
 void real_convert_saturating(real_value *r, const real_format *fmt,
                              const real_value *a) {
   const int sign = a->sign;
   const real_value_class cl = static_cast<real_value_class>(a->cl);
-  convert_to(r, fmt, a);
+  convert_to(r, fmt, a, nearest_rules{});
   // A NaN, and a negative value in a format without a sign, keep what the
   // rounding gave; an overflow or an infinity becomes the largest value.
   if (cl == rvc_nan || (sign && !fmt->has_sign) || cl == rvc_zero)
@@ -426,7 +604,7 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
 
   real_value r;
   copy_record(&r, r_orig);
-  round_value(fmt, &r);
+  round_value(fmt, &r, nearest_rules{});
   fmt->encode(fmt, buf, &r);
   return buf[0];
 }

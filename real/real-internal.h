@@ -7,6 +7,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/real.h"
+#include "real/rounding.h"
 #include "real/significand.h"
 
 // The descriptor of a mode that must have one (required_mode_format), the
@@ -107,6 +108,36 @@ int do_compare(const real_value *a, const real_value *b, int nan_result);
 // rounded by the decimal module to a decimal FMT and converted to binary
 // first otherwise.
 void round_for_format(const real_format *fmt, real_value *r);
+
+// A rounding direction and tininess rule in, the IEEE flags raised out.
+struct round_control {
+  real::rounding direction;
+  real::tininess tininess;
+  real::status flags;  // real::status_ bits, ORed in, never cleared
+};
+
+// round_for_format in CTL's direction: the kept bits go up by one unit when
+// the direction says so from the first lost bit, the sticky bits below it
+// and the sign.  Flags: inexact for every lost bit; overflow (with inexact)
+// past the largest finite value, where a direction leading towards zero
+// from the value (toward zero; upward for a negative value, downward for a
+// positive one) gives the largest finite value of its sign and the others
+// FMT's overflow kind; underflow for an inexact tiny result (CTL's
+// tininess rule); invalid for a signalling NaN (made quiet), an infinity
+// into a format without one, a NaN into a format without NaNs, a negative
+// value into a format without a sign.  A format without subnormals flushes
+// a tiny result to zero in every direction.  Ties to even gives the bits
+// round_for_format gives, except that a signalling NaN leaves quiet.
+void round_for_format_directed(const real_format *fmt, real_value *r,
+                               round_control *ctl);
+// real_convert_fmt in CTL's direction (round_for_format_directed, then the
+// subnormal shift undone).  R may be A.
+void convert_directed(real_value *r, const real_format *fmt,
+                      const real_value *a, round_control *ctl);
+
+// The normal binary value R rounded to an integer in CTL's direction, in
+// place; inexact when that changed it.
+void round_to_integral_directed(real_value *r, round_control *ctl);
 
 // ---------------------------------------------------------------------------
 // Codecs.  encode_NAME writes the image of *R, which round_for_format has

@@ -163,7 +163,9 @@ TEST(Show, ImagesAndStatus) {
       {"0.1", "ieee_half", "2e66", "inexact"},
       {"0.1", "vax_f", "cccd3ecc", "inexact"},
       {"-0", "ieee_double", "8000000000000000", "exact"},
-      {"-0", "vax_f", "00000000", "inexact"},
+      // -0 and +0 are the same number: reading -0 where there is no -0 is
+      // exact.
+      {"-0", "vax_f", "00000000", "exact"},
       {"0x1.fffffffffffffp1023", "ieee_double", "7fefffffffffffff", "exact"},
       {"65504", "ieee_half", "7bff", "exact"},
       {"65520", "ieee_half", "7c00", "overflow"},
@@ -1316,7 +1318,7 @@ TEST(SmallFormats, ShowDecodeEvalAndFormats) {
       {"464", "float8_e4m3fn", "7e", "inexact", "450"},
       {"1e30", "float8_e4m3fn", "7f", "overflow", "nan"},
       {"-1e30", "float8_e4m3fnuz", "80", "overflow", "-nan"},
-      {"-0", "float8_e5m2fnuz", "00", "inexact", "0"},
+      {"-0", "float8_e5m2fnuz", "00", "exact", "0"},
       {"-1", "float8_e8m0fnu", "ff", "invalid", "nan"},
       {"0", "float8_e8m0fnu", "00", "inexact", "6e-39"},
       {"1.5", "float8_e8m0fnu", "80", "inexact", "2"},
@@ -1375,3 +1377,42 @@ TEST(SmallFormats, ShowDecodeEvalAndFormats) {
     }
   EXPECT_TRUE(found);
 }
+
+namespace {
+
+// --rounding folds every step and every literal in its direction, through
+// the context API, with the flags that direction raises; the functions that
+// round only to nearest refuse the other directions.
+TEST(Rounding, EveryStepInTheDirection) {
+  const struct {
+    const char *dir, *format, *expr, *image, *flags;
+  } cases[] = {
+      {"zero", "double", "1 - 1e-60", "3fefffffffffffff", "inexact"},
+      {"up", "double", "1 - 1e-60", "3ff0000000000000", "inexact"},
+      {"down", "float", "0.1", "3dcccccc", "inexact"},
+      {"up", "float", "0.1", "3dcccccd", "inexact"},
+      {"zero", "float", "3e38 * 10", "7f7fffff", "inexact,overflow"},
+      {"away", "half", "2049", "6801", "inexact"},
+      {"even", "half", "2049", "6800", "inexact"},
+      {"down", "decimal64", "1 / 3", "2fcbd7a625405555", "inexact"},
+      {"down", "double", "1 - 1", "8000000000000000", "-"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.dir) + " " + c.format + " " + c.expr);
+    const document doc = doc_of(
+        {"eval", "--rounding", c.dir, "--format", c.format, "--", c.expr});
+    EXPECT_EQ(doc["rounding"], c.dir);
+    const document &r = doc["results"][0];
+    EXPECT_EQ(r["row"]["image"], c.image);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+  }
+  EXPECT_EQ(doc_of({"show", "--rounding", "up", "--format", "float",
+                    "0.1"})["values"][0]["rows"][0]["image"],
+            "3dcccccd");
+  EXPECT_NE(error_of({"eval", "--rounding", "up", "sqrt(2)"})
+                .find("rounds to nearest only"),
+            std::string::npos);
+  EXPECT_FALSE(error_of({"eval", "--rounding", "sideways", "1"}).empty());
+}
+
+}  // namespace

@@ -42,6 +42,7 @@ struct common_options {
   std::string decimal_encoding = "bid";
   std::string columns;
   bool wide = false;
+  real::rounding rounding = real::rounding::ties_to_even;
 };
 
 // Sets the library's word order and decimal encoding for one command and
@@ -179,7 +180,8 @@ document show_document(const common_options &opts,
   for (const std::string &value : values) {
     document rows = document::array();
     for (const real_format *fmt : formats) {
-      const format_row row = checked(show_value(value, fmt, opts.style));
+      const format_row row =
+          checked(show_value(value, fmt, opts.style, opts.rounding));
       rows.push_back(row_doc(row, neighbours || opts.wide
                                       ? neighbours_doc(row, opts.style)
                                       : document()));
@@ -187,6 +189,7 @@ document show_document(const common_options &opts,
     entries.push_back(document{{"input", valid_utf8(value)}, {"rows", rows}});
   }
   document doc = document_for("show");
+  doc["rounding"] = rounding_name(opts.rounding);
   doc["values"] = entries;
   return doc;
 }
@@ -224,7 +227,8 @@ document eval_document(const common_options &opts,
   const std::string expression = joined(pieces);
   document results = document::array();
   for (const real_format *fmt : formats) {
-    const fold_result f = checked(fold_expression(expression, fmt, opts.style));
+    const fold_result f =
+        checked(fold_expression(expression, fmt, opts.style, opts.rounding));
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
@@ -243,6 +247,7 @@ document eval_document(const common_options &opts,
     results.push_back(result);
   }
   document doc = document_for("eval");
+  doc["rounding"] = rounding_name(opts.rounding);
   doc["expression"] = valid_utf8(expression);
   doc["results"] = results;
   return doc;
@@ -692,6 +697,15 @@ void add_common(CLI::App *cmd, common_options *opts) {
             return "a number from 1 to 48 or exact, not " + v;
           },
           "N|exact"));
+  cmd->add_option_function<std::string>(
+         "--rounding",
+         [opts](const std::string &v) { rounding_by_name(v, &opts->rounding); },
+         "Rounding direction of values read and of every operation: even "
+         "(default: to nearest, ties to even), away (to nearest, ties away "
+         "from zero), zero, up or down; the flags each step raised are the "
+         "IEEE flags of that direction")
+      ->type_name("even|away|zero|up|down")
+      ->check(CLI::IsMember({"even", "away", "zero", "up", "down"}));
   cmd->add_flag("--all-digits", opts->style.exact_uncapped,
                 "With --digits exact: print every digit, however many (a "
                 "real_internal value can have millions)");

@@ -13,6 +13,7 @@
 #include "host/machmode.h"
 #include "host/options.h"
 #include "host/tree.h"
+#include "real/api.h"
 
 namespace real_tool {
 
@@ -598,8 +599,57 @@ format_row describe(const real_format *fmt, const real_value &r,
   return describe_image(fmt, buf, held, flags, style);
 }
 
+ieee_flags flags_of_status(real::status s) {
+  ieee_flags f;
+  f.invalid = (s & real::status_invalid) != 0;
+  f.division_by_zero = (s & real::status_division_by_zero) != 0;
+  f.overflow = (s & real::status_overflow) != 0;
+  f.underflow = (s & real::status_underflow) != 0;
+  f.inexact = (s & real::status_inexact) != 0;
+  return f;
+}
+
+namespace {
+
+const struct {
+  const char *name;
+  real::rounding rounding;
+} rounding_names[] = {{"even", real::rounding::ties_to_even},
+                      {"away", real::rounding::ties_to_away},
+                      {"zero", real::rounding::toward_zero},
+                      {"up", real::rounding::upward},
+                      {"down", real::rounding::downward}};
+
+}  // namespace
+
+bool rounding_by_name(const std::string &name, real::rounding *out) {
+  for (const auto &r : rounding_names)
+    if (name == r.name) {
+      *out = r.rounding;
+      return true;
+    }
+  return false;
+}
+
+const char *rounding_name(real::rounding r) {
+  for (const auto &n : rounding_names)
+    if (n.rounding == r)
+      return n.name;
+  return "even";
+}
+
 result<format_row> show_value(const std::string &text, const real_format *fmt,
-                              const text_style &style) {
+                              const text_style &style,
+                              real::rounding rounding) {
+  if (is_number_text(text)) {
+    real::context ctx;
+    ctx.set_rounding(rounding);
+    real::value v;
+    if (!real::from_text(ctx, fmt, text.c_str(), &v))
+      return result<format_row>::failure("'" + text + "' is not a number");
+    return result<format_row>::success(
+        describe(fmt, v.record(), flags_of_status(ctx.flags()), style));
+  }
   format_binding binding(fmt);
   real_value exact;
   result<real_value> value = read_value(text, fmt, binding.mode(), &exact);
@@ -854,8 +904,11 @@ struct evaluated {
 
 class folder {
  public:
-  folder(const std::string &text, const real_format *fmt)
-      : text_(text), fmt_(fmt), binding_(fmt), mode_(binding_.mode()) {}
+  folder(const std::string &text, const real_format *fmt,
+         real::rounding rounding)
+      : text_(text), fmt_(fmt), binding_(fmt), mode_(binding_.mode()) {
+    ctx_.set_rounding(rounding);
+  }
 
   result<evaluated> run() {
     evaluated e;
@@ -946,6 +999,21 @@ class folder {
 
   void arithmetic(size_t start, real_value *r, tree_code code,
                   const real_value *a, const real_value *b) {
+    if (b && (code == PLUS_EXPR || code == MINUS_EXPR || code == MULT_EXPR ||
+              code == RDIV_EXPR)) {
+      // The four operations round in the context's direction and raise
+      // its flags.
+      const real::value x(*a), y(*b);
+      ctx_.clear();
+      const real::value v =
+          code == PLUS_EXPR    ? real::add(ctx_, fmt_, x, y)
+          : code == MINUS_EXPR ? real::subtract(ctx_, fmt_, x, y)
+          : code == MULT_EXPR  ? real::multiply(ctx_, fmt_, x, y)
+                               : real::divide(ctx_, fmt_, x, y);
+      *r = v.record();
+      record(start, *r, flags_of_status(ctx_.flags()));
+      return;
+    }
     const real_value x = *a;
     const real_value y = b ? *b : real_value{};
     real_value wide;
@@ -1095,6 +1163,8 @@ class folder {
   }
 
   bool function(size_t start, const std::string &name, evaluated *e) {
+    if (!direction_allows(name))
+      return false;
     static const struct {
       const char *name;
       void (*round)(real_value *, machine_mode, const real_value *);
@@ -1294,14 +1364,41 @@ class folder {
       get = dconst_third_ptr;
     else if (name == "sqrt2")
       get = dconst_sqrt2_ptr;
-    if (!get)
+    if (!get || !direction_allows(name))
       return false;
     // All three are irrational or non-terminating.
     finish(start, &e->v, *get(), true, {});
     return true;
   }
 
+  // Whether NAME may fold under the context's direction: the functions
+  // that round through the nearest-even entry points may not under
+  // another.
+  bool direction_allows(const std::string &name) {
+    if (ctx_.rounding() == real::rounding::ties_to_even)
+      return true;
+    for (const char *f :
+         {"sqrt", "fma", "scalbn", "ldexp", "powi", "e", "third", "sqrt2"})
+      if (name == f)
+        return fail_at("'" + name + "' rounds to nearest only: --rounding " +
+                       rounding_name(ctx_.rounding()) +
+                       " is not supported for it");
+    return true;
+  }
+
   bool literal(size_t start, const std::string &word, evaluated *e) {
+    if (is_number_text(word)) {
+      real::value v;
+      ctx_.clear();
+      if (!real::from_text(ctx_, fmt_, word.c_str(), &v))
+        return fail_at("'" + word + "' is not a number");
+      e->v = v.record();
+      const ieee_flags f = flags_of_status(ctx_.flags());
+      // Literals the format holds exactly are not steps.
+      if (f.inexact || f.invalid)
+        record(start, e->v, f);
+      return true;
+    }
     real_value exact;
     result<real_value> v = read_value(word, fmt_, mode_, &exact);
     if (!v.ok)
@@ -1393,14 +1490,16 @@ class folder {
   ieee_flags flags_;
   std::vector<fold_step> steps_;
   std::string error_;
+  real::context ctx_;
 };
 
 }  // namespace
 
 result<fold_result> fold_expression(const std::string &text,
                                     const real_format *fmt,
-                                    const text_style &style) {
-  folder f(text, fmt);
+                                    const text_style &style,
+                                    real::rounding rounding) {
+  folder f(text, fmt, rounding);
   result<evaluated> e = f.run();
   if (!e.ok)
     return result<fold_result>::failure(e.error.message);

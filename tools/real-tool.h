@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "real/real.h"
+#include "real/rounding.h"
 
 namespace real_tool {
 
@@ -143,9 +144,19 @@ struct format_row {
 std::string image_number_text(const real_format *fmt, const long *buf);
 
 // Reads one VALUE argument (a number, Inf, QNaN, SNaN, nan(PAYLOAD),
-// snan(PAYLOAD), with an optional sign) and rounds it to FMT.
-result<format_row> show_value(const std::string &text, const real_format *fmt,
-                              const text_style &style);
+// snan(PAYLOAD), with an optional sign) and rounds it to FMT in the
+// direction ROUNDING; the flags are the context API's (real/api.h).
+result<format_row> show_value(
+    const std::string &text, const real_format *fmt, const text_style &style,
+    real::rounding rounding = real::rounding::ties_to_even);
+
+// The flags of the context API as the tool's record.
+ieee_flags flags_of_status(real::status s);
+
+// The names --rounding takes ("even", "away", "zero", "up", "down") and
+// back; false for any other name.
+bool rounding_by_name(const std::string &name, real::rounding *out);
+const char *rounding_name(real::rounding r);
 
 // Describes the value R of format FMT (image, texts); the status is that of
 // FLAGS.
@@ -192,10 +203,14 @@ struct fold_result {
 constexpr int max_expression_depth = 256;
 
 // Folds the infix expression TEXT in FMT: every operation's result is
-// rounded to the format.
-result<fold_result> fold_expression(const std::string &text,
-                                    const real_format *fmt,
-                                    const text_style &style);
+// rounded to the format in the direction ROUNDING, through the context API
+// (real/api.h), whose flags each step shows.  Under a direction other than
+// ties to even, the functions the API does not yet round in every
+// direction (sqrt, fma, scalbn, ldexp, powi and the constants e, third and
+// sqrt2) are an error.
+result<fold_result> fold_expression(
+    const std::string &text, const real_format *fmt, const text_style &style,
+    real::rounding rounding = real::rounding::ties_to_even);
 
 // The descriptor named NAME or one of its aliases (any case), or an error
 // that says how to list them.

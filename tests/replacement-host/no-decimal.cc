@@ -75,6 +75,25 @@ unsigned decimal_real_logb(real_value *, const real_format *,
                            const real_value *) { real_unreachable(); }
 unsigned decimal_real_scalbn(real_value *, const real_format *,
                              const real_value *, long) { real_unreachable(); }
+real::status decimal_real_arithmetic_rounded(real_value *, const real_format *,
+                                             tree_code, const real_value *,
+                                             const real_value *,
+                                             real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_from_text_rounded(real_value *, const real_format *,
+                                            const char *, real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_convert_rounded(real_value *, const real_format *,
+                                          const real_value *, real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_round_integral_rounded(real_value *,
+                                                 const real_value *,
+                                                 real::rounding, bool) {
+  real_unreachable();
+}
 bool decimal_real_same_quantum(const real_format *, const real_value *,
                                const real_value *) { real_unreachable(); }
 #define REAL_NO_DECIMAL_CODEC(BITS)                                         \

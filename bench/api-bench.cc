@@ -1,0 +1,128 @@
+// The context API beside the specified functions: add, multiply and the
+// conversion from binary64 to binary32 of random binary64 values, through
+// real_arithmetic and real_convert_fmt, and through real::add,
+// real::multiply and real::convert in ties to even and upward (a directed
+// mode).  Each row works through the same 1024 operand pairs.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "real/api.h"
+
+namespace {
+
+struct operands {
+  std::vector<real_value> a, b;
+};
+
+const operands &pairs() {
+  static const operands ops = [] {
+    operands o;
+    std::mt19937_64 gen(0x62656e6368ull);
+    for (int i = 0; i < 1024; i++) {
+      for (std::vector<real_value> *v : {&o.a, &o.b}) {
+        // Normal values within a few binades, so that sums round.
+        const uint64_t bits = (gen() & 0x800fffffffffffffull) |
+                              (uint64_t{1020 + gen() % 8} << 52);
+        const uint32_t number[2] = {static_cast<uint32_t>(bits >> 32),
+                                    static_cast<uint32_t>(bits)};
+        long buf[2];
+        real_image_from_number(&ieee_double_format, number, buf);
+        real_value r;
+        real_from_target_fmt(&r, buf, &ieee_double_format);
+        v->push_back(r);
+      }
+    }
+    return o;
+  }();
+  return ops;
+}
+
+const real_format *const kDouble = &ieee_double_format;
+
+void BM_SpecifiedAdd(benchmark::State &state) {
+  const operands &o = pairs();
+  size_t i = 0;
+  for (auto _ : state) {
+    real_value r;
+    real_arithmetic(&r, PLUS_EXPR, &o.a[i], &o.b[i]);
+    real_convert_fmt(&r, kDouble, &r);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & 1023;
+  }
+}
+
+void BM_SpecifiedMultiply(benchmark::State &state) {
+  const operands &o = pairs();
+  size_t i = 0;
+  for (auto _ : state) {
+    real_value r;
+    real_arithmetic(&r, MULT_EXPR, &o.a[i], &o.b[i]);
+    real_convert_fmt(&r, kDouble, &r);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & 1023;
+  }
+}
+
+void BM_SpecifiedConvert(benchmark::State &state) {
+  const operands &o = pairs();
+  size_t i = 0;
+  for (auto _ : state) {
+    real_value r;
+    real_convert_fmt(&r, &ieee_single_format, &o.a[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & 1023;
+  }
+}
+
+// The API rows: state.range(0) is the rounding direction.
+real::context context_for(const benchmark::State &state) {
+  real::context ctx;
+  ctx.set_rounding(static_cast<real::rounding>(state.range(0)));
+  return ctx;
+}
+
+void BM_ApiAdd(benchmark::State &state) {
+  const operands &o = pairs();
+  std::vector<real::value> a(o.a.begin(), o.a.end()), b(o.b.begin(), o.b.end());
+  real::context ctx = context_for(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(real::add(ctx, kDouble, a[i], b[i]));
+    i = (i + 1) & 1023;
+  }
+}
+
+void BM_ApiMultiply(benchmark::State &state) {
+  const operands &o = pairs();
+  std::vector<real::value> a(o.a.begin(), o.a.end()), b(o.b.begin(), o.b.end());
+  real::context ctx = context_for(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(real::multiply(ctx, kDouble, a[i], b[i]));
+    i = (i + 1) & 1023;
+  }
+}
+
+void BM_ApiConvert(benchmark::State &state) {
+  const operands &o = pairs();
+  std::vector<real::value> a(o.a.begin(), o.a.end());
+  real::context ctx = context_for(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(real::convert(ctx, &ieee_single_format, a[i]));
+    i = (i + 1) & 1023;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SpecifiedAdd);
+BENCHMARK(BM_ApiAdd)->Arg(0)->Arg(3);
+BENCHMARK(BM_SpecifiedMultiply);
+BENCHMARK(BM_ApiMultiply)->Arg(0)->Arg(3);
+BENCHMARK(BM_SpecifiedConvert);
+BENCHMARK(BM_ApiConvert)->Arg(0)->Arg(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,206 @@
+// The C interface (real/real_c.h) over the context API.
+#include <cstring>
+#include <new>
+
+#include "real/api.h"
+#include "real/real_c.h"
+
+static_assert(sizeof(real_c_value) == sizeof(real_value),
+              "real_c_value holds the record");
+
+struct real_c_context {
+  real::context ctx;
+};
+
+namespace {
+
+real::value value_of(real_c_value v) {
+  real_value r;
+  std::memcpy(&r, &v, sizeof r);
+  return real::value(r);
+}
+
+real_c_value c_value_of(const real::value &v) {
+  real_c_value c;
+  std::memcpy(&c, &v.record(), sizeof c);
+  return c;
+}
+
+const real_format *format_of(const real_c_format *fmt) {
+  return reinterpret_cast<const real_format *>(fmt);
+}
+
+}  // namespace
+
+extern "C" {
+
+real_c_context *real_c_context_new(void) {
+  return new (std::nothrow) real_c_context();
+}
+
+void real_c_context_free(real_c_context *ctx) { delete ctx; }
+
+int real_c_set_rounding(real_c_context *ctx, int rounding) {
+  if (rounding < REAL_C_TIES_TO_EVEN || rounding > REAL_C_DOWNWARD)
+    return -1;
+  ctx->ctx.set_rounding(static_cast<real::rounding>(rounding));
+  return 0;
+}
+
+int real_c_get_rounding(const real_c_context *ctx) {
+  return static_cast<int>(ctx->ctx.rounding());
+}
+
+int real_c_set_tininess(real_c_context *ctx, int tininess) {
+  if (tininess != REAL_C_TININESS_AFTER_ROUNDING &&
+      tininess != REAL_C_TININESS_BEFORE_ROUNDING)
+    return -1;
+  ctx->ctx.set_tininess(static_cast<real::tininess>(tininess));
+  return 0;
+}
+
+unsigned real_c_get_flags(const real_c_context *ctx) {
+  return ctx->ctx.flags();
+}
+
+void real_c_clear_flags(real_c_context *ctx, unsigned mask) {
+  ctx->ctx.clear(mask);
+}
+
+const real_c_format *real_c_format_by_name(const char *name) {
+  return reinterpret_cast<const real_c_format *>(real::format_by_name(name));
+}
+
+const char *real_c_format_name(const real_c_format *fmt) {
+  return format_of(fmt)->name;
+}
+
+int real_c_format_image_bits(const real_c_format *fmt) {
+  return real_format_image_bits(format_of(fmt));
+}
+
+real_c_value real_c_add(real_c_context *ctx, const real_c_format *fmt,
+                        real_c_value a, real_c_value b) {
+  return c_value_of(
+      real::add(ctx->ctx, format_of(fmt), value_of(a), value_of(b)));
+}
+
+real_c_value real_c_subtract(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value a, real_c_value b) {
+  return c_value_of(
+      real::subtract(ctx->ctx, format_of(fmt), value_of(a), value_of(b)));
+}
+
+real_c_value real_c_multiply(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value a, real_c_value b) {
+  return c_value_of(
+      real::multiply(ctx->ctx, format_of(fmt), value_of(a), value_of(b)));
+}
+
+real_c_value real_c_divide(real_c_context *ctx, const real_c_format *fmt,
+                           real_c_value a, real_c_value b) {
+  return c_value_of(
+      real::divide(ctx->ctx, format_of(fmt), value_of(a), value_of(b)));
+}
+
+real_c_value real_c_convert(real_c_context *ctx, const real_c_format *fmt,
+                            real_c_value x) {
+  return c_value_of(real::convert(ctx->ctx, format_of(fmt), value_of(x)));
+}
+
+int real_c_from_text(real_c_context *ctx, const real_c_format *fmt,
+                     const char *text, real_c_value *out) {
+  real::value v;
+  if (!real::from_text(ctx->ctx, format_of(fmt), text, &v))
+    return -1;
+  *out = c_value_of(v);
+  return 0;
+}
+
+size_t real_c_to_text(const real_c_format *fmt, real_c_value x, char *buf,
+                      size_t size) {
+  const real::value v = value_of(x);
+  return real_to_shortest_decimal(buf, size, &v.record(), format_of(fmt),
+                                  real_text_scientific);
+}
+
+real_c_value real_c_from_int64(real_c_context *ctx, const real_c_format *fmt,
+                               int64_t n) {
+  return c_value_of(real::from_int64(ctx->ctx, format_of(fmt), n));
+}
+
+real_c_value real_c_from_uint64(real_c_context *ctx, const real_c_format *fmt,
+                                uint64_t n) {
+  return c_value_of(real::from_uint64(ctx->ctx, format_of(fmt), n));
+}
+
+int64_t real_c_to_int64(real_c_context *ctx, real_c_value x) {
+  return real::to_int64(ctx->ctx, value_of(x));
+}
+
+uint64_t real_c_to_uint64(real_c_context *ctx, real_c_value x) {
+  return real::to_uint64(ctx->ctx, value_of(x));
+}
+
+real_c_value real_c_round_to_integral(real_c_context *ctx,
+                                      const real_c_format *fmt,
+                                      real_c_value x) {
+  return c_value_of(
+      real::round_to_integral(ctx->ctx, format_of(fmt), value_of(x)));
+}
+
+real_c_value real_c_round_to_integral_exact(real_c_context *ctx,
+                                            const real_c_format *fmt,
+                                            real_c_value x) {
+  return c_value_of(
+      real::round_to_integral_exact(ctx->ctx, format_of(fmt), value_of(x)));
+}
+
+void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
+                     real_c_value x, uint32_t words[6]) {
+  long buf[REAL_MAX_IMAGE_WORDS] = {};
+  real::to_image(ctx->ctx, format_of(fmt), value_of(x), buf);
+  real_image_to_number(format_of(fmt), buf, words);
+}
+
+real_c_value real_c_from_image(const real_c_format *fmt,
+                               const uint32_t words[6]) {
+  long buf[REAL_MAX_IMAGE_WORDS] = {};
+  real_image_from_number(format_of(fmt), words, buf);
+  return c_value_of(real::from_image(format_of(fmt), buf));
+}
+
+namespace {
+
+int c_relation(real::relation r) {
+  switch (r) {
+    case real::relation::less:
+      return -1;
+    case real::relation::equal:
+      return 0;
+    case real::relation::greater:
+      return 1;
+    case real::relation::unordered:
+      break;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b) {
+  return c_relation(real::compare_quiet(ctx->ctx, value_of(a), value_of(b)));
+}
+
+int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
+                              real_c_value b) {
+  return c_relation(
+      real::compare_signalling(ctx->ctx, value_of(a), value_of(b)));
+}
+
+int real_c_is_nan(real_c_value x) { return value_of(x).is_nan(); }
+int real_c_is_inf(real_c_value x) { return value_of(x).is_inf(); }
+int real_c_is_zero(real_c_value x) { return value_of(x).is_zero(); }
+int real_c_is_negative(real_c_value x) { return value_of(x).is_negative(); }
+
+}  // extern "C"

@@ -1,0 +1,359 @@
+// The operations of the context API (real/api.h): the special operands
+// decided here, the exact kernels at 160 bits (truncation and a sticky
+// bit), then one rounding in the context's direction.
+#include <gmp.h>
+
+#include <cstring>
+
+#include "host/dfp.h"
+#include "real/api.h"
+#include "real/ops-limbs.h"
+#include "real/real-internal.h"
+#include "real/record-pieces.h"
+
+namespace real {
+
+namespace {
+
+// The rounding request of CTX, its flags collected and handed back by
+// finish.
+round_control control_of(const context &ctx) {
+  return {ctx.rounding(), ctx.tininess(), 0};
+}
+
+value finish(context &ctx, const round_control &c, const real_value &r) {
+  ctx.raise(c.flags);
+  return value(r);
+}
+
+// The binary record of an operand: a decimal value's exact digits read
+// back at 160 bits with a sticky bit.
+real_value binary_operand(const real_value &x) {
+  if (!x.decimal)
+    return x;
+  real_value t;
+  if (x.cl != rvc_normal) {
+    real_convert_fmt(&t, &real_internal_format, &x);
+    return t;
+  }
+  char text[64];
+  real_to_exact_decimal(text, sizeof text, &x, real_text_scientific);
+  real_from_string(&t, text);
+  return t;
+}
+
+bool signals(const real_value &x) { return x.cl == rvc_nan && x.signalling; }
+
+// The result of an operation with a NaN operand: the first NaN, quiet;
+// invalid when either operand signals.
+real_value nan_result(round_control *c, const real_value &a,
+                      const real_value &b) {
+  if (signals(a) || signals(b))
+    c->flags |= status_invalid;
+  real_value r = a.cl == rvc_nan ? a : b;
+  r.signalling = 0;
+  return r;
+}
+
+real_value invalid_result(round_control *c) {
+  c->flags |= status_invalid;
+  real_value r;
+  get_canonical_qnan(&r, 0);
+  return r;
+}
+
+// A normal value beyond every format's range, standing for an exact result
+// past the record's exponent range: huge (past every emax) or tiny (below
+// every emin, its sticky bit set), of sign SIGN.
+real_value beyond_record(int sign, bool huge) {
+  real_value r;
+  sig160 x = {1, 0, SIG_TOP_WORD_MSB};
+  if (huge)
+    x.l0 = 0;
+  store_normal(&r, sign, huge ? EXP_LIMIT : -EXP_LIMIT, x);
+  return r;
+}
+
+// A + B (A - B when SUBTRACT) at 160 bits with a sticky bit, for normal
+// binary A and B.  The kernel drops an operand wholly below the other's
+// window without a trace; here the larger one then loses or gains a unit
+// below its last bit, which the sticky bit stands for.
+real_value add_normals(const real_value &a, const real_value &b,
+                       bool subtract) {
+  const int dexp = exponent_of(&a) - exponent_of(&b);
+  if (dexp < SIG_TOTAL_BITS && dexp > -SIG_TOTAL_BITS) {
+    real_value r;
+    do_add(&r, &a, &b, subtract);
+    return r;
+  }
+  const bool a_larger = dexp > 0;
+  real_value r = a_larger ? a : b;
+  if (!a_larger)
+    r.sign ^= subtract;
+  const bool opposite = (a.sign ^ b.sign ^ subtract) != 0;
+  sig160 x = load_sig(&r);
+  int exp = exponent_of(&r);
+  if (opposite) {
+    sig_sub(x, x, {1, 0, 0}, 0);
+    if (!(x.l2 & SIG_TOP_WORD_MSB)) {
+      sig_shift_left(x, 1);
+      exp--;
+    }
+  }
+  x.l0 |= 1;
+  store_normal(&r, r.sign, exp, x);
+  return r;
+}
+
+real_value add_values(round_control *c, const real_value &a0,
+                      const real_value &b0, bool subtract) {
+  const real_value a = binary_operand(a0), b = binary_operand(b0);
+  if (a.cl == rvc_nan || b.cl == rvc_nan)
+    return nan_result(c, a, b);
+  const int b_sign = b.sign ^ subtract;
+  if (a.cl == rvc_inf && b.cl == rvc_inf && a.sign != b_sign)
+    return invalid_result(c);
+  real_value r;
+  if (a.cl == rvc_normal && b.cl == rvc_normal)
+    r = add_normals(a, b, subtract);
+  else
+    do_add(&r, &a, &b, subtract);
+  // An exact zero from opposite signs is -0 only when rounding downward.
+  if (r.cl == rvc_zero && a.sign != b_sign)
+    r.sign = c->direction == rounding::downward;
+  return r;
+}
+
+// A * B for normal binary A and B: the exact 320-bit product of the
+// significands, its top 160 bits and a sticky bit.
+real_value multiply_normals(const real_value &a, const real_value &b) {
+  mp_limb_t x[3], y[3], p[6];
+  limbs_from_sig(x, load_sig(&a));
+  limbs_from_sig(y, load_sig(&b));
+  mpn_mul_n(p, x, y, 3);
+  const int top = limbs_top_bit(p, 6);
+  const int sign = a.sign ^ b.sign;
+  // Each significand is below 2^160 with bit 159 set; the product's top bit
+  // is bit 318 or 319.
+  const long exp =
+      static_cast<long>(exponent_of(&a)) + exponent_of(&b) - (319 - top);
+  if (exp > EXP_LIMIT || exp < -EXP_LIMIT)
+    return beyond_record(sign, exp > 0);
+  real_value r;
+  store_normal(&r, sign, static_cast<int>(exp),
+               limbs_top_160(p, 6, top, false));
+  return r;
+}
+
+real_value multiply_values(round_control *c, const real_value &a0,
+                           const real_value &b0) {
+  const real_value a = binary_operand(a0), b = binary_operand(b0);
+  if (a.cl == rvc_nan || b.cl == rvc_nan)
+    return nan_result(c, a, b);
+  const int sign = a.sign ^ b.sign;
+  real_value r;
+  if ((a.cl == rvc_zero && b.cl == rvc_inf) ||
+      (a.cl == rvc_inf && b.cl == rvc_zero))
+    return invalid_result(c);
+  if (a.cl == rvc_inf || b.cl == rvc_inf) {
+    get_inf(&r, sign);
+    return r;
+  }
+  if (a.cl == rvc_zero || b.cl == rvc_zero) {
+    get_zero(&r, sign);
+    return r;
+  }
+  return multiply_normals(a, b);
+}
+
+real_value divide_values(round_control *c, const real_value &a0,
+                         const real_value &b0) {
+  const real_value a = binary_operand(a0), b = binary_operand(b0);
+  if (a.cl == rvc_nan || b.cl == rvc_nan)
+    return nan_result(c, a, b);
+  const int sign = a.sign ^ b.sign;
+  if ((a.cl == rvc_zero && b.cl == rvc_zero) ||
+      (a.cl == rvc_inf && b.cl == rvc_inf))
+    return invalid_result(c);
+  real_value r;
+  if (a.cl == rvc_normal && b.cl == rvc_zero) {
+    c->flags |= status_division_by_zero;
+    get_inf(&r, sign);
+    return r;
+  }
+  do_divide(&r, &a, &b);
+  // The kernel marks a quotient past the record's range as an infinity or
+  // a zero; both are inexact results of normal operands.
+  if (a.cl == rvc_normal && b.cl == rvc_normal && r.cl != rvc_normal)
+    return beyond_record(sign, r.cl == rvc_inf);
+  return r;
+}
+
+// The decimal module's arithmetic in the context's direction.
+value decimal_operation(context &ctx, const real_format *fmt, tree_code code,
+                        const value &a, const value &b) {
+  real_value r;
+  ctx.raise(decimal_real_arithmetic_rounded(&r, fmt, code, &a.record(),
+                                            &b.record(), ctx.rounding()));
+  return value(r);
+}
+
+bool both_binary_normal(const real_value &a, const real_value &b) {
+  return a.cl == rvc_normal && b.cl == rvc_normal && !a.decimal && !b.decimal;
+}
+
+// Whether the low 80 bits of A's significand are clear.
+bool short_significand(const real_value &a) {
+  return (a.sig[0] | a.sig[1] | (a.sig[2] & 0xffffu)) == 0;
+}
+
+// A + B (A - B when SUBTRACT) rounded to FMT; normal operands whose
+// exponents lie within the kernel's window go straight to it.
+value sum(context &ctx, const real_format *fmt, const real_value &a,
+          const real_value &b, bool subtract) {
+  round_control c = control_of(ctx);
+  real_value r;
+  const int dexp = exponent_of(&a) - exponent_of(&b);
+  if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
+                           dexp > -SIG_TOTAL_BITS,
+                       1)) {
+    do_add(&r, &a, &b, subtract);
+    // An exact cancellation is -0 only when rounding downward.
+    if (__builtin_expect(r.cl == rvc_zero, 0))
+      r.sign = c.direction == rounding::downward;
+  } else {
+    r = add_values(&c, a, b, subtract);
+  }
+  convert_directed(&r, fmt, &r, &c);
+  ctx.raise(c.flags);
+  return value(r);
+}
+
+// The rounded result of WIDE in FMT.
+value rounded(context &ctx, round_control *c, const real_format *fmt,
+              const real_value &wide) {
+  real_value r;
+  convert_directed(&r, fmt, &wide, c);
+  return finish(ctx, *c, r);
+}
+
+}  // namespace
+
+value add(context &ctx, const real_format *fmt, const value &a,
+          const value &b) {
+  if (fmt->b == 10)
+    return decimal_operation(ctx, fmt, PLUS_EXPR, a, b);
+  return sum(ctx, fmt, a.record(), b.record(), false);
+}
+
+value subtract(context &ctx, const real_format *fmt, const value &a,
+               const value &b) {
+  if (fmt->b == 10)
+    return decimal_operation(ctx, fmt, MINUS_EXPR, a, b);
+  return sum(ctx, fmt, a.record(), b.record(), true);
+}
+
+value multiply(context &ctx, const real_format *fmt, const value &a,
+               const value &b) {
+  if (fmt->b == 10)
+    return decimal_operation(ctx, fmt, MULT_EXPR, a, b);
+  round_control c = control_of(ctx);
+  const real_value &x = a.record(), &y = b.record();
+  real_value r;
+  if (__builtin_expect(both_binary_normal(x, y), 1)) {
+    // Significands of at most 80 bits each have an exact 160-bit product,
+    // which the kernel computes fastest.
+    if (short_significand(x) && short_significand(y))
+      do_multiply(&r, &x, &y);
+    else
+      r = multiply_normals(x, y);
+  } else {
+    r = multiply_values(&c, x, y);
+  }
+  convert_directed(&r, fmt, &r, &c);
+  ctx.raise(c.flags);
+  return value(r);
+}
+
+value divide(context &ctx, const real_format *fmt, const value &a,
+             const value &b) {
+  if (fmt->b == 10)
+    return decimal_operation(ctx, fmt, RDIV_EXPR, a, b);
+  round_control c = control_of(ctx);
+  return rounded(ctx, &c, fmt, divide_values(&c, a.record(), b.record()));
+}
+
+value convert(context &ctx, const real_format *fmt, const value &x) {
+  round_control c = control_of(ctx);
+  const real_value &a = x.record();
+  if (__builtin_expect(fmt->b != 10 && !a.decimal, 1)) {
+    real_value r;
+    convert_directed(&r, fmt, &a, &c);
+    ctx.raise(c.flags);
+    return value(r);
+  }
+  if (fmt->b == 10 && a.cl == rvc_normal) {
+    real_value r;
+    ctx.raise(decimal_real_convert_rounded(&r, fmt, &a, ctx.rounding()));
+    return value(r);
+  }
+  if (fmt->b == 10) {
+    // Zeros and infinities convert exactly; a NaN leaves quiet.
+    real_value r = a;
+    if (signals(a)) {
+      ctx.raise(status_invalid);
+      r.signalling = 0;
+    }
+    real_convert_fmt(&r, fmt, &r);
+    return value(r);
+  }
+  if (a.decimal)
+    return rounded(ctx, &c, fmt, binary_operand(a));
+  return rounded(ctx, &c, fmt, a);
+}
+
+void to_image(context &ctx, const real_format *fmt, const value &x, long *buf) {
+  // A NaN keeps its signalling bit in the image.
+  if (x.is_nan()) {
+    real_to_target_fmt(buf, &x.record(), fmt);
+    return;
+  }
+  const value r = convert(ctx, fmt, x);
+  real_to_target_fmt(buf, &r.record(), fmt);
+}
+
+value from_image(const real_format *fmt, const long *buf) {
+  real_value r;
+  real_from_target_fmt(&r, buf, fmt);
+  return value(r);
+}
+
+namespace {
+
+relation compare(context &ctx, const value &a, const value &b,
+                 bool signalling) {
+  if (a.is_nan() || b.is_nan()) {
+    if (signalling || a.is_signalling() || b.is_signalling())
+      ctx.raise(status_invalid);
+    return relation::unordered;
+  }
+  // The kernels compare binary and decimal records alike.
+  const int c = a.record().decimal || b.record().decimal
+                    ? real_compare(LT_EXPR, &a.record(), &b.record())   ? -1
+                      : real_compare(GT_EXPR, &a.record(), &b.record()) ? 1
+                                                                        : 0
+                    : do_compare(&a.record(), &b.record(), 0);
+  return c < 0 ? relation::less : c > 0 ? relation::greater : relation::equal;
+}
+
+}  // namespace
+
+relation compare_quiet(context &ctx, const value &a, const value &b) {
+  return compare(ctx, a, b, false);
+}
+
+relation compare_signalling(context &ctx, const value &a, const value &b) {
+  return compare(ctx, a, b, true);
+}
+
+}  // namespace real

@@ -1,0 +1,142 @@
+/* The C interface of real's context API (real/api.h): IEEE 754 arithmetic
+   in the five rounding directions with the five exception flags, for every
+   format of the catalogue, by name.  What a C compiler embeds.
+
+   A context is opaque and owned by the caller: it holds the rounding
+   direction, the tininess rule and the flags raised so far; nothing is
+   global, so threads fold at once, each with its own context.  Values are
+   passed by value (a small opaque record).  Formats are descriptors found
+   by name ("ieee_double", "bfloat16", "decimal_double"...).  Each
+   operation rounds once to its format in the context's direction and ORs
+   the REAL_C_ flags it raises into the context; the semantics are those of
+   real/api.h, which states them in full. */
+#ifndef REAL_REAL_C_H
+#define REAL_REAL_C_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct real_c_context real_c_context;
+typedef struct real_c_format real_c_format;
+
+/* A value: the module's 24-byte record, opaque. */
+typedef struct real_c_value {
+  uint32_t opaque[6];
+} real_c_value;
+
+/* Rounding directions. */
+enum real_c_rounding {
+  REAL_C_TIES_TO_EVEN = 0,
+  REAL_C_TIES_TO_AWAY = 1,
+  REAL_C_TOWARD_ZERO = 2,
+  REAL_C_UPWARD = 3,
+  REAL_C_DOWNWARD = 4
+};
+
+/* Tininess rules for the underflow flag. */
+enum real_c_tininess {
+  REAL_C_TININESS_AFTER_ROUNDING = 0,
+  REAL_C_TININESS_BEFORE_ROUNDING = 1
+};
+
+/* The status flags, as bits of a mask. */
+#define REAL_C_INVALID 1u
+#define REAL_C_DIVISION_BY_ZERO 2u
+#define REAL_C_OVERFLOW 4u
+#define REAL_C_UNDERFLOW 8u
+#define REAL_C_INEXACT 16u
+
+/* A new context: ties to even, tininess after rounding, no flags.  Null
+   when memory runs out.  Free it with real_c_context_free (null is
+   ignored). */
+real_c_context *real_c_context_new(void);
+void real_c_context_free(real_c_context *ctx);
+
+/* The direction and the tininess rule; the setters return 0, or -1 (with
+   nothing changed) for a value outside the enumeration. */
+int real_c_set_rounding(real_c_context *ctx, int rounding);
+int real_c_get_rounding(const real_c_context *ctx);
+int real_c_set_tininess(real_c_context *ctx, int tininess);
+
+/* The flags raised since they were last cleared; clearing takes a mask. */
+unsigned real_c_get_flags(const real_c_context *ctx);
+void real_c_clear_flags(real_c_context *ctx, unsigned mask);
+
+/* The format named NAME, or null; its name; the width of its image in
+   bits. */
+const real_c_format *real_c_format_by_name(const char *name);
+const char *real_c_format_name(const real_c_format *fmt);
+int real_c_format_image_bits(const real_c_format *fmt);
+
+/* A + B, A - B, A * B, A / B and X rounded to FMT. */
+real_c_value real_c_add(real_c_context *ctx, const real_c_format *fmt,
+                        real_c_value a, real_c_value b);
+real_c_value real_c_subtract(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value a, real_c_value b);
+real_c_value real_c_multiply(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value a, real_c_value b);
+real_c_value real_c_divide(real_c_context *ctx, const real_c_format *fmt,
+                           real_c_value a, real_c_value b);
+real_c_value real_c_convert(real_c_context *ctx, const real_c_format *fmt,
+                            real_c_value x);
+
+/* Decimal or hexadecimal text, or a special word, rounded to FMT into
+   *OUT: 0, or -1 for text that is no number (*OUT and the flags
+   unchanged). */
+int real_c_from_text(real_c_context *ctx, const real_c_format *fmt,
+                     const char *text, real_c_value *out);
+/* The shortest decimal text that reads back to X's image in FMT, written
+   as snprintf writes (at most SIZE bytes with the terminator); returns the
+   length of the whole text. */
+size_t real_c_to_text(const real_c_format *fmt, real_c_value x, char *buf,
+                      size_t size);
+
+/* Integers in and out; the conversions out round in the context's
+   direction and give INT64_MIN or UINT64_MAX with REAL_C_INVALID for a
+   NaN, an infinity or a value out of range. */
+real_c_value real_c_from_int64(real_c_context *ctx, const real_c_format *fmt,
+                               int64_t n);
+real_c_value real_c_from_uint64(real_c_context *ctx, const real_c_format *fmt,
+                                uint64_t n);
+int64_t real_c_to_int64(real_c_context *ctx, real_c_value x);
+uint64_t real_c_to_uint64(real_c_context *ctx, real_c_value x);
+
+/* X rounded to an integral value in the context's direction; the exact
+   variant raises REAL_C_INEXACT when that changed the value. */
+real_c_value real_c_round_to_integral(real_c_context *ctx,
+                                      const real_c_format *fmt, real_c_value x);
+real_c_value real_c_round_to_integral_exact(real_c_context *ctx,
+                                            const real_c_format *fmt,
+                                            real_c_value x);
+
+/* The image of X in FMT as one number, most significant 32-bit word first
+   (real_c_format_image_bits (FMT) bits in (bits + 31) / 32 words, at most
+   six), X first rounded to FMT in the context's direction; and the value
+   of such an image. */
+void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
+                     real_c_value x, uint32_t words[6]);
+real_c_value real_c_from_image(const real_c_format *fmt,
+                               const uint32_t words[6]);
+
+/* A against B: -1, 0 or 1, or 2 when unordered (a NaN operand).  The
+   quiet comparison raises REAL_C_INVALID only for a signalling NaN, the
+   signalling one (C's <, <=, >, >=) for any NaN. */
+int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b);
+int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
+                              real_c_value b);
+
+/* Class tests. */
+int real_c_is_nan(real_c_value x);
+int real_c_is_inf(real_c_value x);
+int real_c_is_zero(real_c_value x);
+int real_c_is_negative(real_c_value x);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

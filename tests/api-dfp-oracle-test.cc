@@ -1,0 +1,118 @@
+// The context API's decimal arithmetic against Python's decimal module in
+// all five directions: add, subtract, multiply and divide of random finite
+// operands of decimal32, decimal64 and decimal128 (near both ends of the
+// range, cancelling and equal operands among them), from
+// tests/data/gen_api_dfp_cases.py with hand-built contexts (fixed seed).
+// Results are compared as sign, coefficient and exponent (the cohort
+// included), and the five flags bit for bit.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/dfp.h"
+#include "real/api.h"
+
+namespace {
+
+constexpr unsigned kSeed = 20261225;
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define REAL_API_SANITIZED 1
+#endif
+#endif
+#if defined(REAL_API_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr int kCount = 2000;
+#else
+constexpr int kCount = 40000;
+#endif
+
+const real_format *format_of(int w) {
+  return w == 32   ? &decimal_single_format
+         : w == 64 ? &decimal_double_format
+                   : &decimal_quad_format;
+}
+
+real::rounding direction_of(const std::string &name) {
+  if (name == "away")
+    return real::rounding::ties_to_away;
+  if (name == "zero")
+    return real::rounding::toward_zero;
+  if (name == "up")
+    return real::rounding::upward;
+  if (name == "down")
+    return real::rounding::downward;
+  return real::rounding::ties_to_even;
+}
+
+std::string text_of(const real::value &v) {
+  if (v.is_nan())
+    return "nan";
+  if (v.is_inf())
+    return std::string("inf:") + (v.is_negative() ? "1" : "0");
+  char digits[64];
+  int exp = 0;
+  decimal_real_coefficient(&v.record(), digits, &exp);
+  return std::string(v.is_negative() ? "1" : "0") + ":" + digits + ":" +
+         std::to_string(exp);
+}
+
+std::vector<std::string> cases(int width) {
+  char path[] = "/tmp/api-dfp-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0)
+    return {};
+  close(fd);
+  const std::string cmd = "python3 " REAL_TEST_DATA_DIR
+                          "/gen_api_dfp_cases.py " +
+                          std::to_string(kSeed) + " " + std::to_string(kCount) +
+                          " " + std::to_string(width) + " > " + path;
+  std::vector<std::string> lines;
+  if (std::system(cmd.c_str()) == 0) {
+    std::ifstream f(path);
+    for (std::string line; std::getline(f, line);)
+      lines.push_back(line);
+  }
+  std::remove(path);
+  return lines;
+}
+
+class ApiDfpOracle : public ::testing::TestWithParam<int> {};
+
+TEST_P(ApiDfpOracle, ArithmeticAgreesWithPythonDecimal) {
+  const int w = GetParam();
+  const real_format *fmt = format_of(w);
+  const std::vector<std::string> lines = cases(w);
+  ASSERT_EQ(lines.size(), 5u * kCount)
+      << "gen_api_dfp_cases.py did not run (seed " << kSeed << ")";
+  int failures = 0;
+  for (const std::string &line : lines) {
+    std::istringstream in(line);
+    std::string dir, op, a, b, want;
+    real::status want_flags;
+    in >> dir >> op >> a >> b >> want >> want_flags;
+    real::context ctx;
+    ctx.set_rounding(direction_of(dir));
+    real::value x, y;
+    ASSERT_TRUE(real::from_text(ctx, fmt, a.c_str(), &x)) << a;
+    ASSERT_TRUE(real::from_text(ctx, fmt, b.c_str(), &y)) << b;
+    ASSERT_EQ(ctx.flags(), 0u) << line;
+    const real::value r = op == "add"   ? real::add(ctx, fmt, x, y)
+                          : op == "sub" ? real::subtract(ctx, fmt, x, y)
+                          : op == "mul" ? real::multiply(ctx, fmt, x, y)
+                                        : real::divide(ctx, fmt, x, y);
+    const std::string got = text_of(r);
+    if ((got != want || ctx.flags() != want_flags) && ++failures <= 10)
+      ADD_FAILURE() << "decimal" << w << " (seed " << kSeed << "): " << line
+                    << " -> " << got << " flags " << ctx.flags();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ApiDfpOracle, ::testing::Values(32, 64, 128));
+
+}  // namespace

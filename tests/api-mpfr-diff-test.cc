@@ -1,0 +1,293 @@
+// The context API against MPFR in all five directions for the IEEE-like
+// binary formats (binary16, bfloat16, TF32, binary32, binary64, the x87
+// extended format, binary128 and the IEEE-like FP8 formats): add,
+// subtract, multiply and divide of random values of each format, biased to
+// the ends of the range and to cancellation.  MPFR computes each result
+// rounded to odd at 2p + 8 bits, which any rounding to p bits or fewer
+// rounds as it rounds the exact result; the oracle then rounds that to the
+// format by scaling its quantum to an integer and rounding it with
+// mpfr_rint (mpfr_round for ties to away), and derives the five flags:
+// inexact, overflow past the largest finite value, underflow when tiny
+// (after rounding: the value rounded to p bits with an unbounded exponent
+// is below 2^(emin - 1)) and inexact, invalid and division by zero from
+// the operands.  Results are compared as values, sign of zero included.
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cstring>
+#include <random>
+
+#include "real/api.h"
+#include "real/real-internal.h"
+#include "real/record-pieces.h"
+#include "test-util.h"
+
+namespace {
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define REAL_API_SANITIZED 1
+#endif
+#endif
+#if defined(REAL_API_SANITIZED) || defined(__SANITIZE_ADDRESS__)
+constexpr int kCases = 4000;
+#else
+constexpr int kCases = 1000000;
+#endif
+
+constexpr uint64_t kSeed = 0x6170692d6d706672ull;
+
+constexpr real::rounding kDirections[] = {
+    real::rounding::ties_to_even, real::rounding::ties_to_away,
+    real::rounding::toward_zero, real::rounding::upward,
+    real::rounding::downward};
+
+const char *name_of(real::rounding d) {
+  static const char *const names[] = {"even", "away", "zero", "up", "down"};
+  return names[static_cast<int>(d)];
+}
+
+struct mpfr_var {
+  mpfr_t v;
+  explicit mpfr_var(mpfr_prec_t p) { mpfr_init2(v, p); }
+  ~mpfr_var() { mpfr_clear(v); }
+  mpfr_var(const mpfr_var &) = delete;
+  mpfr_var &operator=(const mpfr_var &) = delete;
+};
+
+// A random value of FMT: a random significand of p bits (sometimes short)
+// and an exponent anywhere, near the ends of the range, or near a pivot
+// shared by the operands; zeros and infinities now and then.
+real_value random_operand(std::mt19937_64 &gen, const real_format *fmt,
+                          int pivot) {
+  real_value r;
+  switch (gen() % 32) {
+    case 0:
+      get_zero(&r, gen() % 2);
+      return r;
+    case 1:
+      get_inf(&r, gen() % 2);
+      return r;
+    default:
+      break;
+  }
+  int e;
+  switch (gen() % 4) {
+    case 0:
+      e = fmt->emin - fmt->p + static_cast<int>(gen() % (2 * fmt->p + 2));
+      break;
+    case 1:
+      e = fmt->emax - static_cast<int>(gen() % 4);
+      break;
+    case 2:
+      e = pivot + static_cast<int>(gen() % 5) - 2;
+      break;
+    default:
+      e = fmt->emin - fmt->p +
+          static_cast<int>(gen() % (fmt->emax - fmt->emin + fmt->p + 1));
+      break;
+  }
+  sig160 x = {gen(), gen(), (gen() & SIG_TOP_LIMB_MASK) | SIG_TOP_WORD_MSB};
+  if (gen() % 4 == 0)
+    x.l0 = x.l1 = 0, x.l2 &= ~uint64_t{0xffffff};
+  store_normal(&r, static_cast<int>(gen() % 2), e, x);
+  real_convert_fmt(&r, fmt, &r);
+  return r;
+}
+
+// Y rounded to odd at its precision stands for the exact result: rounds N
+// (an integer-valued MPFR number) to an integer by D.
+void round_integer(mpfr_t n, real::rounding d) {
+  switch (d) {
+    case real::rounding::ties_to_even:
+      mpfr_rint(n, n, MPFR_RNDN);
+      return;
+    case real::rounding::ties_to_away:
+      mpfr_round(n, n);
+      return;
+    case real::rounding::toward_zero:
+      mpfr_rint(n, n, MPFR_RNDZ);
+      return;
+    case real::rounding::upward:
+      mpfr_rint(n, n, MPFR_RNDU);
+      return;
+    case real::rounding::downward:
+      mpfr_rint(n, n, MPFR_RNDD);
+      return;
+  }
+}
+
+// OUT = the nonzero finite Y rounded by D at the quantum 2^Q.
+void round_at_quantum(mpfr_t out, const mpfr_t y, long q, real::rounding d) {
+  mpfr_var n(mpfr_get_prec(y) + 2);
+  mpfr_mul_2si(n.v, y, -q, MPFR_RNDN);  // exact
+  round_integer(n.v, d);
+  mpfr_mul_2si(out, n.v, q, MPFR_RNDN);
+}
+
+bool toward_zero_from(real::rounding d, bool negative) {
+  return d == real::rounding::toward_zero ||
+         (d == real::rounding::upward && negative) ||
+         (d == real::rounding::downward && !negative);
+}
+
+// The oracle: OUT and the flags for the exact result Y (rounded to odd,
+// with EXACT saying whether it is the exact result) in FMT by D.
+real::status oracle_round(mpfr_t out, const mpfr_t y, bool exact,
+                          const real_format *fmt, real::rounding d,
+                          real::tininess rule) {
+  if (!mpfr_regular_p(y)) {
+    mpfr_set(out, y, MPFR_RNDN);
+    return 0;
+  }
+  const long e = mpfr_get_exp(y);  // y = 0.1xxx * 2^e
+  const long q_normal = e - fmt->p;
+  const long q_least = fmt->emin - fmt->p;
+  round_at_quantum(out, y, q_normal > q_least ? q_normal : q_least, d);
+  real::status flags = 0;
+  const bool inexact = !exact || !mpfr_equal_p(out, y);
+  if (inexact)
+    flags |= real::status_inexact;
+  mpfr_var largest(fmt->p + 2);
+  test_util::largest_finite(largest.v, fmt);
+  if (mpfr_cmpabs(out, largest.v) > 0) {
+    flags |= real::status_overflow | real::status_inexact;
+    if (toward_zero_from(d, mpfr_signbit(y)))
+      mpfr_setsign(out, largest.v, mpfr_signbit(y), MPFR_RNDN);
+    else
+      mpfr_set_inf(out, mpfr_signbit(y) ? -1 : 1);
+    return flags;
+  }
+  mpfr_var unbounded(fmt->p + 2), min_normal(2);
+  round_at_quantum(unbounded.v, y, q_normal, d);
+  mpfr_set_ui_2exp(min_normal.v, 1, fmt->emin - 1, MPFR_RNDN);
+  const bool tiny = rule == real::tininess::before_rounding
+                        ? mpfr_cmpabs(y, min_normal.v) < 0
+                        : mpfr_cmpabs(unbounded.v, min_normal.v) < 0;
+  if (tiny && inexact)
+    flags |= real::status_underflow;
+  if (mpfr_zero_p(out))
+    mpfr_setsign(out, out, mpfr_signbit(y), MPFR_RNDN);
+  return flags;
+}
+
+// The exact result of A OP B, rounded to odd at Y's precision; false when
+// it was not exact.  Flags for the special operands go to *FLAGS.
+bool oracle_operation(mpfr_t y, int op, const mpfr_t a, const mpfr_t b,
+                      real::rounding d, real::status *flags) {
+  mpfr_clear_flags();
+  int t;
+  switch (op) {
+    case 0:
+      t = mpfr_add(y, a, b, MPFR_RNDZ);
+      break;
+    case 1:
+      t = mpfr_sub(y, a, b, MPFR_RNDZ);
+      break;
+    case 2:
+      t = mpfr_mul(y, a, b, MPFR_RNDZ);
+      break;
+    default:
+      t = mpfr_div(y, a, b, MPFR_RNDZ);
+      break;
+  }
+  if (mpfr_nanflag_p())
+    *flags |= real::status_invalid;
+  if (mpfr_divby0_p())
+    *flags |= real::status_division_by_zero;
+  // An exact zero of a sum of opposite signs: -0 only downward.
+  if (op < 2 && mpfr_zero_p(y) && t == 0 && !mpfr_zero_p(a) &&
+      d == real::rounding::downward)
+    mpfr_setsign(y, y, 1, MPFR_RNDN);
+  if (op < 2 && mpfr_zero_p(y) && mpfr_zero_p(a) && mpfr_zero_p(b) &&
+      (mpfr_signbit(a) != mpfr_signbit(b)) == (op == 0))
+    mpfr_setsign(y, y, d == real::rounding::downward, MPFR_RNDN);
+  if (t != 0) {
+    // Round to odd: the truncation with its last bit set.
+    mpz_t m;
+    mpz_init(m);
+    const long ex = mpfr_get_z_2exp(m, y);
+    const int negative = mpz_sgn(m) < 0;
+    mpz_abs(m, m);
+    mpz_setbit(m, 0);
+    if (negative)
+      mpz_neg(m, m);
+    mpfr_set_z_2exp(y, m, ex, MPFR_RNDN);
+    mpz_clear(m);
+  }
+  return t == 0;
+}
+
+const real_format *const kFormats[] = {
+    &ieee_half_format,   &bfloat16_format,    &tf32_format,
+    &ieee_single_format, &ieee_double_format, &ieee_extended_intel_96_format,
+    &ieee_quad_format,   &float8_e5m2_format, &float8_e4m3_format,
+    &float8_e3m4_format,
+};
+
+void differential(const real_format *fmt, real::tininess rule, int cases) {
+  const mpfr_prec_t q = 2 * fmt->p + 8;
+  for (real::rounding d : kDirections) {
+    std::mt19937_64 gen(kSeed);
+    real::context ctx;
+    ctx.set_rounding(d);
+    ctx.set_tininess(rule);
+    int failures = 0;
+    mpfr_var a(fmt->p), b(fmt->p), y(q), want(q), got(q);
+    for (int i = 0; i < cases; i++) {
+      const int op = i % 4;
+      const int pivot =
+          fmt->emin + static_cast<int>(gen() % (fmt->emax - fmt->emin));
+      const real_value ra = random_operand(gen, fmt, pivot),
+                       rb = random_operand(gen, fmt, pivot);
+      test_util::to_mpfr(a.v, ra);
+      test_util::to_mpfr(b.v, rb);
+      real::status want_flags = 0;
+      const bool exact = oracle_operation(y.v, op, a.v, b.v, d, &want_flags);
+      if (!mpfr_nan_p(y.v))
+        want_flags |= oracle_round(want.v, y.v, exact, fmt, d, rule);
+      ctx.clear();
+      const real::value x(ra), z(rb);
+      const real::value r = op == 0   ? real::add(ctx, fmt, x, z)
+                            : op == 1 ? real::subtract(ctx, fmt, x, z)
+                            : op == 2 ? real::multiply(ctx, fmt, x, z)
+                                      : real::divide(ctx, fmt, x, z);
+      bool same;
+      if (mpfr_nan_p(y.v)) {
+        same = r.is_nan();
+      } else {
+        test_util::to_mpfr(got.v, r.record());
+        same = !r.is_nan() && mpfr_equal_p(got.v, want.v) &&
+               mpfr_signbit(got.v) == mpfr_signbit(want.v);
+        if (mpfr_inf_p(want.v) && mpfr_inf_p(got.v))
+          same = mpfr_signbit(got.v) == mpfr_signbit(want.v);
+      }
+      if ((!same || ctx.flags() != want_flags) && ++failures <= 8)
+        ADD_FAILURE() << fmt->name << " " << name_of(d) << " op " << op
+                      << " case " << i << " (seed " << kSeed
+                      << "): " << test_util::describe(ra) << ", "
+                      << test_util::describe(rb) << ": want "
+                      << mpfr_get_d(want.v, MPFR_RNDN) << " flags "
+                      << want_flags << ", got "
+                      << test_util::describe(r.record()) << " flags "
+                      << ctx.flags();
+    }
+  }
+}
+
+class ApiMpfrDiff : public ::testing::TestWithParam<const real_format *> {};
+
+TEST_P(ApiMpfrDiff, ArithmeticTininessAfterRounding) {
+  differential(GetParam(), real::tininess::after_rounding, kCases);
+}
+
+TEST_P(ApiMpfrDiff, ArithmeticTininessBeforeRounding) {
+  differential(GetParam(), real::tininess::before_rounding, kCases / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrDiff, ::testing::ValuesIn(kFormats),
+                         [](const auto &info) {
+                           return std::string(info.param->name);
+                         });
+
+}  // namespace

@@ -1,0 +1,125 @@
+/* The C interface, compiled as C: a context per direction, formats by name,
+   values by value, the flags as a mask.  Exits nonzero, naming each failed
+   check, when a result or a flag is wrong. */
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "real/real_c.h"
+
+static int failures;
+
+static void check(int ok, const char *what) {
+  if (!ok) {
+    fprintf(stderr, "c-api-test: %s\n", what);
+    failures++;
+  }
+}
+
+static real_c_value read(real_c_context *ctx, const real_c_format *fmt,
+                         const char *text) {
+  real_c_value v;
+  memset(&v, 0, sizeof v);
+  check(real_c_from_text(ctx, fmt, text, &v) == 0, text);
+  return v;
+}
+
+static uint64_t image64(real_c_context *ctx, const real_c_format *fmt,
+                        real_c_value v) {
+  uint32_t w[6];
+  real_c_to_image(ctx, fmt, v, w);
+  return (uint64_t)w[0] << 32 | w[1];
+}
+
+int main(void) {
+  const real_c_format *dbl = real_c_format_by_name("ieee_double");
+  const real_c_format *dec = real_c_format_by_name("decimal_double");
+  real_c_context *down = real_c_context_new();
+  real_c_context *up = real_c_context_new();
+  char text[64];
+  real_c_value one, tiny, big, r, zero;
+  uint32_t words[6] = {0, 0, 0, 0, 0, 0};
+
+  check(dbl != NULL && dec != NULL, "formats by name");
+  check(real_c_format_by_name("no_such_format") == NULL, "unknown name");
+  check(strcmp(real_c_format_name(dbl), "ieee_double") == 0, "name");
+  check(real_c_format_image_bits(dbl) == 64, "image bits");
+  check(real_c_set_rounding(down, REAL_C_TOWARD_ZERO) == 0, "set rounding");
+  check(real_c_set_rounding(down, 9) == -1, "bad rounding refused");
+  check(real_c_get_rounding(down) == REAL_C_TOWARD_ZERO, "rounding kept");
+  check(real_c_set_rounding(up, REAL_C_UPWARD) == 0, "set upward");
+
+  /* 1 - 1e-60 toward zero is the largest double below 1. */
+  one = read(down, dbl, "1");
+  tiny = read(down, dbl, "1e-60");
+  real_c_clear_flags(down, ~0u);
+  r = real_c_subtract(down, dbl, one, tiny);
+  check(image64(down, dbl, r) == 0x3fefffffffffffffull, "1 - 1e-60 down");
+  check(real_c_get_flags(down) == REAL_C_INEXACT, "inexact only");
+
+  /* Overflow: the largest finite toward zero, infinity upward. */
+  big = read(down, dbl, "0x1.fffffffffffffp+1023");
+  real_c_clear_flags(down, ~0u);
+  r = real_c_add(down, dbl, big, big);
+  check(image64(down, dbl, r) == 0x7fefffffffffffffull, "overflow down");
+  check(real_c_get_flags(down) == (REAL_C_OVERFLOW | REAL_C_INEXACT),
+        "overflow flags");
+  r = real_c_add(up, dbl, big, big);
+  check(real_c_is_inf(r) && !real_c_is_negative(r), "overflow up");
+  check(real_c_get_flags(up) == (REAL_C_OVERFLOW | REAL_C_INEXACT),
+        "flags of the other context");
+
+  /* Division by zero, invalid, text that is no number. */
+  zero = read(up, dbl, "0");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_divide(up, dbl, one, zero);
+  check(real_c_is_inf(r), "1 / 0");
+  check(real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO, "division flag");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_divide(up, dbl, zero, zero);
+  check(real_c_is_nan(r) && real_c_get_flags(up) == REAL_C_INVALID, "0 / 0");
+  check(real_c_from_text(up, dbl, "1.5x", &r) == -1, "bad text refused");
+  real_c_clear_flags(up, ~0u);
+  check(real_c_to_int64(up, big) == INT64_MIN, "out-of-range integer");
+  check(real_c_get_flags(up) == REAL_C_INVALID, "integer invalid");
+
+  /* Comparisons: an ordered one with a NaN is invalid, a quiet one not. */
+  real_c_clear_flags(up, ~0u);
+  r = read(up, dbl, "nan");
+  check(real_c_compare_quiet(up, r, one) == 2, "quiet unordered");
+  check(real_c_get_flags(up) == 0, "quiet comparison raises nothing");
+  check(real_c_compare_signalling(up, r, one) == 2, "signalling unordered");
+  check(real_c_get_flags(up) == REAL_C_INVALID, "ordered comparison invalid");
+  check(real_c_compare_quiet(up, one, big) == -1, "1 < max");
+  check(
+      real_c_compare_quiet(up, zero, real_c_subtract(up, dbl, zero, one)) == 1,
+      "0 > -1");
+
+  /* Integers and integral rounding. */
+  real_c_clear_flags(up, ~0u);
+  r = read(up, dbl, "2.25");
+  check(real_c_to_int64(up, r) == 3, "2.25 up to 3");
+  check(real_c_get_flags(up) == REAL_C_INEXACT, "integer inexact");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_round_to_integral(up, dbl, r);
+  check(image64(up, dbl, r) == 0x4008000000000000ull, "integral 3");
+  check(real_c_get_flags(up) == 0, "roundToIntegral is never inexact");
+  r = real_c_from_uint64(down, dbl, UINT64_MAX);
+  check(image64(down, dbl, r) == 0x43efffffffffffffull, "uint64 down");
+
+  /* Decimal: 1 / 3 toward zero in decimal64, printed and as an image. */
+  r = real_c_divide(down, dec, read(down, dec, "1"), read(down, dec, "3"));
+  real_c_to_text(dec, r, text, sizeof text);
+  check(strcmp(text, "3.333333333333333e-1") == 0, text);
+  real_c_to_image(down, dbl, one, words);
+  check(words[0] == 0x3ff00000u && words[1] == 0, "image words");
+  r = real_c_from_image(dbl, words);
+  check(image64(down, dbl, r) == 0x3ff0000000000000ull, "image read back");
+
+  real_c_context_free(down);
+  real_c_context_free(up);
+  real_c_context_free(NULL);
+  if (failures == 0)
+    printf("c-api-test: all checks passed\n");
+  return failures != 0;
+}

@@ -1,0 +1,89 @@
+"""Cases for the context API's decimal arithmetic, from Python's decimal.
+
+Usage: gen_api_dfp_cases.py SEED COUNT WIDTH
+
+Writes COUNT lines for each of the five rounding directions:
+  DIRECTION OP A B RESULT FLAGS
+with A and B finite operands of the format (coefficient and exponent in
+range), OP one of add sub mul div, RESULT as SIGN:COEFFICIENT:EXPONENT,
+inf:SIGN or nan, and FLAGS the IEEE flags as a bit mask (1 invalid, 2
+division by zero, 4 overflow, 8 underflow, 16 inexact).  Each context is
+built by hand for the width: precision, Emin, Emax, clamp=1, no traps.
+"""
+import decimal
+import random
+import sys
+
+WIDTHS = {32: (7, -95, 96), 64: (16, -383, 384), 128: (34, -6143, 6144)}
+DIRECTIONS = [("even", decimal.ROUND_HALF_EVEN), ("away", decimal.ROUND_HALF_UP),
+              ("zero", decimal.ROUND_DOWN), ("up", decimal.ROUND_CEILING),
+              ("down", decimal.ROUND_FLOOR)]
+
+
+def operand(rng, p, emin, emax):
+    digits = rng.choice([1, 2, p // 2, p - 1, p, p])
+    coefficient = rng.randrange(10 ** (digits - 1) if digits > 1 else 0,
+                                10 ** digits)
+    low, high = emin - p + 1, emax - p + 1
+    kind = rng.randrange(4)
+    if kind == 0:
+        exponent = rng.randrange(low, low + 2 * p)
+    elif kind == 1:
+        exponent = rng.randrange(high - 2 * p, high + 1)
+    elif kind == 2:
+        exponent = rng.randrange(-p, p)
+    else:
+        exponent = rng.randrange(low, high + 1)
+    sign = rng.randrange(2)
+    return decimal.Decimal((sign, tuple(int(c) for c in str(coefficient)),
+                            exponent))
+
+
+def flags_of(ctx):
+    f = 0
+    if ctx.flags[decimal.InvalidOperation]:
+        f |= 1
+    if ctx.flags[decimal.DivisionByZero]:
+        f |= 2
+    if ctx.flags[decimal.Overflow]:
+        f |= 4
+    if ctx.flags[decimal.Underflow]:
+        f |= 8
+    if ctx.flags[decimal.Inexact]:
+        f |= 16
+    return f
+
+
+def text_of(x):
+    if x.is_nan():
+        return "nan"
+    sign, digits, exponent = x.as_tuple()
+    if x.is_infinite():
+        return "inf:%d" % sign
+    return "%d:%s:%d" % (sign, "".join(map(str, digits)), exponent)
+
+
+def main():
+    seed, count, width = (int(a) for a in sys.argv[1:4])
+    p, emin, emax = WIDTHS[width]
+    rng = random.Random(seed * 1000 + width)
+    out = []
+    for name, rounding in DIRECTIONS:
+        ctx = decimal.Context(prec=p, Emin=emin, Emax=emax, rounding=rounding,
+                              clamp=1, traps=[])
+        for i in range(count):
+            a = operand(rng, p, emin, emax)
+            b = operand(rng, p, emin, emax)
+            if i % 8 == 0:
+                b = a.copy_negate() if i % 16 == 0 else a
+            op = ("add", "sub", "mul", "div")[i % 4]
+            ctx.clear_flags()
+            r = getattr(ctx, {"add": "add", "sub": "subtract",
+                              "mul": "multiply", "div": "divide"}[op])(a, b)
+            out.append("%s %s %s %s %s %d" % (name, op, a, b, text_of(r),
+                                             flags_of(ctx)))
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
