@@ -17,20 +17,12 @@
 
 #include "host/dfp.h"
 #include "real/api.h"
+#include "tests/test-util.h"
 
 namespace {
 
 constexpr unsigned kSeed = 20261225;
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define REAL_API_SANITIZED 1
-#endif
-#endif
-#if defined(REAL_API_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr int kCount = 2000;
-#else
-constexpr int kCount = 40000;
-#endif
+constexpr int kCount = test_util::kSanitized ? 2000 : 40000;
 
 const real_format *format_of(int w) {
   return w == 32   ? &decimal_single_format

@@ -23,16 +23,7 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define REAL_API_SANITIZED 1
-#endif
-#endif
-#if defined(REAL_API_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr int kCases = 20000;
-#else
-constexpr int kCases = 1000000;
-#endif
+constexpr int kCases = test_util::kSanitized ? 20000 : 1000000;
 
 constexpr uint64_t kSeed = 0x6170692d686f7374ull;
 

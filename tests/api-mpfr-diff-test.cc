@@ -24,16 +24,7 @@
 
 namespace {
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define REAL_API_SANITIZED 1
-#endif
-#endif
-#if defined(REAL_API_SANITIZED) || defined(__SANITIZE_ADDRESS__)
-constexpr int kCases = 4000;
-#else
-constexpr int kCases = 1000000;
-#endif
+constexpr int kCases = test_util::kSanitized ? 4000 : 1000000;
 
 constexpr uint64_t kSeed = 0x6170692d6d706672ull;
 
