@@ -5,8 +5,14 @@
 #ifndef TESTS_DFP_IMAGES_H
 #define TESTS_DFP_IMAGES_H
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "real/real-internal.h"
 
@@ -54,6 +60,37 @@ inline std::string encode(int w, const real_value &r) {
   long buf[4];
   format_of(w)->encode(format_of(w), buf, &r);
   return hex_of_image(w, buf);
+}
+
+// The lines that the generator SCRIPT (in tests/data) writes for each of
+// WIDTHS with SEED and COUNT, one process per width run at once; empty when
+// the generator cannot run.
+inline std::map<int, std::vector<std::string>> generated_cases(
+    const char *script, unsigned seed, int count,
+    const std::vector<int> &widths) {
+  std::map<int, std::vector<std::string>> all;
+  char dir[] = "/tmp/dfp-cases-XXXXXX";
+  if (!mkdtemp(dir))
+    return all;
+  std::string cmd = "cd " + std::string(dir) + " && (";
+  for (int w : widths)
+    cmd += std::string("python3 " REAL_TEST_DATA_DIR "/") + script + " " +
+           std::to_string(seed) + " " + std::to_string(count) + " " +
+           std::to_string(w) + " > " + std::to_string(w) + ".txt & ";
+  cmd += "wait)";
+  const bool ran = std::system(cmd.c_str()) == 0;
+  for (int w : widths) {
+    const std::string path =
+        std::string(dir) + "/" + std::to_string(w) + ".txt";
+    if (ran) {
+      std::ifstream f(path);
+      for (std::string line; std::getline(f, line);)
+        all[w].push_back(line);
+    }
+    std::remove(path.c_str());
+  }
+  rmdir(dir);
+  return all;
 }
 
 }  // namespace dfp_images

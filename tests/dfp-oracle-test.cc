@@ -210,28 +210,9 @@ std::string check_case(const std::string &line) {
 
 // The cases of all widths, made by three generator processes at once.
 const std::map<int, std::vector<std::string>> &cases() {
-  static std::map<int, std::vector<std::string>> all;
-  if (!all.empty())
-    return all;
-  char dir[] = "/tmp/dfp-oracle-XXXXXX";
-  if (!mkdtemp(dir))
-    return all;
-  std::string cmd = "cd " + std::string(dir) + " && (";
-  for (int w : WIDTHS)
-    cmd += "python3 " REAL_TEST_DATA_DIR "/gen_dfp_cases.py " +
-           std::to_string(SEED) + " " + std::to_string(COUNT) + " " +
-           std::to_string(w) + " > " + std::to_string(w) + ".txt & ";
-  cmd += "wait)";
-  if (std::system(cmd.c_str()) != 0)
-    return all;
-  for (int w : WIDTHS) {
-    std::string path = std::string(dir) + "/" + std::to_string(w) + ".txt";
-    std::ifstream f(path);
-    for (std::string line; std::getline(f, line);)
-      all[w].push_back(line);
-    std::remove(path.c_str());
-  }
-  rmdir(dir);
+  static const std::map<int, std::vector<std::string>> all =
+      dfp_images::generated_cases("gen_dfp_cases.py", SEED, COUNT,
+                                  {std::begin(WIDTHS), std::end(WIDTHS)});
   return all;
 }
 
