@@ -1,8 +1,10 @@
-// The context API beside the specified functions: add, multiply and the
-// conversion from binary64 to binary32 of random binary64 values, through
-// real_arithmetic and real_convert_fmt, and through real::add,
-// real::multiply and real::convert in ties to even and upward (a directed
-// mode).  Each row works through the same 1024 operand pairs.
+// The context API beside the specified functions: add, multiply, the
+// conversion from binary64 to binary32, fused multiply-add and square root
+// of random binary64 values, through real_arithmetic, real_convert_fmt,
+// real_fma and real_sqrt, and through real::add, real::multiply,
+// real::convert, real::fma and real::sqrt in ties to even and upward (a
+// directed mode).  Each row works through the same 1024 operand pairs (an
+// fma's addend is the B of another pair, a square root's operand |A|).
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -76,6 +78,38 @@ void BM_SpecifiedConvert(benchmark::State &state) {
   }
 }
 
+// The addend of the fma of pair I.
+size_t addend(size_t i) { return (i + 7) & 1023; }
+
+void BM_SpecifiedFma(benchmark::State &state) {
+  const operands &o = pairs();
+  size_t i = 0;
+  for (auto _ : state) {
+    real_value r;
+    real_fma(&r, kDouble, &o.a[i], &o.b[i], &o.b[addend(i)]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & 1023;
+  }
+}
+
+std::vector<real_value> magnitudes(const std::vector<real_value> &v) {
+  std::vector<real_value> m;
+  for (const real_value &x : v)
+    m.push_back(real_value_abs(&x));
+  return m;
+}
+
+void BM_SpecifiedSqrt(benchmark::State &state) {
+  const std::vector<real_value> a = magnitudes(pairs().a);
+  size_t i = 0;
+  for (auto _ : state) {
+    real_value r;
+    real_sqrt(&r, kDouble, &a[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & 1023;
+  }
+}
+
 // The API rows: state.range(0) is the rounding direction.
 real::context context_for(const benchmark::State &state) {
   real::context ctx;
@@ -116,6 +150,28 @@ void BM_ApiConvert(benchmark::State &state) {
   }
 }
 
+void BM_ApiFma(benchmark::State &state) {
+  const operands &o = pairs();
+  std::vector<real::value> a(o.a.begin(), o.a.end()), b(o.b.begin(), o.b.end());
+  real::context ctx = context_for(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(real::fma(ctx, kDouble, a[i], b[i], b[addend(i)]));
+    i = (i + 1) & 1023;
+  }
+}
+
+void BM_ApiSqrt(benchmark::State &state) {
+  const std::vector<real_value> m = magnitudes(pairs().a);
+  std::vector<real::value> a(m.begin(), m.end());
+  real::context ctx = context_for(state);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(real::sqrt(ctx, kDouble, a[i]));
+    i = (i + 1) & 1023;
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_SpecifiedAdd);
@@ -124,5 +180,9 @@ BENCHMARK(BM_SpecifiedMultiply);
 BENCHMARK(BM_ApiMultiply)->Arg(0)->Arg(3);
 BENCHMARK(BM_SpecifiedConvert);
 BENCHMARK(BM_ApiConvert)->Arg(0)->Arg(3);
+BENCHMARK(BM_SpecifiedFma);
+BENCHMARK(BM_ApiFma)->Arg(0)->Arg(3);
+BENCHMARK(BM_SpecifiedSqrt);
+BENCHMARK(BM_ApiSqrt)->Arg(0)->Arg(3);
 
 BENCHMARK_MAIN();

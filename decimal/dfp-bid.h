@@ -15,6 +15,7 @@
 #include <string>
 
 #include "real/real.h"
+#include "real/rounding.h"
 
 // A decimal real_value holds a decimal128 value in the BID encoding in
 // sig[0] (least significant 32 bits) to sig[3].  sig[4] is zero except for a
@@ -77,5 +78,10 @@ inline void mpz_set_coefficient(mpz_t n, uint64_t hi, uint64_t lo) {
   mpz_mul_2exp(n, n, 64);
   mpz_add_ui(n, n, static_cast<unsigned long>(lo));
 }
+
+// The library's rounding mode for the direction D, and the real::status
+// flags of its exception flags F.
+_IDEC_round decimal_library_rounding(real::rounding d);
+real::status decimal_library_status(_IDEC_flags f);
 
 #endif

@@ -1,7 +1,8 @@
 // The decimal operations beyond the four of decimal_real_arithmetic, each in
 // the width of its format: the operands are rounded to the format, the
-// library computes in that width and rounds once, to nearest with ties to
-// even.  NaN operands are handled here, as the binary kernels handle them:
+// library computes in that width and rounds once in the direction asked for
+// (to nearest with ties to even for the entry points of real.h).  NaN
+// operands are handled here, as the binary kernels handle them:
 // the first NaN, quiet, with invalid when any operand signals.
 #include <initializer_list>
 
@@ -12,33 +13,33 @@
 namespace {
 
 // The library's functions of one width under one set of names.
-#define DFP_WIDTH_OPERATIONS(BITS, TYPE)                             \
-  struct width##BITS {                                               \
-    using type = TYPE;                                               \
-    static type fma(type a, type b, type c, _IDEC_flags *f) {        \
-      return bid##BITS##_fma(a, b, c, BID_ROUNDING_TO_NEAREST, f);   \
-    }                                                                \
-    static type sqrt(type a, _IDEC_flags *f) {                       \
-      return bid##BITS##_sqrt(a, BID_ROUNDING_TO_NEAREST, f);        \
-    }                                                                \
-    static type rem(type a, type b, _IDEC_flags *f) {                \
-      return bid##BITS##_rem(a, b, f);                               \
-    }                                                                \
-    static type fmod(type a, type b, _IDEC_flags *f) {               \
-      return bid##BITS##_fmod(a, b, f);                              \
-    }                                                                \
-    static type quantize(type a, type b, _IDEC_flags *f) {           \
-      return bid##BITS##_quantize(a, b, BID_ROUNDING_TO_NEAREST, f); \
-    }                                                                \
-    static bool same_quantum(type a, type b) {                       \
-      return bid##BITS##_sameQuantum(a, b) != 0;                     \
-    }                                                                \
-    static type logb(type a, _IDEC_flags *f) {                       \
-      return bid##BITS##_logb(a, f);                                 \
-    }                                                                \
-    static type scalbln(type a, long n, _IDEC_flags *f) {            \
-      return bid##BITS##_scalbln(a, n, BID_ROUNDING_TO_NEAREST, f);  \
-    }                                                                \
+#define DFP_WIDTH_OPERATIONS(BITS, TYPE)                                       \
+  struct width##BITS {                                                         \
+    using type = TYPE;                                                         \
+    static type fma(type a, type b, type c, _IDEC_round rnd, _IDEC_flags *f) { \
+      return bid##BITS##_fma(a, b, c, rnd, f);                                 \
+    }                                                                          \
+    static type sqrt(type a, _IDEC_round rnd, _IDEC_flags *f) {                \
+      return bid##BITS##_sqrt(a, rnd, f);                                      \
+    }                                                                          \
+    static type rem(type a, type b, _IDEC_flags *f) {                          \
+      return bid##BITS##_rem(a, b, f);                                         \
+    }                                                                          \
+    static type fmod(type a, type b, _IDEC_flags *f) {                         \
+      return bid##BITS##_fmod(a, b, f);                                        \
+    }                                                                          \
+    static type quantize(type a, type b, _IDEC_round rnd, _IDEC_flags *f) {    \
+      return bid##BITS##_quantize(a, b, rnd, f);                               \
+    }                                                                          \
+    static bool same_quantum(type a, type b) {                                 \
+      return bid##BITS##_sameQuantum(a, b) != 0;                               \
+    }                                                                          \
+    static type logb(type a, _IDEC_flags *f) {                                 \
+      return bid##BITS##_logb(a, f);                                           \
+    }                                                                          \
+    static type scalbln(type a, long n, _IDEC_round rnd, _IDEC_flags *f) {     \
+      return bid##BITS##_scalbln(a, n, rnd, f);                                \
+    }                                                                          \
   };
 
 DFP_WIDTH_OPERATIONS(32, BID_UINT32)
@@ -81,16 +82,19 @@ dfp128 default_nan() {
   return x;
 }
 
-unsigned status_of(_IDEC_flags f) {
-  unsigned s = 0;
-  if (f & BID_INEXACT_EXCEPTION)
-    s |= DECIMAL_OP_INEXACT;
-  if (f & BID_INVALID_EXCEPTION)
-    s |= DECIMAL_OP_INVALID;
-  if (f & BID_ZERO_DIVIDE_EXCEPTION)
-    s |= DECIMAL_OP_DIVISION_BY_ZERO;
-  return s;
+// The DECIMAL_OP_ bits of the entry points of real.h for the flags S.
+unsigned nearest_status(real::status s) {
+  unsigned d = 0;
+  if (s & real::status_inexact)
+    d |= DECIMAL_OP_INEXACT;
+  if (s & real::status_invalid)
+    d |= DECIMAL_OP_INVALID;
+  if (s & real::status_division_by_zero)
+    d |= DECIMAL_OP_DIVISION_BY_ZERO;
+  return d;
 }
+
+constexpr real::rounding nearest = real::rounding::ties_to_even;
 
 // The operands of an operation in FMT's width.
 struct operands {
@@ -111,7 +115,7 @@ operands read_operands(const real_format *fmt,
 
 // When an operand is a NaN: R = the first NaN, quiet, and *STATUS invalid
 // when any operand signals.
-bool nan_operand(real_value *r, const operands &o, unsigned *status) {
+bool nan_operand(real_value *r, const operands &o, real::status *status) {
   const dfp128 *pick = nullptr;
   bool signals = false;
   for (int i = 0; i < o.n; i++) {
@@ -126,13 +130,13 @@ bool nan_operand(real_value *r, const operands &o, unsigned *status) {
   dfp128 q = *pick;
   q.w[1] &= ~SNAN_BIT;
   dfp_set_value(r, q);
-  *status = signals ? DECIMAL_OP_INVALID : 0;
+  *status = signals ? real::status_invalid : 0;
   return true;
 }
 
 // Calls F with the operand type of O's width and stores its result in R.
 template <typename F>
-unsigned in_width(real_value *r, const operands &o, F f) {
+real::status in_width(real_value *r, const operands &o, F f) {
   _IDEC_flags flags = 0;
   switch (o.width) {
     case DFP_32:
@@ -145,47 +149,62 @@ unsigned in_width(real_value *r, const operands &o, F f) {
       dfp_set_value(r, widen(f(width128(), &flags)));
       break;
   }
-  return status_of(flags);
+  return decimal_library_status(flags);
 }
 
 }  // namespace
 
-unsigned decimal_real_fma(real_value *r, const real_format *fmt,
-                          const real_value *a, const real_value *b,
-                          const real_value *c) {
+real::status decimal_real_fma_rounded(real_value *r, const real_format *fmt,
+                                      const real_value *a, const real_value *b,
+                                      const real_value *c, real::rounding d) {
   const operands o = read_operands(fmt, {a, b, c});
   // 0 * Inf is invalid whatever the addend, a quiet NaN included.
   if ((bid128_isZero(o.v[0]) && bid128_isInf(o.v[1])) ||
       (bid128_isInf(o.v[0]) && bid128_isZero(o.v[1]))) {
     dfp_set_value(r, default_nan());
-    return DECIMAL_OP_INVALID;
+    return real::status_invalid;
   }
-  unsigned status;
+  real::status status;
   if (nan_operand(r, o, &status))
     return status;
-  return in_width(r, o, [&o](auto w, _IDEC_flags *f) {
+  const _IDEC_round rnd = decimal_library_rounding(d);
+  return in_width(r, o, [&o, rnd](auto w, _IDEC_flags *f) {
     using W = decltype(w);
-    return W::fma(narrow<W>(o.v[0]), narrow<W>(o.v[1]), narrow<W>(o.v[2]), f);
+    return W::fma(narrow<W>(o.v[0]), narrow<W>(o.v[1]), narrow<W>(o.v[2]), rnd,
+                  f);
+  });
+}
+
+unsigned decimal_real_fma(real_value *r, const real_format *fmt,
+                          const real_value *a, const real_value *b,
+                          const real_value *c) {
+  return nearest_status(decimal_real_fma_rounded(r, fmt, a, b, c, nearest));
+}
+
+real::status decimal_real_sqrt_rounded(real_value *r, const real_format *fmt,
+                                       const real_value *a, real::rounding d) {
+  const operands o = read_operands(fmt, {a});
+  real::status status;
+  if (nan_operand(r, o, &status))
+    return status;
+  const _IDEC_round rnd = decimal_library_rounding(d);
+  return in_width(r, o, [&o, rnd](auto w, _IDEC_flags *f) {
+    using W = decltype(w);
+    return W::sqrt(narrow<W>(o.v[0]), rnd, f);
   });
 }
 
 unsigned decimal_real_sqrt(real_value *r, const real_format *fmt,
                            const real_value *a) {
-  const operands o = read_operands(fmt, {a});
-  unsigned status;
-  if (nan_operand(r, o, &status))
-    return status;
-  return in_width(r, o, [&o](auto w, _IDEC_flags *f) {
-    using W = decltype(w);
-    return W::sqrt(narrow<W>(o.v[0]), f);
-  });
+  return nearest_status(decimal_real_sqrt_rounded(r, fmt, a, nearest));
 }
 
-unsigned decimal_real_remainder(real_value *r, const real_format *fmt,
-                                const real_value *x, const real_value *y,
-                                bool remainder_p) {
+real::status decimal_real_remainder_flags(real_value *r, const real_format *fmt,
+                                          const real_value *x,
+                                          const real_value *y,
+                                          bool remainder_p) {
   const operands o = read_operands(fmt, {x, y});
-  unsigned status;
+  real::status status;
   if (nan_operand(r, o, &status))
     return status;
   return in_width(r, o, [&o, remainder_p](auto w, _IDEC_flags *f) {
@@ -195,16 +214,32 @@ unsigned decimal_real_remainder(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_quantize(real_value *r, const real_format *fmt,
-                               const real_value *x, const real_value *y) {
+unsigned decimal_real_remainder(real_value *r, const real_format *fmt,
+                                const real_value *x, const real_value *y,
+                                bool remainder_p) {
+  return nearest_status(
+      decimal_real_remainder_flags(r, fmt, x, y, remainder_p));
+}
+
+real::status decimal_real_quantize_rounded(real_value *r,
+                                           const real_format *fmt,
+                                           const real_value *x,
+                                           const real_value *y,
+                                           real::rounding d) {
   const operands o = read_operands(fmt, {x, y});
-  unsigned status;
+  real::status status;
   if (nan_operand(r, o, &status))
     return status;
-  return in_width(r, o, [&o](auto w, _IDEC_flags *f) {
+  const _IDEC_round rnd = decimal_library_rounding(d);
+  return in_width(r, o, [&o, rnd](auto w, _IDEC_flags *f) {
     using W = decltype(w);
-    return W::quantize(narrow<W>(o.v[0]), narrow<W>(o.v[1]), f);
+    return W::quantize(narrow<W>(o.v[0]), narrow<W>(o.v[1]), rnd, f);
   });
+}
+
+unsigned decimal_real_quantize(real_value *r, const real_format *fmt,
+                               const real_value *x, const real_value *y) {
+  return nearest_status(decimal_real_quantize_rounded(r, fmt, x, y, nearest));
 }
 
 bool decimal_real_same_quantum(const real_format *fmt, const real_value *x,
@@ -223,10 +258,10 @@ bool decimal_real_same_quantum(const real_format *fmt, const real_value *x,
   real_unreachable();
 }
 
-unsigned decimal_real_logb(real_value *r, const real_format *fmt,
-                           const real_value *x) {
+real::status decimal_real_logb_flags(real_value *r, const real_format *fmt,
+                                     const real_value *x) {
   const operands o = read_operands(fmt, {x});
-  unsigned status;
+  real::status status;
   if (nan_operand(r, o, &status))
     return status;
   return in_width(r, o, [&o](auto w, _IDEC_flags *f) {
@@ -235,14 +270,26 @@ unsigned decimal_real_logb(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_scalbn(real_value *r, const real_format *fmt,
-                             const real_value *x, long n) {
+unsigned decimal_real_logb(real_value *r, const real_format *fmt,
+                           const real_value *x) {
+  return nearest_status(decimal_real_logb_flags(r, fmt, x));
+}
+
+real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
+                                         const real_value *x, long n,
+                                         real::rounding d) {
   const operands o = read_operands(fmt, {x});
-  unsigned status;
+  real::status status;
   if (nan_operand(r, o, &status))
     return status;
-  return in_width(r, o, [&o, n](auto w, _IDEC_flags *f) {
+  const _IDEC_round rnd = decimal_library_rounding(d);
+  return in_width(r, o, [&o, n, rnd](auto w, _IDEC_flags *f) {
     using W = decltype(w);
-    return W::scalbln(narrow<W>(o.v[0]), n, f);
+    return W::scalbln(narrow<W>(o.v[0]), n, rnd, f);
   });
+}
+
+unsigned decimal_real_scalbn(real_value *r, const real_format *fmt,
+                             const real_value *x, long n) {
+  return nearest_status(decimal_real_scalbn_rounded(r, fmt, x, n, nearest));
 }

@@ -12,37 +12,6 @@
 
 namespace {
 
-_IDEC_round library_rounding(real::rounding d) {
-  switch (d) {
-    case real::rounding::ties_to_even:
-      return BID_ROUNDING_TO_NEAREST;
-    case real::rounding::ties_to_away:
-      return BID_ROUNDING_TIES_AWAY;
-    case real::rounding::toward_zero:
-      return BID_ROUNDING_TO_ZERO;
-    case real::rounding::upward:
-      return BID_ROUNDING_UP;
-    case real::rounding::downward:
-      return BID_ROUNDING_DOWN;
-  }
-  real_unreachable();
-}
-
-real::status status_of(_IDEC_flags f) {
-  real::status s = 0;
-  if (f & BID_INVALID_EXCEPTION)
-    s |= real::status_invalid;
-  if (f & BID_ZERO_DIVIDE_EXCEPTION)
-    s |= real::status_division_by_zero;
-  if (f & BID_OVERFLOW_EXCEPTION)
-    s |= real::status_overflow;
-  if (f & BID_UNDERFLOW_EXCEPTION)
-    s |= real::status_underflow;
-  if (f & BID_INEXACT_EXCEPTION)
-    s |= real::status_inexact;
-  return s;
-}
-
 // The library's arithmetic of one width under one set of names.
 #define DFP_ROUNDED_WIDTH(BITS, TYPE)                                      \
   struct rounded##BITS {                                                   \
@@ -94,17 +63,48 @@ real::status in_width(real_value *r, const real_format *fmt, F f) {
       dfp_set_value(r, widen(f(rounded128(), &flags)));
       break;
   }
-  return status_of(flags);
+  return decimal_library_status(flags);
 }
 
 }  // namespace
+
+_IDEC_round decimal_library_rounding(real::rounding d) {
+  switch (d) {
+    case real::rounding::ties_to_even:
+      return BID_ROUNDING_TO_NEAREST;
+    case real::rounding::ties_to_away:
+      return BID_ROUNDING_TIES_AWAY;
+    case real::rounding::toward_zero:
+      return BID_ROUNDING_TO_ZERO;
+    case real::rounding::upward:
+      return BID_ROUNDING_UP;
+    case real::rounding::downward:
+      return BID_ROUNDING_DOWN;
+  }
+  real_unreachable();
+}
+
+real::status decimal_library_status(_IDEC_flags f) {
+  real::status s = 0;
+  if (f & BID_INVALID_EXCEPTION)
+    s |= real::status_invalid;
+  if (f & BID_ZERO_DIVIDE_EXCEPTION)
+    s |= real::status_division_by_zero;
+  if (f & BID_OVERFLOW_EXCEPTION)
+    s |= real::status_overflow;
+  if (f & BID_UNDERFLOW_EXCEPTION)
+    s |= real::status_underflow;
+  if (f & BID_INEXACT_EXCEPTION)
+    s |= real::status_inexact;
+  return s;
+}
 
 real::status decimal_real_arithmetic_rounded(
     real_value *r, const real_format *fmt, tree_code code, const real_value *a,
     const real_value *b, real::rounding d) {
   const dfp_width w = dfp_width_of_format(fmt);
   const dfp128 x = dfp_value_in_width(a, w), y = dfp_value_in_width(b, w);
-  const _IDEC_round rnd = library_rounding(d);
+  const _IDEC_round rnd = decimal_library_rounding(d);
   return in_width(r, fmt, [&](auto width, _IDEC_flags *f) {
     using W = decltype(width);
     const typename W::type zero{};
@@ -185,7 +185,7 @@ real::status decimal_real_from_text_rounded(real_value *r,
   // the digits of the text and of the result (tininess before rounding, as
   // the decimal arithmetic detects it).
   std::string copy(text);
-  const _IDEC_round rnd = library_rounding(d);
+  const _IDEC_round rnd = decimal_library_rounding(d);
   in_width(r, fmt, [&](auto width, _IDEC_flags *f) {
     return decltype(width)::from_string(&copy[0], rnd, f);
   });
@@ -214,7 +214,7 @@ real::status decimal_real_convert_rounded(real_value *r, const real_format *fmt,
     // Decimal to decimal: through decimal128, which holds every decimal
     // value exactly, narrowed once by the library.
     const dfp128 x = dfp_value_of(a);
-    const _IDEC_round rnd = library_rounding(d);
+    const _IDEC_round rnd = decimal_library_rounding(d);
     _IDEC_flags flags = 0;
     switch (dfp_width_of_format(fmt)) {
       case DFP_32:
@@ -227,7 +227,7 @@ real::status decimal_real_convert_rounded(real_value *r, const real_format *fmt,
         dfp_set_value(r, x);
         break;
     }
-    return status_of(flags);
+    return decimal_library_status(flags);
   }
   // A binary value: its first p + 3 exact digits, truncated, and a sticky
   // digit for the rest decide every direction.
@@ -253,7 +253,7 @@ real::status decimal_real_round_integral_rounded(real_value *r,
   _IDEC_flags flags = 0;
   dfp128 y;
   if (exact) {
-    y = bid128_round_integral_exact(x, library_rounding(d), &flags);
+    y = bid128_round_integral_exact(x, decimal_library_rounding(d), &flags);
   } else {
     switch (d) {
       case real::rounding::ties_to_even:
@@ -276,5 +276,5 @@ real::status decimal_real_round_integral_rounded(real_value *r,
     }
   }
   dfp_set_value(r, y);
-  return status_of(flags);
+  return decimal_library_status(flags);
 }

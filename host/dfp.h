@@ -88,6 +88,29 @@ real::status decimal_real_convert_rounded(real_value *r, const real_format *fmt,
                                           const real_value *a,
                                           real::rounding d);
 
+// The operations of decimal_real_fma ... decimal_real_scalbn in D, with
+// the real::status flags the library raised (overflow and underflow
+// included); remainder, fmod and logB are exact, so they take no direction.
+real::status decimal_real_fma_rounded(real_value *r, const real_format *fmt,
+                                      const real_value *a, const real_value *b,
+                                      const real_value *c, real::rounding d);
+real::status decimal_real_sqrt_rounded(real_value *r, const real_format *fmt,
+                                       const real_value *a, real::rounding d);
+real::status decimal_real_remainder_flags(real_value *r, const real_format *fmt,
+                                          const real_value *x,
+                                          const real_value *y,
+                                          bool remainder_p);
+real::status decimal_real_quantize_rounded(real_value *r,
+                                           const real_format *fmt,
+                                           const real_value *x,
+                                           const real_value *y,
+                                           real::rounding d);
+real::status decimal_real_logb_flags(real_value *r, const real_format *fmt,
+                                     const real_value *x);
+real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
+                                         const real_value *x, long n,
+                                         real::rounding d);
+
 // R = the decimal value A rounded to an integral value in D (raising
 // inexact only when EXACT), in decimal128.
 real::status decimal_real_round_integral_rounded(real_value *r,

@@ -188,6 +188,51 @@ int c_relation(real::relation r) {
 
 }  // namespace
 
+real_c_value real_c_fma(real_c_context *ctx, const real_c_format *fmt,
+                        real_c_value a, real_c_value b, real_c_value c) {
+  return c_value_of(real::fma(ctx->ctx, format_of(fmt), value_of(a),
+                              value_of(b), value_of(c)));
+}
+
+real_c_value real_c_scalbn(real_c_context *ctx, const real_c_format *fmt,
+                           real_c_value x, long n) {
+  return c_value_of(real::scalbn(ctx->ctx, format_of(fmt), value_of(x), n));
+}
+
+// The operations of one and of two operands, each the API's of its name.
+#define REAL_C_UNARY(NAME)                                                  \
+  real_c_value real_c_##NAME(real_c_context *ctx, const real_c_format *fmt, \
+                             real_c_value x) {                              \
+    return c_value_of(real::NAME(ctx->ctx, format_of(fmt), value_of(x)));   \
+  }
+#define REAL_C_BINARY(NAME)                                                 \
+  real_c_value real_c_##NAME(real_c_context *ctx, const real_c_format *fmt, \
+                             real_c_value x, real_c_value y) {              \
+    return c_value_of(                                                      \
+        real::NAME(ctx->ctx, format_of(fmt), value_of(x), value_of(y)));    \
+  }
+REAL_C_UNARY(sqrt)
+REAL_C_UNARY(logb)
+REAL_C_UNARY(nextup)
+REAL_C_UNARY(nextdown)
+REAL_C_BINARY(remainder)
+REAL_C_BINARY(fmod)
+REAL_C_BINARY(nextafter)
+REAL_C_BINARY(minimum)
+REAL_C_BINARY(maximum)
+REAL_C_BINARY(minimum_number)
+REAL_C_BINARY(maximum_number)
+REAL_C_BINARY(fmin)
+REAL_C_BINARY(fmax)
+REAL_C_BINARY(quantize)
+#undef REAL_C_UNARY
+#undef REAL_C_BINARY
+
+int real_c_same_quantum(const real_c_format *fmt, real_c_value x,
+                        real_c_value y) {
+  return real::same_quantum(format_of(fmt), value_of(x), value_of(y));
+}
+
 int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b) {
   return c_relation(real::compare_quiet(ctx->ctx, value_of(a), value_of(b)));
 }

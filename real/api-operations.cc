@@ -8,6 +8,7 @@
 #include "host/dfp.h"
 #include "real/api.h"
 #include "real/ops-limbs.h"
+#include "real/ops.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 
@@ -354,6 +355,221 @@ relation compare_quiet(context &ctx, const value &a, const value &b) {
 
 relation compare_signalling(context &ctx, const value &a, const value &b) {
   return compare(ctx, a, b, true);
+}
+
+// ---------------------------------------------------------------------------
+// The IEEE operations beyond the four: a kernel of real/ops.h gives the
+// exact result at 160 bits with a sticky bit and a status, which the one
+// directed rounding brings into the format.
+
+namespace {
+
+// The kernel result WIDE with its status S rounded to FMT in CTX's
+// direction.  A result past the record's range becomes one past every
+// format's, so that the rounding raises overflow or underflow as it does
+// for the four operations; an exact cancellation is -0 when rounding
+// downward.
+value kernel_rounded(context &ctx, const real_format *fmt, real_value wide,
+                     op_status s) {
+  round_control c = control_of(ctx);
+  if (s & op_invalid)
+    c.flags |= status_invalid;
+  if (s & op_division_by_zero)
+    c.flags |= status_division_by_zero;
+  if (s & (op_overflow | op_underflow))
+    wide = beyond_record(wide.sign, (s & op_overflow) != 0);
+  if (s & op_cancelled_zero)
+    wide.sign = c.direction == rounding::downward;
+  return rounded(ctx, &c, fmt, wide);
+}
+
+value decimal_result(context &ctx, const real_value &r, status s) {
+  ctx.raise(s);
+  return value(r);
+}
+
+}  // namespace
+
+value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
+          const value &c) {
+  real_value r;
+  if (fmt->b == 10)
+    return decimal_result(
+        ctx, r,
+        decimal_real_fma_rounded(&r, fmt, &a.record(), &b.record(), &c.record(),
+                                 ctx.rounding()));
+  const real_value x = binary_operand(a.record()),
+                   y = binary_operand(b.record()),
+                   z = binary_operand(c.record());
+  const op_status s = op_fma(&r, &x, &y, &z);
+  return kernel_rounded(ctx, fmt, r, s);
+}
+
+value sqrt(context &ctx, const real_format *fmt, const value &x) {
+  real_value r;
+  if (fmt->b == 10)
+    return decimal_result(
+        ctx, r,
+        decimal_real_sqrt_rounded(&r, fmt, &x.record(), ctx.rounding()));
+  const real_value a = binary_operand(x.record());
+  // A format of at most 62 bits needs the root only to 64 bits, rounded to
+  // odd.
+  const op_status s = fmt->p <= 62 ? op_sqrt_short(&r, &a) : op_sqrt(&r, &a);
+  return kernel_rounded(ctx, fmt, r, s);
+}
+
+namespace {
+
+value remainder_of(context &ctx, const real_format *fmt, const value &x,
+                   const value &y, bool remainder_p) {
+  real_value r;
+  if (fmt->b == 10)
+    return decimal_result(ctx, r,
+                          decimal_real_remainder_flags(
+                              &r, fmt, &x.record(), &y.record(), remainder_p));
+  const real_value a = binary_operand(x.record()),
+                   b = binary_operand(y.record());
+  const op_status s = op_remainder(&r, &a, &b, remainder_p);
+  return kernel_rounded(ctx, fmt, r, s);
+}
+
+}  // namespace
+
+value remainder(context &ctx, const real_format *fmt, const value &x,
+                const value &y) {
+  return remainder_of(ctx, fmt, x, y, true);
+}
+
+value fmod(context &ctx, const real_format *fmt, const value &x,
+           const value &y) {
+  return remainder_of(ctx, fmt, x, y, false);
+}
+
+value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
+  real_value r;
+  if (fmt->b == 10)
+    return decimal_result(
+        ctx, r,
+        decimal_real_scalbn_rounded(&r, fmt, &x.record(), n, ctx.rounding()));
+  const real_value a = binary_operand(x.record());
+  const op_status s = op_scale_binary(&r, &a, n);
+  return kernel_rounded(ctx, fmt, r, s);
+}
+
+value logb(context &ctx, const real_format *fmt, const value &x) {
+  real_value r;
+  if (fmt->b == 10)
+    return decimal_result(ctx, r,
+                          decimal_real_logb_flags(&r, fmt, &x.record()));
+  const real_value a = binary_operand(x.record());
+  const op_status s = op_logb_binary(&r, &a);
+  return kernel_rounded(ctx, fmt, r, s);
+}
+
+namespace {
+
+// A NaN operand of a neighbour operation: itself quiet, invalid when it
+// signalled.
+value quiet_operand(context &ctx, const real_format *fmt, const real_value &x) {
+  real_value t, r;
+  if (op_quiet_nan(&t, &x) & op_invalid)
+    ctx.raise(status_invalid);
+  real_convert_fmt(&r, fmt, &t);
+  return value(r);
+}
+
+}  // namespace
+
+value nextup(context &ctx, const real_format *fmt, const value &x) {
+  if (x.is_nan())
+    return quiet_operand(ctx, fmt, x.record());
+  real_value r;
+  real_nextup(&r, &x.record(), fmt);
+  return value(r);
+}
+
+value nextdown(context &ctx, const real_format *fmt, const value &x) {
+  if (x.is_nan())
+    return quiet_operand(ctx, fmt, x.record());
+  real_value r;
+  real_nextdown(&r, &x.record(), fmt);
+  return value(r);
+}
+
+value nextafter(context &ctx, const real_format *fmt, const value &x,
+                const value &y) {
+  if (x.is_nan() || y.is_nan()) {
+    if (x.is_signalling() || y.is_signalling())
+      ctx.raise(status_invalid);
+    return quiet_operand(ctx, fmt, x.is_nan() ? x.record() : y.record());
+  }
+  real_value r;
+  // real_nextafter reports the steps that leave the normal range: to an
+  // infinity from a finite value, or to a subnormal or a zero.
+  if (real_nextafter(&r, fmt, &x.record(), &y.record()))
+    ctx.raise(status_inexact |
+              (r.cl == rvc_inf ? status_overflow : status_underflow));
+  return value(r);
+}
+
+namespace {
+
+value extremum(context &ctx, const real_format *fmt, const value &a,
+               const value &b, op_extremum kind) {
+  real_value t, r;
+  if (op_min_max(&t, &a.record(), &b.record(), kind) & op_invalid)
+    ctx.raise(status_invalid);
+  real_convert_fmt(&r, fmt, &t);
+  return value(r);
+}
+
+}  // namespace
+
+value minimum(context &ctx, const real_format *fmt, const value &a,
+              const value &b) {
+  return extremum(ctx, fmt, a, b, op_minimum);
+}
+
+value maximum(context &ctx, const real_format *fmt, const value &a,
+              const value &b) {
+  return extremum(ctx, fmt, a, b, op_maximum);
+}
+
+value minimum_number(context &ctx, const real_format *fmt, const value &a,
+                     const value &b) {
+  return extremum(ctx, fmt, a, b, op_minimum_number);
+}
+
+value maximum_number(context &ctx, const real_format *fmt, const value &a,
+                     const value &b) {
+  return extremum(ctx, fmt, a, b, op_maximum_number);
+}
+
+value fmin(context &ctx, const real_format *fmt, const value &a,
+           const value &b) {
+  return extremum(ctx, fmt, a, b, op_fmin);
+}
+
+value fmax(context &ctx, const real_format *fmt, const value &a,
+           const value &b) {
+  return extremum(ctx, fmt, a, b, op_fmax);
+}
+
+value quantize(context &ctx, const real_format *fmt, const value &x,
+               const value &y) {
+  if (fmt->b != 10) {
+    round_control c = control_of(ctx);
+    return finish(ctx, c, invalid_result(&c));
+  }
+  real_value r;
+  return decimal_result(ctx, r,
+                        decimal_real_quantize_rounded(
+                            &r, fmt, &x.record(), &y.record(), ctx.rounding()));
+}
+
+bool same_quantum(const real_format *fmt, const value &x, const value &y) {
+  return fmt->b == 10 &&
+         decimal_real_same_quantum(fmt, &x.record(), &y.record());
 }
 
 }  // namespace real

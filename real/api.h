@@ -41,10 +41,9 @@
 // An exact zero from operands of opposite signs (x - x, (+0) + (-0)) is +0,
 // and -0 when rounding downward.
 //
-// Decimal formats compute in the decimal module, to nearest with ties to
-// even whatever the direction, raising inexact, invalid and division by
-// zero as the decimal module reports them (their directed rounding is not
-// yet part of this API).
+// Decimal formats compute in the decimal module (Intel's library) in the
+// context's direction, raising the five flags as the library reports them
+// (underflow for an inexact subnormal result, whatever the tininess rule).
 #ifndef REAL_API_H
 #define REAL_API_H
 
@@ -155,6 +154,72 @@ uint64_t to_uint64(context &ctx, const value &x);
 value round_to_integral(context &ctx, const real_format *fmt, const value &x);
 value round_to_integral_exact(context &ctx, const real_format *fmt,
                               const value &x);
+
+// The other IEEE operations, each rounded once to FMT in the context's
+// direction, with the flags above.  Binary formats compute on the kernels
+// of real/ops.h (the exact result at 160 bits, a sticky bit, one rounding);
+// decimal formats in the decimal module, its operands first rounded to FMT.
+// NaN operands give the first NaN, quiet, with invalid when any operand
+// signals, except where an operation says otherwise.
+//
+// fma: A * B + C with one rounding.  0 * Inf is invalid whatever C is, a
+// quiet NaN included (the default NaN then); Inf - Inf is invalid; an exact
+// zero sum of opposite signs is +0, -0 when rounding downward.
+value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
+          const value &c);
+// sqrt: -0 for -0, +Inf for +Inf; invalid below zero (-Inf included).
+value sqrt(context &ctx, const real_format *fmt, const value &x);
+// remainder (IEEE: X - N * Y, N the quotient rounded to nearest, ties to
+// even) and fmod (C: N truncated): exact in X's and Y's format, the zero
+// result of X's sign; an infinite X or a zero Y is invalid, an infinite Y
+// gives X.
+value remainder(context &ctx, const real_format *fmt, const value &x,
+                const value &y);
+value fmod(context &ctx, const real_format *fmt, const value &x,
+           const value &y);
+// scalbn: X * b^N (b the radix), overflow and underflow as the rounded
+// product raises them.
+value scalbn(context &ctx, const real_format *fmt, const value &x, long n);
+// logb: the exponent of X's leading digit as a value; -Inf with division
+// by zero for zeros, +Inf for infinities.
+value logb(context &ctx, const real_format *fmt, const value &x);
+
+// nextup and nextdown: the least value of FMT above X and the greatest
+// below it (real_nextup), no flag but invalid for a signalling NaN.
+// nextafter: C's, the neighbour of X towards Y, Y when they are equal; a
+// step from a finite value to an infinity raises overflow and inexact, one
+// to a subnormal or a zero underflow and inexact.
+value nextup(context &ctx, const real_format *fmt, const value &x);
+value nextdown(context &ctx, const real_format *fmt, const value &x);
+value nextafter(context &ctx, const real_format *fmt, const value &x,
+                const value &y);
+
+// The extrema, never rounded (one operand, or the first NaN quiet): minimum
+// and maximum (IEEE 754-2019, a NaN operand gives a NaN), minimum_number
+// and maximum_number (a NaN beside a number gives the number), fmin and
+// fmax (C's, as the number operations but a signalling NaN gives a quiet
+// NaN).  -0 is below +0; invalid for a signalling operand.
+value minimum(context &ctx, const real_format *fmt, const value &a,
+              const value &b);
+value maximum(context &ctx, const real_format *fmt, const value &a,
+              const value &b);
+value minimum_number(context &ctx, const real_format *fmt, const value &a,
+                     const value &b);
+value maximum_number(context &ctx, const real_format *fmt, const value &a,
+                     const value &b);
+value fmin(context &ctx, const real_format *fmt, const value &a,
+           const value &b);
+value fmax(context &ctx, const real_format *fmt, const value &a,
+           const value &b);
+
+// For a decimal FMT: quantize gives X with Y's exponent, rounded in the
+// context's direction (invalid when the coefficient does not fit, or for
+// one infinite operand); same_quantum says whether X and Y, rounded to
+// FMT, have the same exponent (two NaNs or two infinities do) and raises
+// nothing.  A binary FMT gives a quiet NaN with invalid and false.
+value quantize(context &ctx, const real_format *fmt, const value &x,
+               const value &y);
+bool same_quantum(const real_format *fmt, const value &x, const value &y);
 
 // How two values compare.
 enum class relation { less, equal, greater, unordered };

@@ -122,6 +122,55 @@ void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
 real_c_value real_c_from_image(const real_c_format *fmt,
                                const uint32_t words[6]);
 
+/* The other IEEE operations, rounded once to FMT in the context's
+   direction, with the flags of real/api.h: fused multiply-add (0 * Inf is
+   invalid whatever C is, a quiet NaN included), square root, IEEE's
+   remainder and C's fmod (exact), X * b^N (b the radix), the exponent of
+   X's leading digit (division by zero for zeros); the neighbours (nextafter
+   as C's: overflow or underflow, with inexact, when it steps to an
+   infinity or to a subnormal or a zero); the extrema, never rounded
+   (minimum and maximum give a NaN for a NaN operand, the _number ones and
+   fmin/fmax the number beside a quiet NaN, fmin/fmax a quiet NaN for a
+   signalling one).  quantize and same_quantum are for decimal formats
+   (X with Y's exponent; whether X and Y have the same exponent, no flag);
+   a binary format gives a quiet NaN with REAL_C_INVALID and 0. */
+real_c_value real_c_fma(real_c_context *ctx, const real_c_format *fmt,
+                        real_c_value a, real_c_value b, real_c_value c);
+real_c_value real_c_sqrt(real_c_context *ctx, const real_c_format *fmt,
+                         real_c_value x);
+real_c_value real_c_remainder(real_c_context *ctx, const real_c_format *fmt,
+                              real_c_value x, real_c_value y);
+real_c_value real_c_fmod(real_c_context *ctx, const real_c_format *fmt,
+                         real_c_value x, real_c_value y);
+real_c_value real_c_scalbn(real_c_context *ctx, const real_c_format *fmt,
+                           real_c_value x, long n);
+real_c_value real_c_logb(real_c_context *ctx, const real_c_format *fmt,
+                         real_c_value x);
+real_c_value real_c_nextup(real_c_context *ctx, const real_c_format *fmt,
+                           real_c_value x);
+real_c_value real_c_nextdown(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value x);
+real_c_value real_c_nextafter(real_c_context *ctx, const real_c_format *fmt,
+                              real_c_value x, real_c_value y);
+real_c_value real_c_minimum(real_c_context *ctx, const real_c_format *fmt,
+                            real_c_value a, real_c_value b);
+real_c_value real_c_maximum(real_c_context *ctx, const real_c_format *fmt,
+                            real_c_value a, real_c_value b);
+real_c_value real_c_minimum_number(real_c_context *ctx,
+                                   const real_c_format *fmt, real_c_value a,
+                                   real_c_value b);
+real_c_value real_c_maximum_number(real_c_context *ctx,
+                                   const real_c_format *fmt, real_c_value a,
+                                   real_c_value b);
+real_c_value real_c_fmin(real_c_context *ctx, const real_c_format *fmt,
+                         real_c_value a, real_c_value b);
+real_c_value real_c_fmax(real_c_context *ctx, const real_c_format *fmt,
+                         real_c_value a, real_c_value b);
+real_c_value real_c_quantize(real_c_context *ctx, const real_c_format *fmt,
+                             real_c_value x, real_c_value y);
+int real_c_same_quantum(const real_c_format *fmt, real_c_value x,
+                        real_c_value y);
+
 /* A against B: -1, 0 or 1, or 2 when unordered (a NaN operand).  The
    quiet comparison raises REAL_C_INVALID only for a signalling NaN, the
    signalling one (C's <, <=, >, >=) for any NaN. */

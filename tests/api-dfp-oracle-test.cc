@@ -1,7 +1,9 @@
-// The context API's decimal arithmetic against Python's decimal module in
-// all five directions: add, subtract, multiply and divide of random finite
-// operands of decimal32, decimal64 and decimal128 (near both ends of the
-// range, cancelling and equal operands among them), from
+// The context API's decimal operations against Python's decimal module in
+// all five directions: add, subtract, multiply, divide, fma, sqrt and
+// quantize of random finite operands of decimal32, decimal64 and decimal128
+// (near both ends of the range, cancelling and equal operands among them;
+// Python's sqrt rounds to nearest only, so the generator rounds a wider
+// root itself), from
 // tests/data/gen_api_dfp_cases.py with hand-built contexts (fixed seed).
 // Results are compared as sign, coefficient and exponent (the cohort
 // included), and the five flags bit for bit.
@@ -76,7 +78,7 @@ std::vector<std::string> cases(int width) {
 
 class ApiDfpOracle : public ::testing::TestWithParam<int> {};
 
-TEST_P(ApiDfpOracle, ArithmeticAgreesWithPythonDecimal) {
+TEST_P(ApiDfpOracle, OperationsAgreeWithPythonDecimal) {
   const int w = GetParam();
   const real_format *fmt = format_of(w);
   const std::vector<std::string> lines = cases(w);
@@ -85,19 +87,23 @@ TEST_P(ApiDfpOracle, ArithmeticAgreesWithPythonDecimal) {
   int failures = 0;
   for (const std::string &line : lines) {
     std::istringstream in(line);
-    std::string dir, op, a, b, want;
+    std::string dir, op, a, b, c, want;
     real::status want_flags;
-    in >> dir >> op >> a >> b >> want >> want_flags;
+    in >> dir >> op >> a >> b >> c >> want >> want_flags;
     real::context ctx;
     ctx.set_rounding(direction_of(dir));
-    real::value x, y;
+    real::value x, y, z;
     ASSERT_TRUE(real::from_text(ctx, fmt, a.c_str(), &x)) << a;
     ASSERT_TRUE(real::from_text(ctx, fmt, b.c_str(), &y)) << b;
+    ASSERT_TRUE(real::from_text(ctx, fmt, c.c_str(), &z)) << c;
     ASSERT_EQ(ctx.flags(), 0u) << line;
-    const real::value r = op == "add"   ? real::add(ctx, fmt, x, y)
-                          : op == "sub" ? real::subtract(ctx, fmt, x, y)
-                          : op == "mul" ? real::multiply(ctx, fmt, x, y)
-                                        : real::divide(ctx, fmt, x, y);
+    const real::value r = op == "add"    ? real::add(ctx, fmt, x, y)
+                          : op == "sub"  ? real::subtract(ctx, fmt, x, y)
+                          : op == "mul"  ? real::multiply(ctx, fmt, x, y)
+                          : op == "div"  ? real::divide(ctx, fmt, x, y)
+                          : op == "fma"  ? real::fma(ctx, fmt, x, y, z)
+                          : op == "sqrt" ? real::sqrt(ctx, fmt, x)
+                                         : real::quantize(ctx, fmt, x, y);
     const std::string got = text_of(r);
     if ((got != want || ctx.flags() != want_flags) && ++failures <= 10)
       ADD_FAILURE() << "decimal" << w << " (seed " << kSeed << "): " << line

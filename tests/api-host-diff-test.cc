@@ -1,5 +1,7 @@
 // The context API against the host CPU: binary32 and binary64 (SSE) add,
-// subtract, multiply and divide, the conversion from binary64 to binary32,
+// subtract, multiply and divide, fused multiply-add (fma and fmaf: the FMA
+// instruction, or the C library's correctly rounded emulation) and square
+// root, the conversion from binary64 to binary32,
 // from and to 64-bit integers and the rounding to integral values, in the
 // four directions the CPU has (ties to away has no SSE mode; the MPFR test
 // covers it), under fesetround, with the five flags from fetestexcept.
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -137,13 +140,24 @@ struct checker {
   template <typename T, typename Arg>
   void check(int i, Arg a, Arg b, T want, real::status want_flags, T got,
              real::status got_flags) {
+    check_operands<T>(i, {static_cast<double>(a), static_cast<double>(b)}, want,
+                      want_flags, got, got_flags);
+  }
+
+  template <typename T>
+  void check_operands(int i, std::initializer_list<double> operands, T want,
+                      real::status want_flags, T got, real::status got_flags) {
     if (same_bits(got, want) && got_flags == want_flags)
       return;
-    if (++failures <= 10)
-      ADD_FAILURE() << what << " " << dir.name << " case " << i << " (seed "
-                    << kSeed << "): " << hex_float(a) << ", " << hex_float(b)
-                    << ": host " << hex_float(want) << " flags " << want_flags
-                    << ", real " << hex_float(got) << " flags " << got_flags;
+    if (++failures > 10)
+      return;
+    std::string args;
+    for (double x : operands)
+      args += (args.empty() ? "" : ", ") + hex_float(x);
+    ADD_FAILURE() << what << " " << dir.name << " case " << i << " (seed "
+                  << kSeed << "): " << args << ": host " << hex_float(want)
+                  << " flags " << want_flags << ", real " << hex_float(got)
+                  << " flags " << got_flags;
   }
 };
 
@@ -185,6 +199,53 @@ void arithmetic_matches_host() {
 
 TEST(ApiHostDiff, Binary32Arithmetic) { arithmetic_matches_host<float>(); }
 TEST(ApiHostDiff, Binary64Arithmetic) { arithmetic_matches_host<double>(); }
+
+// The host's fused multiply-add of T.
+float host_fma(float a, float b, float c) { return std::fmaf(a, b, c); }
+double host_fma(double a, double b, double c) { return std::fma(a, b, c); }
+
+// fma with random operands, an addend that cancels the product now and
+// then (to its last bits, or exactly), and sqrt of the first operand.
+template <typename T>
+void fma_and_sqrt_match_host() {
+  const real_format *fmt = host<T>::fmt();
+  test_util::WordOrder words(false);
+  for (const direction &dir : kDirections) {
+    std::mt19937_64 gen(kSeed);
+    real::context ctx;
+    ctx.set_rounding(dir.api);
+    checker fma_check{"fma", dir}, sqrt_check{"sqrt", dir};
+    for (int i = 0; i < kCases; i++) {
+      volatile T a = random_value<T>(gen), b = random_value<T>(gen),
+                 c = random_value<T>(gen);
+      if (gen() % 4 == 0)
+        c = static_cast<T>(-a * b);
+      if (gen() % 16 == 0)
+        a = std::fabs(a);
+      std::fesetround(dir.host);
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile T want_fma = host_fma(a, b, c);
+      const real::status fma_flags = host_flags();
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile T want_sqrt = std::sqrt(a);
+      const real::status sqrt_flags = host_flags();
+      std::fesetround(FE_TONEAREST);
+      const real::value x = value_of<T>(a), y = value_of<T>(b),
+                        z = value_of<T>(c);
+      ctx.clear();
+      const real::value f = real::fma(ctx, fmt, x, y, z);
+      fma_check.check_operands<T>(i, {a, b, c}, want_fma, fma_flags,
+                                  host_of<T>(f), ctx.flags());
+      ctx.clear();
+      const real::value s = real::sqrt(ctx, fmt, x);
+      sqrt_check.check_operands<T>(i, {a}, want_sqrt, sqrt_flags, host_of<T>(s),
+                                   ctx.flags());
+    }
+  }
+}
+
+TEST(ApiHostDiff, Binary32FmaAndSqrt) { fma_and_sqrt_match_host<float>(); }
+TEST(ApiHostDiff, Binary64FmaAndSqrt) { fma_and_sqrt_match_host<double>(); }
 
 TEST(ApiHostDiff, ConversionsAndIntegers) {
   test_util::WordOrder words(false);

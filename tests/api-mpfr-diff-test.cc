@@ -1,8 +1,9 @@
 // The context API against MPFR in all five directions for the IEEE-like
 // binary formats (binary16, bfloat16, TF32, binary32, binary64, the x87
 // extended format, binary128 and the IEEE-like FP8 formats): add,
-// subtract, multiply and divide of random values of each format, biased to
-// the ends of the range and to cancellation.  MPFR computes each result
+// subtract, multiply, divide, fused multiply-add and square root of random
+// values of each format, biased to the ends of the range and to
+// cancellation.  MPFR computes each result
 // rounded to odd at 2p + 8 bits, which any rounding to p bits or fewer
 // rounds as it rounds the exact result; the oracle then rounds that to the
 // format by scaling its quantum to an integer and rounding it with
@@ -162,23 +163,38 @@ real::status oracle_round(mpfr_t out, const mpfr_t y, bool exact,
   return flags;
 }
 
-// The exact result of A OP B, rounded to odd at Y's precision; false when
-// it was not exact.  Flags for the special operands go to *FLAGS.
+// The operations: the four of arithmetic, then fma (A * B + C) and sqrt
+// (of A).
+enum operation { op_add, op_sub, op_mul, op_div, op_fma, op_sqrt };
+
+// The exact result of operation OP on A, B and C, rounded to odd at Y's
+// precision; false when it was not exact.  Flags for the special operands
+// go to *FLAGS.
 bool oracle_operation(mpfr_t y, int op, const mpfr_t a, const mpfr_t b,
-                      real::rounding d, real::status *flags) {
+                      const mpfr_t c, real::rounding d, real::status *flags) {
   mpfr_clear_flags();
   int t;
   switch (op) {
-    case 0:
+    case op_fma:
+      t = mpfr_fma(y, a, b, c, MPFR_RNDZ);
+      // An exact zero takes the sign IEEE gives it in D (-0 from opposite
+      // signs only downward), which MPFR gives in its downward mode.
+      if (mpfr_zero_p(y) && d == real::rounding::downward)
+        mpfr_fma(y, a, b, c, MPFR_RNDD);
+      break;
+    case op_sqrt:
+      t = mpfr_sqrt(y, a, MPFR_RNDZ);
+      break;
+    case op_add:
       t = mpfr_add(y, a, b, MPFR_RNDZ);
       break;
-    case 1:
+    case op_sub:
       t = mpfr_sub(y, a, b, MPFR_RNDZ);
       break;
-    case 2:
+    case op_mul:
       t = mpfr_mul(y, a, b, MPFR_RNDZ);
       break;
-    default:
+    case op_div:
       t = mpfr_div(y, a, b, MPFR_RNDZ);
       break;
   }
@@ -216,7 +232,49 @@ const real_format *const kFormats[] = {
     &float8_e3m4_format,
 };
 
-void differential(const real_format *fmt, real::tininess rule, int cases) {
+// Operands for OP: for fma an addend that now and then cancels the
+// product (exactly, or but for a unit in its last place), for sqrt a
+// non-negative operand mostly.
+void shape_operands(std::mt19937_64 &gen, const real_format *fmt, int op,
+                    real_value *a, const real_value &b, real_value *c) {
+  if (op == op_sqrt && gen() % 4 != 0)
+    a->sign = 0;
+  if (op != op_fma || gen() % 4 != 0)
+    return;
+  real::context near;
+  real::value p = real::multiply(near, fmt, real::value(*a), real::value(b));
+  if (gen() % 2)
+    p = gen() % 2 ? real::nextup(near, fmt, p) : real::nextdown(near, fmt, p);
+  // 0 * Inf has no product to cancel.
+  if (p.is_nan())
+    return;
+  *c = p.record();
+  c->sign ^= 1;
+}
+
+real::value api_operation(real::context &ctx, const real_format *fmt, int op,
+                          const real::value &x, const real::value &y,
+                          const real::value &z) {
+  switch (op) {
+    case op_add:
+      return real::add(ctx, fmt, x, y);
+    case op_sub:
+      return real::subtract(ctx, fmt, x, y);
+    case op_mul:
+      return real::multiply(ctx, fmt, x, y);
+    case op_div:
+      return real::divide(ctx, fmt, x, y);
+    case op_fma:
+      return real::fma(ctx, fmt, x, y, z);
+    default:
+      return real::sqrt(ctx, fmt, x);
+  }
+}
+
+// CASES operations of FIRST_OP ... LAST_OP in turn on random operands of
+// FMT, in every direction, under the tininess RULE.
+void differential(const real_format *fmt, real::tininess rule, int cases,
+                  int first_op = op_add, int last_op = op_div) {
   const mpfr_prec_t q = 2 * fmt->p + 8;
   for (real::rounding d : kDirections) {
     std::mt19937_64 gen(kSeed);
@@ -224,25 +282,26 @@ void differential(const real_format *fmt, real::tininess rule, int cases) {
     ctx.set_rounding(d);
     ctx.set_tininess(rule);
     int failures = 0;
-    mpfr_var a(fmt->p), b(fmt->p), y(q), want(q), got(q);
+    mpfr_var a(fmt->p), b(fmt->p), c(fmt->p), y(q), want(q), got(q);
     for (int i = 0; i < cases; i++) {
-      const int op = i % 4;
+      const int op = first_op + i % (last_op - first_op + 1);
       const int pivot =
           fmt->emin + static_cast<int>(gen() % (fmt->emax - fmt->emin));
-      const real_value ra = random_operand(gen, fmt, pivot),
-                       rb = random_operand(gen, fmt, pivot);
+      real_value ra = random_operand(gen, fmt, pivot),
+                 rb = random_operand(gen, fmt, pivot),
+                 rc = random_operand(gen, fmt, pivot);
+      shape_operands(gen, fmt, op, &ra, rb, &rc);
       test_util::to_mpfr(a.v, ra);
       test_util::to_mpfr(b.v, rb);
+      test_util::to_mpfr(c.v, rc);
       real::status want_flags = 0;
-      const bool exact = oracle_operation(y.v, op, a.v, b.v, d, &want_flags);
+      const bool exact =
+          oracle_operation(y.v, op, a.v, b.v, c.v, d, &want_flags);
       if (!mpfr_nan_p(y.v))
         want_flags |= oracle_round(want.v, y.v, exact, fmt, d, rule);
       ctx.clear();
-      const real::value x(ra), z(rb);
-      const real::value r = op == 0   ? real::add(ctx, fmt, x, z)
-                            : op == 1 ? real::subtract(ctx, fmt, x, z)
-                            : op == 2 ? real::multiply(ctx, fmt, x, z)
-                                      : real::divide(ctx, fmt, x, z);
+      const real::value r = api_operation(ctx, fmt, op, real::value(ra),
+                                          real::value(rb), real::value(rc));
       bool same;
       if (mpfr_nan_p(y.v)) {
         same = r.is_nan();
@@ -257,7 +316,8 @@ void differential(const real_format *fmt, real::tininess rule, int cases) {
         ADD_FAILURE() << fmt->name << " " << name_of(d) << " op " << op
                       << " case " << i << " (seed " << kSeed
                       << "): " << test_util::describe(ra) << ", "
-                      << test_util::describe(rb) << ": want "
+                      << test_util::describe(rb) << ", "
+                      << test_util::describe(rc) << ": want "
                       << mpfr_get_d(want.v, MPFR_RNDN) << " flags "
                       << want_flags << ", got "
                       << test_util::describe(r.record()) << " flags "
@@ -274,6 +334,16 @@ TEST_P(ApiMpfrDiff, ArithmeticTininessAfterRounding) {
 
 TEST_P(ApiMpfrDiff, ArithmeticTininessBeforeRounding) {
   differential(GetParam(), real::tininess::before_rounding, kCases / 10);
+}
+
+TEST_P(ApiMpfrDiff, FmaAndSqrt) {
+  differential(GetParam(), real::tininess::after_rounding, kCases, op_fma,
+               op_sqrt);
+}
+
+TEST_P(ApiMpfrDiff, FmaAndSqrtTininessBeforeRounding) {
+  differential(GetParam(), real::tininess::before_rounding, kCases / 10, op_fma,
+               op_sqrt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrDiff, ::testing::ValuesIn(kFormats),

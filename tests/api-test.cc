@@ -253,3 +253,203 @@ TEST(Api, ModeBindingsAreTheContexts) {
 }
 
 }  // namespace
+
+// The IEEE operations beyond the four, by their edge cases: each result
+// (read from exact text in its format; "*" where only the flags matter)
+// and the flags it raises, binary on the kernels and decimal in the
+// decimal module.
+TEST(Api, OtherOperationsRoundAndRaise) {
+  const real::status none = 0, inexact = real::status_inexact,
+                     invalid = real::status_invalid,
+                     overflow = real::status_overflow | inexact,
+                     underflow = real::status_underflow | inexact,
+                     by_zero = real::status_division_by_zero;
+  const struct {
+    const char *fmt, *op;
+    rounding dir;
+    const char *a, *b, *c;
+    long n;
+    const char *want;
+    real::status flags;
+  } cases[] = {
+      {"ieee_double", "sqrt", rounding::upward, "2", "", "", 0,
+       "0x1.6a09e667f3bcdp0", inexact},
+      {"ieee_double", "sqrt", rounding::downward, "2", "", "", 0,
+       "0x1.6a09e667f3bccp0", inexact},
+      {"ieee_double", "sqrt", rounding::toward_zero, "-0", "", "", 0, "-0",
+       none},
+      {"ieee_double", "sqrt", rounding::upward, "-1", "", "", 0, "nan",
+       invalid},
+      {"ieee_double", "sqrt", rounding::upward, "-inf", "", "", 0, "nan",
+       invalid},
+      {"float4_e2m1fn", "sqrt", rounding::ties_to_even, "-1", "", "", 0, "*",
+       invalid},
+      {"float4_e2m1fn", "sqrt", rounding::upward, "3", "", "", 0, "2", inexact},
+      {"ieee_double", "fma", rounding::downward, "1", "1", "-1", 0, "-0", none},
+      {"ieee_double", "fma", rounding::ties_to_even, "1", "1", "-1", 0, "0",
+       none},
+      {"ieee_double", "fma", rounding::toward_zero, "0x1p1023", "2", "0", 0,
+       "0x1.fffffffffffffp1023", overflow},
+      {"ieee_double", "fma", rounding::ties_to_away, "0x1p1023", "2", "0", 0,
+       "inf", overflow},
+      {"ieee_double", "fma", rounding::upward, "0x1p-600", "0x1p-600", "0", 0,
+       "0x1p-1074", underflow},
+      {"ieee_double", "fma", rounding::downward, "1", "1", "-0x1p-80", 0,
+       "0x1.fffffffffffffp-1", inexact},
+      {"ieee_double", "fma", rounding::ties_to_even, "0", "inf", "nan", 0,
+       "nan", invalid},
+      {"ieee_double", "fma", rounding::ties_to_even, "inf", "1", "-inf", 0,
+       "nan", invalid},
+      {"ieee_double", "fma", rounding::ties_to_even, "1", "1", "snan", 0, "nan",
+       invalid},
+      {"ieee_double", "remainder", rounding::upward, "5", "3", "", 0, "-1",
+       none},
+      {"ieee_double", "fmod", rounding::upward, "5", "3", "", 0, "2", none},
+      {"ieee_double", "remainder", rounding::downward, "-3", "3", "", 0, "-0",
+       none},
+      {"ieee_double", "fmod", rounding::ties_to_even, "1", "0", "", 0, "nan",
+       invalid},
+      {"ieee_double", "fmod", rounding::ties_to_even, "inf", "2", "", 0, "nan",
+       invalid},
+      {"ieee_double", "scalbn", rounding::upward, "1", "", "", 1L << 30, "inf",
+       overflow},
+      {"ieee_double", "scalbn", rounding::toward_zero, "-1", "", "", 1L << 30,
+       "-0x1.fffffffffffffp1023", overflow},
+      {"ieee_double", "scalbn", rounding::upward, "1", "", "", -(1L << 30),
+       "0x1p-1074", underflow},
+      {"ieee_double", "scalbn", rounding::ties_to_even, "1", "", "",
+       -(1L << 30), "0", underflow},
+      {"ieee_double", "scalbn", rounding::downward, "-1", "", "", -(1L << 30),
+       "-0x1p-1074", underflow},
+      {"ieee_double", "scalbn", rounding::upward, "0x1.0000000000001p-1022", "",
+       "", -1, "0x0.8000000000001p-1022", underflow},
+      {"ieee_double", "scalbn", rounding::upward, "0x1p-1022", "", "", -1,
+       "0x1p-1023", none},
+      {"ieee_double", "logb", rounding::ties_to_even, "-0", "", "", 0, "-inf",
+       by_zero},
+      {"ieee_double", "logb", rounding::ties_to_even, "0x1p-1074", "", "", 0,
+       "-1074", none},
+      {"ieee_double", "logb", rounding::ties_to_even, "-inf", "", "", 0, "inf",
+       none},
+      {"ieee_double", "nextafter", rounding::ties_to_even,
+       "0x1.fffffffffffffp1023", "inf", "", 0, "inf", overflow},
+      {"ieee_double", "nextafter", rounding::ties_to_even, "0x1p-1022", "0", "",
+       0, "0x0.fffffffffffffp-1022", underflow},
+      {"ieee_double", "nextafter", rounding::ties_to_even, "-0x1p-1074", "1",
+       "", 0, "-0", underflow},
+      {"ieee_double", "nextafter", rounding::ties_to_even, "1", "2", "", 0,
+       "0x1.0000000000001p0", none},
+      {"ieee_double", "nextafter", rounding::ties_to_even, "2", "2", "", 0, "2",
+       none},
+      {"ieee_double", "nextafter", rounding::ties_to_even, "1", "snan", "", 0,
+       "nan", invalid},
+      {"ieee_double", "nextup", rounding::ties_to_even, "-0x1p-1074", "", "", 0,
+       "-0", none},
+      {"ieee_double", "nextup", rounding::ties_to_even,
+       "0x1.fffffffffffffp1023", "", "", 0, "inf", none},
+      {"ieee_double", "nextdown", rounding::ties_to_even, "snan", "", "", 0,
+       "nan", invalid},
+      {"ieee_double", "minimum", rounding::ties_to_even, "1", "nan", "", 0,
+       "nan", none},
+      {"ieee_double", "minimum", rounding::ties_to_even, "0", "-0", "", 0, "-0",
+       none},
+      {"ieee_double", "maximum", rounding::ties_to_even, "-0", "0", "", 0, "0",
+       none},
+      {"ieee_double", "minimum_number", rounding::ties_to_even, "nan", "1", "",
+       0, "1", none},
+      {"ieee_double", "maximum_number", rounding::ties_to_even, "snan", "1", "",
+       0, "1", invalid},
+      {"ieee_double", "fmin", rounding::ties_to_even, "snan", "1", "", 0, "nan",
+       invalid},
+      {"ieee_double", "fmax", rounding::ties_to_even, "nan", "-1", "", 0, "-1",
+       none},
+      {"decimal_double", "sqrt", rounding::upward, "2", "", "", 0,
+       "1.414213562373096", inexact},
+      {"decimal_double", "sqrt", rounding::downward, "2", "", "", 0,
+       "1.414213562373095", inexact},
+      {"decimal_double", "sqrt", rounding::ties_to_even, "-1", "", "", 0, "nan",
+       invalid},
+      {"decimal_double", "fma", rounding::downward, "1", "1", "-1", 0, "-0",
+       none},
+      {"decimal_double", "fma", rounding::toward_zero, "9e384", "10", "0", 0,
+       "9.999999999999999e384", overflow},
+      {"decimal_double", "fma", rounding::ties_to_even, "0", "inf", "nan", 0,
+       "nan", invalid},
+      {"decimal_double", "quantize", rounding::ties_to_even, "1.25", "0.1", "",
+       0, "1.2", inexact},
+      {"decimal_double", "quantize", rounding::ties_to_away, "1.25", "0.1", "",
+       0, "1.3", inexact},
+      {"decimal_double", "quantize", rounding::downward, "-1.21", "0.1", "", 0,
+       "-1.3", inexact},
+      {"decimal_double", "quantize", rounding::toward_zero, "1", "inf", "", 0,
+       "nan", invalid},
+      {"decimal_double", "scalbn", rounding::upward, "1", "", "", 400, "inf",
+       overflow},
+      {"decimal_double", "scalbn", rounding::toward_zero, "1", "", "", 400,
+       "9.999999999999999e384", overflow},
+      {"decimal_double", "logb", rounding::ties_to_even, "0", "", "", 0, "-inf",
+       by_zero},
+      {"decimal_double", "remainder", rounding::ties_to_even, "5", "3", "", 0,
+       "-1", none},
+      {"decimal_double", "nextup", rounding::ties_to_even, "1", "", "", 0,
+       "1.000000000000001", none},
+      {"decimal_double", "maximum_number", rounding::ties_to_even, "nan", "2",
+       "", 0, "2", none},
+      {"ieee_double", "quantize", rounding::ties_to_even, "1", "1", "", 0,
+       "nan", invalid},
+  };
+  for (const auto &c : cases) {
+    const real_format *fmt = real::format_by_name(c.fmt);
+    real::context ctx;
+    const real::value a = read(ctx, fmt, c.a);
+    const real::value b = *c.b ? read(ctx, fmt, c.b) : real::value();
+    const real::value z = *c.c ? read(ctx, fmt, c.c) : real::value();
+    ctx.clear();
+    ctx.set_rounding(c.dir);
+    const std::string op = c.op;
+    const real::value r =
+        op == "sqrt"             ? real::sqrt(ctx, fmt, a)
+        : op == "fma"            ? real::fma(ctx, fmt, a, b, z)
+        : op == "remainder"      ? real::remainder(ctx, fmt, a, b)
+        : op == "fmod"           ? real::fmod(ctx, fmt, a, b)
+        : op == "scalbn"         ? real::scalbn(ctx, fmt, a, c.n)
+        : op == "logb"           ? real::logb(ctx, fmt, a)
+        : op == "nextafter"      ? real::nextafter(ctx, fmt, a, b)
+        : op == "nextup"         ? real::nextup(ctx, fmt, a)
+        : op == "nextdown"       ? real::nextdown(ctx, fmt, a)
+        : op == "minimum"        ? real::minimum(ctx, fmt, a, b)
+        : op == "maximum"        ? real::maximum(ctx, fmt, a, b)
+        : op == "minimum_number" ? real::minimum_number(ctx, fmt, a, b)
+        : op == "maximum_number" ? real::maximum_number(ctx, fmt, a, b)
+        : op == "fmin"           ? real::fmin(ctx, fmt, a, b)
+        : op == "fmax"           ? real::fmax(ctx, fmt, a, b)
+                                 : real::quantize(ctx, fmt, a, b);
+    const std::string what = std::string(c.fmt) + " " + c.op + "(" + c.a +
+                             ", " + c.b + ", " + c.c + ", " +
+                             std::to_string(c.n) + ") direction " +
+                             std::to_string(static_cast<int>(c.dir));
+    EXPECT_EQ(ctx.flags(), c.flags) << what;
+    if (std::string(c.want) == "*")
+      continue;
+    real::context exact;
+    const real::value want = read(exact, fmt, c.want);
+    if (want.is_nan())
+      EXPECT_TRUE(r.is_nan() && !r.is_signalling()) << what;
+    else
+      EXPECT_EQ(image(fmt, r), image(fmt, want)) << what;
+  }
+}
+
+// sameQuantum compares exponents, not values, and raises nothing.
+TEST(Api, SameQuantum) {
+  const real_format *d = real::format_by_name("decimal_double");
+  real::context ctx;
+  EXPECT_TRUE(real::same_quantum(d, read(ctx, d, "1.5"), read(ctx, d, "7.2")));
+  EXPECT_FALSE(
+      real::same_quantum(d, read(ctx, d, "1.50"), read(ctx, d, "1.5")));
+  EXPECT_TRUE(real::same_quantum(d, read(ctx, d, "inf"), read(ctx, d, "-inf")));
+  EXPECT_TRUE(real::same_quantum(d, read(ctx, d, "nan"), read(ctx, d, "snan")));
+  EXPECT_FALSE(real::same_quantum(&ieee_double_format, read(ctx, d, "1"),
+                                  read(ctx, d, "1")));
+  EXPECT_EQ(ctx.flags(), 0u);
+}

@@ -116,6 +116,67 @@ int main(void) {
   r = real_c_from_image(dbl, words);
   check(image64(down, dbl, r) == 0x3ff0000000000000ull, "image read back");
 
+  /* The other operations: each reaches the API with its operands in order
+     and the context's direction. */
+  real_c_clear_flags(up, ~0u);
+  r = real_c_sqrt(up, dbl, read(up, dbl, "2"));
+  check(image64(up, dbl, r) == 0x3ff6a09e667f3bcdull, "sqrt(2) up");
+  r = real_c_sqrt(down, dbl, read(down, dbl, "2"));
+  check(image64(down, dbl, r) == 0x3ff6a09e667f3bccull, "sqrt(2) down");
+  check(real_c_get_flags(up) == REAL_C_INEXACT, "sqrt inexact");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_sqrt(up, dbl, read(up, dbl, "-1"));
+  check(real_c_is_nan(r) && real_c_get_flags(up) == REAL_C_INVALID, "sqrt(-1)");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_fma(up, dbl, read(up, dbl, "2"), read(up, dbl, "3"),
+                 read(up, dbl, "1e-30"));
+  check(image64(up, dbl, r) == 0x4018000000000001ull, "2 * 3 + 1e-30 up");
+  check(real_c_get_flags(up) == REAL_C_INEXACT, "fma inexact");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_fma(up, dbl, read(up, dbl, "0"), read(up, dbl, "inf"),
+                 read(up, dbl, "nan"));
+  check(real_c_is_nan(r) && real_c_get_flags(up) == REAL_C_INVALID,
+        "fma(0, inf, nan) invalid");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_remainder(up, dbl, read(up, dbl, "5"), read(up, dbl, "3"));
+  check(image64(up, dbl, r) == 0xbff0000000000000ull, "remainder(5, 3)");
+  r = real_c_fmod(up, dbl, read(up, dbl, "5"), read(up, dbl, "3"));
+  check(image64(up, dbl, r) == 0x4000000000000000ull, "fmod(5, 3)");
+  r = real_c_scalbn(down, dbl, one, 5000);
+  check(image64(down, dbl, r) == 0x7fefffffffffffffull, "scalbn down");
+  r = real_c_logb(up, dbl, read(up, dbl, "0x1p-1074"));
+  check(image64(up, dbl, r) == 0xc090c80000000000ull, "logb");
+  r = real_c_nextup(up, dbl, one);
+  check(image64(up, dbl, r) == 0x3ff0000000000001ull, "nextup");
+  r = real_c_nextdown(up, dbl, one);
+  check(image64(up, dbl, r) == 0x3fefffffffffffffull, "nextdown");
+  check(real_c_get_flags(up) == 0, "exact operations raise nothing");
+  r = real_c_nextafter(up, dbl, read(up, dbl, "0x1p-1022"), zero);
+  check(image64(up, dbl, r) == 0x000fffffffffffffull &&
+            real_c_get_flags(up) == (REAL_C_UNDERFLOW | REAL_C_INEXACT),
+        "nextafter into the subnormals");
+  real_c_clear_flags(up, ~0u);
+  r = real_c_minimum(up, dbl, read(up, dbl, "-0"), zero);
+  check(image64(up, dbl, r) == 0x8000000000000000ull, "minimum(-0, 0)");
+  r = real_c_maximum(up, dbl, one, read(up, dbl, "nan"));
+  check(real_c_is_nan(r), "maximum with a NaN");
+  r = real_c_minimum_number(up, dbl, read(up, dbl, "nan"), one);
+  check(image64(up, dbl, r) == 0x3ff0000000000000ull, "minimum_number");
+  r = real_c_maximum_number(up, dbl, one, read(up, dbl, "2"));
+  check(image64(up, dbl, r) == 0x4000000000000000ull, "maximum_number");
+  r = real_c_fmax(up, dbl, read(up, dbl, "nan"), one);
+  check(image64(up, dbl, r) == 0x3ff0000000000000ull, "fmax");
+  check(real_c_get_flags(up) == 0, "quiet NaNs raise nothing");
+  r = real_c_fmin(up, dbl, read(up, dbl, "snan"), one);
+  check(real_c_is_nan(r) && real_c_get_flags(up) == REAL_C_INVALID,
+        "fmin with a signalling NaN");
+  r = real_c_quantize(up, dec, read(up, dec, "1.21"), read(up, dec, "0.1"));
+  real_c_to_text(dec, r, text, sizeof text);
+  check(strcmp(text, "1.3e+0") == 0, text);
+  check(real_c_same_quantum(dec, r, read(up, dec, "9.9")) == 1, "same quantum");
+  check(real_c_same_quantum(dec, r, read(up, dec, "9.90")) == 0,
+        "other quantum");
+
   real_c_context_free(down);
   real_c_context_free(up);
   real_c_context_free(NULL);

@@ -1381,8 +1381,9 @@ TEST(SmallFormats, ShowDecodeEvalAndFormats) {
 namespace {
 
 // --rounding folds every step and every literal in its direction, through
-// the context API, with the flags that direction raises; the functions that
-// round only to nearest refuse the other directions.
+// the context API, with the flags that direction raises, the IEEE
+// functions included; those that round only to nearest refuse the other
+// directions.
 TEST(Rounding, EveryStepInTheDirection) {
   const struct {
     const char *dir, *format, *expr, *image, *flags;
@@ -1396,6 +1397,19 @@ TEST(Rounding, EveryStepInTheDirection) {
       {"even", "half", "2049", "6800", "inexact"},
       {"down", "decimal64", "1 / 3", "2fcbd7a625405555", "inexact"},
       {"down", "double", "1 - 1", "8000000000000000", "-"},
+      {"up", "double", "sqrt(2)", "3ff6a09e667f3bcd", "inexact"},
+      {"down", "double", "sqrt(2)", "3ff6a09e667f3bcc", "inexact"},
+      {"even", "float4_e2m1fn", "sqrt(-1)", "7", "invalid"},
+      {"down", "double", "fma(1, 1, -1)", "8000000000000000", "-"},
+      {"zero", "double", "scalbn(1, 5000)", "7fefffffffffffff",
+       "inexact,overflow"},
+      {"up", "double", "scalbn(1, -5000)", "0000000000000001",
+       "inexact,underflow"},
+      {"even", "double", "logb(0)", "fff0000000000000", "division_by_zero"},
+      {"even", "double", "nextafter(0x1p-1022, 0)", "000fffffffffffff",
+       "inexact,underflow"},
+      {"up", "decimal64", "fma(1, 1, 1e-30)", "2fe38d7ea4c68001", "inexact"},
+      {"even", "double", "fmin(snan, 1)", "7ff8000000000000", "invalid"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.dir) + " " + c.format + " " + c.expr);
@@ -1409,7 +1423,7 @@ TEST(Rounding, EveryStepInTheDirection) {
   EXPECT_EQ(doc_of({"show", "--rounding", "up", "--format", "float",
                     "0.1"})["values"][0]["rows"][0]["image"],
             "3dcccccd");
-  EXPECT_NE(error_of({"eval", "--rounding", "up", "sqrt(2)"})
+  EXPECT_NE(error_of({"eval", "--rounding", "up", "powi(3, 40)"})
                 .find("rounds to nearest only"),
             std::string::npos);
   EXPECT_FALSE(error_of({"eval", "--rounding", "sideways", "1"}).empty());

@@ -997,6 +997,15 @@ class folder {
     record(start, rounded, f);
   }
 
+  // R = the result of OP, an operation of the context API, recorded with
+  // the flags it raised.
+  template <typename F>
+  void api_step(size_t start, real_value *r, F op) {
+    ctx_.clear();
+    *r = op().record();
+    record(start, *r, flags_of_status(ctx_.flags()));
+  }
+
   void arithmetic(size_t start, real_value *r, tree_code code,
                   const real_value *a, const real_value *b) {
     if (b && (code == PLUS_EXPR || code == MINUS_EXPR || code == MULT_EXPR ||
@@ -1185,96 +1194,64 @@ class folder {
         return true;
       }
     }
+    if (name == "ulp") {
+      if (!arguments(e, 1, name))
+        return false;
+      const real_value x = e->v;
+      real_value next;
+      real_ulp(&next, &x, fmt_);
+      finish(start, &e->v, next, false, {&x});
+      return true;
+    }
+    // The IEEE operations fold through the context API, in its direction
+    // and with its flags.
+    using unary_op = real::value (*)(real::context &, const real_format *,
+                                     const real::value &);
     static const struct {
       const char *name;
-      void (*step)(real_value *, const real_value *, const real_format *);
-    } neighbours[] = {{"nextup", real_nextup},
-                      {"nextdown", real_nextdown},
-                      {"ulp", real_ulp}};
-    for (const auto &f : neighbours) {
+      unary_op op;
+    } one_operand[] = {{"sqrt", real::sqrt},
+                       {"logb", real::logb},
+                       {"nextup", real::nextup},
+                       {"nextdown", real::nextdown}};
+    for (const auto &f : one_operand) {
       if (name == f.name) {
         if (!arguments(e, 1, name))
           return false;
-        const real_value x = e->v;
-        real_value next;
-        f.step(&next, &x, fmt_);
-        finish(start, &e->v, next, false, {&x});
+        const real::value x(e->v);
+        api_step(start, &e->v, [&] { return f.op(ctx_, fmt_, x); });
         return true;
       }
-    }
-    if (name == "sqrt") {
-      if (!arguments(e, 1, name))
-        return false;
-      const real_value x = e->v;
-      real_value r;
-      const bool lost = real_sqrt(&r, fmt_, &x);
-      finish(start, &e->v, r, lost, {&x});
-      return true;
-    }
-    if (name == "logb") {
-      if (!arguments(e, 1, name))
-        return false;
-      const real_value x = e->v;
-      real_value r;
-      real_logb(&r, fmt_, &x);
-      finish(start, &e->v, r, false, {&x}, x.cl == rvc_zero);
-      return true;
     }
     if (name == "fma") {
       evaluated args[3];
       if (!arguments(args, 3, name))
         return false;
-      real_value r;
-      const bool lost = real_fma(&r, fmt_, &args[0].v, &args[1].v, &args[2].v);
-      // 0 * Inf is invalid even beside a quiet NaN addend.
-      const real_value &a = args[0].v, &b = args[1].v;
-      const bool zero_times_inf = (a.cl == rvc_zero && real_isinf(&b)) ||
-                                  (real_isinf(&a) && b.cl == rvc_zero);
-      finish(start, &e->v, r, lost, {&args[0].v, &args[1].v, &args[2].v}, false,
-             zero_times_inf);
+      const real::value a(args[0].v), b(args[1].v), c(args[2].v);
+      api_step(start, &e->v, [&] { return real::fma(ctx_, fmt_, a, b, c); });
       return true;
     }
+    using binary_op = real::value (*)(real::context &, const real_format *,
+                                      const real::value &, const real::value &);
     static const struct {
       const char *name;
-      bool (*op)(real_value *, const real_format *, const real_value *,
-                 const real_value *);
-    } two_operands[] = {{"fmod", real_fmod},
-                        {"remainder", real_remainder},
-                        {"nextafter", real_nextafter}};
+      binary_op op;
+    } two_operands[] = {{"fmod", real::fmod},
+                        {"remainder", real::remainder},
+                        {"nextafter", real::nextafter},
+                        {"fmin", real::fmin},
+                        {"fmax", real::fmax},
+                        {"fminimum", real::minimum},
+                        {"fmaximum", real::maximum},
+                        {"fminimum_num", real::minimum_number},
+                        {"fmaximum_num", real::maximum_number}};
     for (const auto &f : two_operands) {
       if (name == f.name) {
         evaluated args[2];
         if (!arguments(args, 2, name))
           return false;
-        real_value r;
-        const bool lost = f.op(&r, fmt_, &args[0].v, &args[1].v);
-        // nextafter's direction is no operand of the arithmetic: stepping
-        // to an infinity overflows whatever it is, unless a NaN.
-        if (f.op == real_nextafter && !real_isnan(&args[1].v))
-          finish(start, &e->v, r, lost, {&args[0].v});
-        else
-          finish(start, &e->v, r, lost, {&args[0].v, &args[1].v});
-        return true;
-      }
-    }
-    static const struct {
-      const char *name;
-      void (*op)(real_value *, const real_format *, const real_value *,
-                 const real_value *);
-    } extrema[] = {{"fmin", real_fmin},
-                   {"fmax", real_fmax},
-                   {"fminimum", real_minimum},
-                   {"fmaximum", real_maximum},
-                   {"fminimum_num", real_minimum_number},
-                   {"fmaximum_num", real_maximum_number}};
-    for (const auto &f : extrema) {
-      if (name == f.name) {
-        evaluated args[2];
-        if (!arguments(args, 2, name))
-          return false;
-        real_value r;
-        f.op(&r, fmt_, &args[0].v, &args[1].v);
-        finish(start, &e->v, r, false, {&args[0].v, &args[1].v});
+        const real::value a(args[0].v), b(args[1].v);
+        api_step(start, &e->v, [&] { return f.op(ctx_, fmt_, a, b); });
         return true;
       }
     }
@@ -1305,10 +1282,10 @@ class folder {
       }
       if (name == "scalbn") {
         // A count past the long range scales past every format's range.
-        const real_value x = args[0].v;
-        real_value r;
-        const bool lost = real_scalbn(&r, fmt_, &x, static_cast<long>(n));
-        finish(start, &e->v, r, lost, {&x});
+        const real::value x(args[0].v);
+        api_step(start, &e->v, [&] {
+          return real::scalbn(ctx_, fmt_, x, static_cast<long>(n));
+        });
         return true;
       }
       return powi(start, &e->v, args[0].v, n, saturated);
@@ -1377,8 +1354,7 @@ class folder {
   bool direction_allows(const std::string &name) {
     if (ctx_.rounding() == real::rounding::ties_to_even)
       return true;
-    for (const char *f :
-         {"sqrt", "fma", "scalbn", "ldexp", "powi", "e", "third", "sqrt2"})
+    for (const char *f : {"ldexp", "powi", "e", "third", "sqrt2"})
       if (name == f)
         return fail_at("'" + name + "' rounds to nearest only: --rounding " +
                        rounding_name(ctx_.rounding()) +

@@ -1,11 +1,12 @@
-"""Cases for the context API's decimal arithmetic, from Python's decimal.
+"""Cases for the context API's decimal operations, from Python's decimal.
 
 Usage: gen_api_dfp_cases.py SEED COUNT WIDTH
 
 Writes COUNT lines for each of the five rounding directions:
-  DIRECTION OP A B RESULT FLAGS
-with A and B finite operands of the format (coefficient and exponent in
-range), OP one of add sub mul div, RESULT as SIGN:COEFFICIENT:EXPONENT,
+  DIRECTION OP A B C RESULT FLAGS
+with A, B and C finite operands of the format (coefficient and exponent in
+range), OP one of add sub mul div fma sqrt quantize (C is fma's addend, and
+0 where unused), RESULT as SIGN:COEFFICIENT:EXPONENT,
 inf:SIGN or nan, and FLAGS the IEEE flags as a bit mask (1 invalid, 2
 division by zero, 4 overflow, 8 underflow, 16 inexact).  Each context is
 built by hand for the width: precision, Emin, Emax, clamp=1, no traps.
@@ -63,6 +64,41 @@ def text_of(x):
     return "%d:%s:%d" % (sign, "".join(map(str, digits)), exponent)
 
 
+def sqrt_in(ctx, a):
+    """The square root of A rounded in CTX's direction.  Python's sqrt rounds
+    to nearest whatever the context says, so the root is taken at 2p + 10
+    digits and, when inexact, nudged by a tenth of its last unit towards the
+    exact root: no boundary of a p-digit rounding lies between the two, and
+    CTX then rounds it once."""
+    wide = decimal.Context(prec=2 * ctx.prec + 10, Emin=-999999, Emax=999999,
+                           traps=[])
+    r = wide.sqrt(a)
+    if not wide.flags[decimal.Inexact] or a.is_signed() or a.is_zero():
+        return ctx.sqrt(a)
+    sign, digits, exponent = r.as_tuple()
+    coefficient = int("".join(map(str, digits))) * 10
+    exact = decimal.Context(prec=999, Emin=-999999, Emax=999999, traps=[])
+    coefficient += -1 if exact.multiply(r, r) > a else 1
+    nudged = decimal.Decimal((0, tuple(int(c) for c in str(coefficient)),
+                              exponent - 1))
+    return ctx.plus(nudged)
+
+
+def operate(ctx, op, a, b, c):
+    if op == "fma":
+        return ctx.fma(a, b, c)
+    if op == "sqrt":
+        return sqrt_in(ctx, a)
+    if op == "quantize":
+        return ctx.quantize(a, b)
+    return getattr(ctx, {"add": "add", "sub": "subtract",
+                         "mul": "multiply", "div": "divide"}[op])(a, b)
+
+
+ARITHMETIC = ("add", "sub", "mul", "div")
+OTHERS = ("fma", "sqrt", "quantize")
+
+
 def main():
     seed, count, width = (int(a) for a in sys.argv[1:4])
     p, emin, emax = WIDTHS[width]
@@ -74,14 +110,29 @@ def main():
         for i in range(count):
             a = operand(rng, p, emin, emax)
             b = operand(rng, p, emin, emax)
+            c = decimal.Decimal(0)
             if i % 8 == 0:
                 b = a.copy_negate() if i % 16 == 0 else a
-            op = ("add", "sub", "mul", "div")[i % 4]
+            op = ARITHMETIC[i % 4] if i % 2 == 0 else OTHERS[(i // 2) % 3]
+            if op == "fma":
+                c = operand(rng, p, emin, emax)
+                if i % 3 == 0:
+                    # An addend that cancels the product's leading digits.
+                    product = decimal.Context(prec=p, rounding=rng.choice(
+                        [decimal.ROUND_DOWN, decimal.ROUND_UP])).multiply(a, b)
+                    if emin - p + 1 <= product.adjusted() - p + 1 <= emax - p + 1:
+                        c = product.copy_negate()
+            elif op == "sqrt":
+                a = a.copy_abs() if i % 5 else a
+            elif op == "quantize":
+                # Exponents near A's, so that most results fit.
+                e = a.as_tuple().exponent + rng.randrange(-3, 4)
+                e = max(emin - p + 1, min(emax - p + 1, e))
+                b = decimal.Decimal((0, (1,), e))
             ctx.clear_flags()
-            r = getattr(ctx, {"add": "add", "sub": "subtract",
-                              "mul": "multiply", "div": "divide"}[op])(a, b)
-            out.append("%s %s %s %s %s %d" % (name, op, a, b, text_of(r),
-                                             flags_of(ctx)))
+            r = operate(ctx, op, a, b, c)
+            out.append("%s %s %s %s %s %s %d" % (name, op, a, b, c, text_of(r),
+                                                flags_of(ctx)))
     sys.stdout.write("\n".join(out) + "\n")
 
 

@@ -94,6 +94,35 @@ real::status decimal_real_round_integral_rounded(real_value *,
                                                  real::rounding, bool) {
   real_unreachable();
 }
+real::status decimal_real_fma_rounded(real_value *, const real_format *,
+                                      const real_value *, const real_value *,
+                                      const real_value *, real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_sqrt_rounded(real_value *, const real_format *,
+                                       const real_value *, real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_remainder_flags(real_value *, const real_format *,
+                                          const real_value *,
+                                          const real_value *, bool) {
+  real_unreachable();
+}
+real::status decimal_real_quantize_rounded(real_value *, const real_format *,
+                                           const real_value *,
+                                           const real_value *,
+                                           real::rounding) {
+  real_unreachable();
+}
+real::status decimal_real_logb_flags(real_value *, const real_format *,
+                                     const real_value *) {
+  real_unreachable();
+}
+real::status decimal_real_scalbn_rounded(real_value *, const real_format *,
+                                         const real_value *, long,
+                                         real::rounding) {
+  real_unreachable();
+}
 bool decimal_real_same_quantum(const real_format *, const real_value *,
                                const real_value *) { real_unreachable(); }
 #define REAL_NO_DECIMAL_CODEC(BITS)                                         \
