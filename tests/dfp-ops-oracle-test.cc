@@ -112,6 +112,14 @@ std::string check_case(const std::string &line) {
       real_logb(&r, fmt, &x);
       status = decimal_real_logb(&t, fmt, &x);
     }
+  } else if (op == "nextup" || op == "nextdown") {
+    in >> a >> want;
+    const real_value x = decode(w, a);
+    if (op == "nextup")
+      real_nextup(&r, &x, fmt);
+    else
+      real_nextdown(&r, &x, fmt);
+    return same_result(w, encode(w, r), want) ? "" : "got " + encode(w, r);
   } else if (op == "rem" || op == "fmod") {
     in >> a >> b >> want >> flags;
     const real_value x = decode(w, a), y = decode(w, b);
@@ -199,7 +207,9 @@ TEST_P(DfpOpsOracle, AgreesWithPythonDecimal) {
                        "minimum",
                        "maximum",
                        "minimum_number",
-                       "maximum_number"};
+                       "maximum_number",
+                       "nextup",
+                       "nextdown"};
   for (const char *op : ops) {
     EXPECT_EQ(checked[op], COUNT) << op;
     EXPECT_EQ(failed[op], 0) << op << " of " << checked[op];

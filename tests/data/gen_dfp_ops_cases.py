@@ -17,6 +17,7 @@ the exceptions raised, "x" inexact, "i" invalid, "z" division by zero, or
   quantize W A B R FLAGS      A with B's exponent
   sameq W A B S               S = 1 when A and B have the same exponent
   logb W A R FLAGS
+  nextup W A *R, nextdown W A *R (R by value)
   scaleb W A N R FLAGS        A * 10^N, N a decimal integer
   min|max|minimum|maximum|minimum_number|maximum_number
                               W A B R FLAGS
@@ -201,6 +202,17 @@ def main():
         a = g.rand_value(w)
         r, f = run(ctx, lambda: ctx.logb(a))
         out.write('logb %d %s %s %s\n' % (w, img(a, w), img(r, w), f))
+    # nextUp and nextDown of finite values and infinities (NaNs give
+    # themselves); compared by value, as the cohort of the neighbour is
+    # each library's choice.
+    for _ in range(count):
+        a = g.rand_value(w)
+        while a.is_nan():
+            a = g.rand_value(w)
+        up, _ = run(ctx, lambda: ctx.next_plus(a))
+        down, _ = run(ctx, lambda: ctx.next_minus(a))
+        out.write('nextup %d %s *%s\n' % (w, img(a, w), img(up, w)))
+        out.write('nextdown %d %s *%s\n' % (w, img(a, w), img(down, w)))
     for _ in range(count):
         a = g.rand_value(w)
         limit = 2 * (emax + p)
