@@ -125,8 +125,10 @@ inline uint64_t eight_digits_value(const char *s) {
 // The digits and exponent of TEXT, value M x 10^K, for text of the form
 // digits [. digits] [(e|E) [sign] digits] and nothing after it, with at
 // most 19 significant digits (zeros past them are counted in K).  False
-// for any other text, which MPFR reads.
-bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
+// for any other text, which MPFR reads; text turned away for a twentieth
+// significant digit leaves in *REST (when not null) where it stopped.
+bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
+                        decimal_text_rest *rest) {
   const char *const end = s + std::strlen(s);
   uint64_t m = 0;
   int digits = 0, k = 0;
@@ -147,6 +149,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
       m = m * 10 + d;
       digits += m != 0;
     } else if (d != 0) {
+      if (rest)
+        *rest = {s, end, false};
       return false;
     } else if (++k > WRITTEN_EXP_BOUND) {
       return false;
@@ -174,6 +178,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
         if (--k < -WRITTEN_EXP_BOUND)
           return false;
       } else if (d != 0) {
+        if (rest)
+          *rest = {s, end, true};
         return false;
       }
     }
@@ -204,10 +210,11 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out) {
 
 }  // namespace
 
-bool real_from_short_decimal(real_value *r, const char *str, int sign) {
+bool real_from_short_decimal(real_value *r, const char *str, int sign,
+                             decimal_text_rest *rest) {
   uint64_t m;
   int k;
-  if (!scan_short_decimal(str, &m, &k))
+  if (!scan_short_decimal(str, &m, &k, rest))
     return false;
 
   // M x 10^K = M x 5^Q x 2^K once the fives of M have cancelled.

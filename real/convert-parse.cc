@@ -10,6 +10,7 @@
 #include "host/dfp.h"
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 namespace {
 
@@ -164,16 +165,16 @@ const char *skip_digits(const char *s, const char *end) {
 }
 
 // The sign of a written decimal exponent too long for a long (more than 18
-// significant digits) in the text S, which ends at END: 1 for a positive
-// one, -1 for a negative one, 0 when the exponent is shorter or absent.
-// MPFR saturates such an exponent and can then wrap it while it accounts
-// for leading fraction zeros, reading .01e-99999999999999999999 as its
-// largest number; no text that fits in memory has enough digits to bring
-// such an exponent back into range.
-int huge_decimal_exponent(const char *s, const char *end) {
-  s = skip_digits(s, end);
-  if (*s == '.')
-    s = skip_digits(s + 1, end);
+// significant digits) in text scanned up to REST: 1 for a positive one, -1
+// for a negative one, 0 when the exponent is shorter or absent.  MPFR
+// saturates such an exponent and can then wrap it while it accounts for
+// leading fraction zeros, reading .01e-99999999999999999999 as its largest
+// number; no text that fits in memory has enough digits to bring such an
+// exponent back into range.
+int huge_decimal_exponent(const decimal_text_rest &rest) {
+  const char *s = skip_digits(rest.at, rest.end);
+  if (!rest.in_fraction && *s == '.')
+    s = skip_digits(s + 1, rest.end);
   if (*s != 'e' && *s != 'E' && *s != '@')
     return 0;
   s++;
@@ -188,6 +189,19 @@ int huge_decimal_exponent(const char *s, const char *end) {
   return n > 18 ? exp_sign : 0;
 }
 
+// The 160 bits of a number MPFR holds at 160 bits in LIMBS (left-aligned,
+// most significant limb last, the bits below the precision zero), with the
+// sticky bit for an inexact reading.
+sig160 significand_of_limbs(const mp_limb_t *limbs, bool inexact) {
+#if GMP_NUMB_BITS == 64
+  return {limbs[0] >> 32 | limbs[1] << 32 | inexact,
+          limbs[1] >> 32 | limbs[2] << 32, limbs[2] >> 32};
+#else
+  return {uint64_t{limbs[1]} << 32 | limbs[0] | inexact,
+          uint64_t{limbs[3]} << 32 | limbs[2], limbs[4]};
+#endif
+}
+
 }  // namespace
 
 int real_from_decimal_text(real_value *r, const char *str, int sign) {
@@ -195,8 +209,13 @@ int real_from_decimal_text(real_value *r, const char *str, int sign) {
     get_zero(r, sign);
     return 0;
   }
+  return real_from_long_decimal_text(r, str, sign,
+                                     {str, str + std::strlen(str), false});
+}
 
-  const int huge = huge_decimal_exponent(str, str + std::strlen(str));
+int real_from_long_decimal_text(real_value *r, const char *str, int sign,
+                                const decimal_text_rest &rest) {
+  const int huge = huge_decimal_exponent(rest);
   if (huge < 0) {
     get_zero(r, sign);
     return -1;
@@ -226,23 +245,23 @@ int real_from_decimal_text(real_value *r, const char *str, int sign) {
     get_inf(r, sign);
     return 1;
   }
-
-  real_from_mpfr(r, m, nullptr, MPFR_RNDZ);
-  if (r->cl != rvc_normal)
-    real_unreachable();
   // The sticky bit records the digits that did not fit in 160 bits.
-  if (inexact)
-    r->sig[0] |= 1;
-  r->sign = sign;
+  store_normal(r, sign, static_cast<int>(mpfr_get_exp(m)),
+               significand_of_limbs(limbs, inexact));
   return 0;
 }
 
 namespace {
 
 // Most text is short: the integer reader serves it, MPFR the rest.
+// Text the short reader turned away for its length goes on from where it
+// stopped.
 int read_decimal(real_value *r, const char *str, int sign) {
-  if (real_from_short_decimal(r, str, sign))
+  decimal_text_rest rest;
+  if (real_from_short_decimal(r, str, sign, &rest))
     return 0;
+  if (rest.at)
+    return real_from_long_decimal_text(r, str, sign, rest);
   return real_from_decimal_text(r, str, sign);
 }
 

@@ -240,7 +240,41 @@ inline bool round_top_word(const real_format *fmt, real_value *r, unsigned np2,
   return true;
 }
 
-// round_significand for NP2 <= BELOW_TOP_WORD, on all 160 bits; out of line, so
+// round_significand for 64 < NP2 < BELOW_TOP_WORD, 33 to 95 bits kept
+// (double, the extended formats, VAX D and G): the guard bit and the last
+// kept bit lie in the middle limb and the lowest one only makes the sticky
+// bit, so the rounding is on that limb, with shifts in place of the 160-bit
+// masks and a carry into the top one.  Out of line, like round_wide.
+template <class Rules>
+__attribute__((noinline)) bool round_middle_limb(const real_format *fmt,
+                                                 real_value *r, unsigned np2,
+                                                 const Rules &k) {
+  const sig160 x = load_sig(r);
+  const unsigned n = np2 - 64;  // lost bits of the middle limb: 1-63
+  const uint64_t lost = (uint64_t{1} << n) - 1;
+  if (((x.l1 & lost) | x.l0) == 0)
+    return true;
+  k.raise(real::status_inexact);
+
+  const bool guard = (x.l1 >> (n - 1)) & 1;
+  const bool lsb = (x.l1 >> n) & 1;
+  const bool sticky = ((x.l1 & (lost >> 1)) | x.l0) != 0;
+  const uint64_t kept = x.l1 & ~lost;
+  const uint64_t mid =
+      kept + (uint64_t{rounds_up(fmt, r->sign, guard, lsb, sticky, k)} << n);
+  const uint64_t top = x.l2 + (mid < kept);
+  if (top >> 32) {
+    // Every bit from NP2 up was set.
+    if (!carry_out_of_top(fmt, r, k))
+      return false;
+    store_significand(r, 0, 0, SIG_TOP_WORD_MSB);
+    return true;
+  }
+  store_significand(r, 0, mid, top);
+  return true;
+}
+
+// round_significand for the other NP2, on all 160 bits; out of line, so
 // that the one-word rounding of the formats of at most 32 bits does not save
 // the registers this one needs.
 template <class Rules>
@@ -275,10 +309,12 @@ __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
 // exponent is not otherwise checked, so a subnormal in its shifted form
 // (exponent emin, top bit clear) rounds here too.
 template <class Rules>
-inline bool round_significand(const real_format *fmt, real_value *r,
-                              unsigned np2, const Rules &k) {
+__attribute__((always_inline)) inline bool round_significand(
+    const real_format *fmt, real_value *r, unsigned np2, const Rules &k) {
   if (np2 > BELOW_TOP_WORD)
     return round_top_word(fmt, r, np2, k);
+  if (np2 > 64 && np2 < BELOW_TOP_WORD)
+    return round_middle_limb(fmt, r, np2, k);
   return round_wide(fmt, r, np2, k);
 }
 

@@ -235,12 +235,28 @@ void real_to_decimal_by_division(char *str, const real_value *r_orig,
 // powers spans.  Returns false, with *R untouched, for any other text and
 // for the rare product whose truncation it cannot decide; true with the
 // record real_from_decimal_text gives otherwise, bit for bit.
-bool real_from_short_decimal(real_value *r, const char *str, int sign);
+// When the short reader turns text away for its twentieth significant
+// digit and REST is not null, it leaves in *REST where it stopped, so that
+// the long reader need not scan those digits again.
+struct decimal_text_rest {
+  // The digit it stopped at (null when it stopped elsewhere), and the end of
+  // the string.
+  const char *at = nullptr;
+  const char *end = nullptr;
+  // AT lies in the fraction, past the point.
+  bool in_fraction = false;
+};
+bool real_from_short_decimal(real_value *r, const char *str, int sign,
+                             decimal_text_rest *rest = nullptr);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a
 // zero), 0 otherwise.
 int real_from_decimal_text(real_value *r, const char *str, int sign);
+// The same for text the short reader has scanned up to REST: it has a
+// nonzero digit, and only the digits from REST.at on are left to look at.
+int real_from_long_decimal_text(real_value *r, const char *str, int sign,
+                                const decimal_text_rest &rest);
 
 // Copies the short fixed TEXT ("+Inf", "-QNaN"...) with its terminator into
 // STR when BUF_SIZE holds both; false, with nothing written, otherwise.

@@ -247,6 +247,14 @@ TEST(RealFromString, ExponentBeyondALongIsOutOfRange) {
       {"12345678.12345678e99999999999999999999", 1, rvc_inf},
       {"1234567890123456789012345678901234567890e-000000000000000000001", 0,
        rvc_normal},
+      // Past the short reader's nineteen digits, which it stopped at in the
+      // integer part or in the fraction: a second point ends the number.
+      {"12345678901234567891.e99999999999999999999", 1, rvc_inf},
+      {"-1.23456789012345678901e-99999999999999999999", -1, rvc_zero},
+      {"1.23456789012345678901.5e99999999999999999999", 0, rvc_normal},
+      {"0.000000000000000000000000123456789012345678901e99999999999999999999",
+       1, rvc_inf},
+      {"123456789012345678901.5.5e-99999999999999999999", 0, rvc_normal},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
