@@ -78,10 +78,9 @@ void lay_out_exact(exact_layout *out, const real_value *r) {
   out->len = static_cast<size_t>(out->first_exp) + 1 - zeros;
 }
 
-size_t put_exact_binary(char *str, size_t buf_size, const real_value *r,
-                        real_text_form form) {
-  exact_layout l;
-  lay_out_exact(&l, r);
+// The exact text of R, laid out as L (consumed).
+size_t put_laid_out_binary(char *str, size_t buf_size, const real_value *r,
+                           exact_layout &l, real_text_form form) {
   if (buf_size <= l.len) {
     // Too long for the buffer: only the length, from digits of any value.
     const std::string any(l.len, '1');
@@ -96,6 +95,13 @@ size_t put_exact_binary(char *str, size_t buf_size, const real_value *r,
   mpz_get_str(&digits[0], 10, l.n.z);
   return put_decimal_number(str, buf_size, r->sign, digits.data(), l.len,
                             l.first_exp, form);
+}
+
+size_t put_exact_binary(char *str, size_t buf_size, const real_value *r,
+                        real_text_form form) {
+  exact_layout l;
+  lay_out_exact(&l, r);
+  return put_laid_out_binary(str, buf_size, r, l, form);
 }
 
 size_t put_exact_decimal_value(char *str, size_t buf_size, const real_value *r,
@@ -162,7 +168,7 @@ size_t real_to_exact_decimal_prefix(char *str, size_t buf_size,
   exact_layout l;
   lay_out_exact(&l, r);
   if (l.len <= max_digits)
-    return put_exact_binary(str, buf_size, r, real_text_scientific);
+    return put_laid_out_binary(str, buf_size, r, l, real_text_scientific);
   if (cut)
     *cut = true;
   const mpfr_range_scope range;
