@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "real/math.h"
 #include "real/real.h"
 #include "real/rounding.h"
 
@@ -110,6 +111,15 @@ real::status decimal_real_logb_flags(real_value *r, const real_format *fmt,
 real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
                                          const real_value *x, long n,
                                          real::rounding d);
+
+// R = F (X), F (X, Y) or F (X, N) by F's arity (real/math.h), correctly
+// rounded to the decimal format FMT in D, with the real::status flags it
+// raises (those of real/math.h, underflow for an inexact result below the
+// smallest normal magnitude).  X and Y are first rounded to FMT.
+real::status decimal_real_math_rounded(real_value *r, const real_format *fmt,
+                                       real::math_function f,
+                                       const real_value *x, const real_value *y,
+                                       long long n, real::rounding d);
 
 // R = the decimal value A rounded to an integral value in D (raising
 // inexact only when EXACT), in decimal128.

@@ -123,6 +123,12 @@ real::status decimal_real_scalbn_rounded(real_value *, const real_format *,
                                          real::rounding) {
   real_unreachable();
 }
+real::status decimal_real_math_rounded(real_value *, const real_format *,
+                                       real::math_function, const real_value *,
+                                       const real_value *, long long,
+                                       real::rounding) {
+  real_unreachable();
+}
 bool decimal_real_same_quantum(const real_format *, const real_value *,
                                const real_value *) { real_unreachable(); }
 #define REAL_NO_DECIMAL_CODEC(BITS)                                         \
