@@ -452,8 +452,8 @@ TEST(Math, OverflowAndUnderflowByDirectionAndFormat) {
       {&vax_f_format, "exp", "-100", rounding::upward, "0", U | X},
       {&vax_f_format, "exp", "-100", rounding::ties_to_even, "0", U | X},
       // spu_single truncates in every direction.
-      {&spu_single_format, "exp", "-1", rounding::ties_to_even,
-       "0x1.78b562p-2", X},
+      {&spu_single_format, "exp", "-1", rounding::ties_to_even, "0x1.78b562p-2",
+       X},
       {&ieee_single_format, "exp", "-1", rounding::ties_to_even,
        "0x1.78b564p-2", X},
       // Beyond the record's range.
