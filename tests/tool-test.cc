@@ -1228,8 +1228,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"show 1e", "real: '1e' is not a number\n"},
       {"show \"nan(12a)\"", "real: '12a' is not a NaN payload\n"},
       {"eval '1 +'", "real: unexpected end at column 4 of '1 +'\n"},
-      {"eval 'sin(1)'",
-       "real: unknown function 'sin' at column 4 of 'sin(1)'\n"},
+      {"eval 'sine(1)'",
+       "real: unknown function 'sine' at column 5 of 'sine(1)'\n"},
       {"eval '(1 < 2) + 1'",
        "real: a comparison result used as a number in a sum at column 10 of "
        "'(1 < 2) + 1'\n"},
