@@ -12,17 +12,17 @@ const CUT_LENGTH = 64;
 // API names them, and how the page's message says them.
 const ROUNDINGS = { away: "to nearest, ties away from zero",
                     zero: "toward zero", up: "upward", down: "downward" };
-// The IEEE flags in the documents' order of importance, with what each
-// means; their titles explain them on hover.
+// The IEEE flags, the most telling first (as the tool picks a status), with
+// what each means; the cards' titles explain them on hover.
 const FLAGS = [
   ["invalid", "invalid operation: the operation has no meaningful result " +
    "(0/0, Inf − Inf, 0 × Inf, a signalling NaN operand, a value the " +
-   "format cannot hold at all), so it gives a NaN"],
+   "format cannot hold at all), so it gives a NaN where the format has one"],
   ["division_by_zero", "division by zero: a finite nonzero value divided " +
    "by zero gives an exact infinity"],
   ["overflow", "overflow: the rounded result is past the largest finite " +
-   "value; it became an infinity or, where the direction leads towards " +
-   "zero, the largest finite value"],
+   "value; it became an infinity (where the format has one) or, where the " +
+   "direction leads towards zero, the largest finite value"],
   ["underflow", "underflow: the result is tiny (below the smallest normal " +
    "value) and had to be rounded"],
   ["inexact", "inexact: the result was rounded, so it differs from the " +
@@ -349,17 +349,18 @@ function extraFacts(row) {
   return facts;
 }
 
-// The names of the flags FLAGS raises, as the page writes them.
-function raisedFlags(flags) {
-  return FLAGS.filter(([name]) => flags && flags[name])
+// The names of the flags that SET (a document's flags object) raises, as
+// the page writes them.
+function raisedFlags(set) {
+  return FLAGS.filter(([name]) => set && set[name])
     .map(([name]) => name.replace(/_/g, " "));
 }
 
-// The five flags, those FLAGS raises lit; each explains itself on hover.
-function flagList(flags) {
+// The five flags, those that SET raises lit; each explains itself on hover.
+function flagList(set) {
   return element("ul", { class: "flags", "aria-label": "IEEE flags" },
     ...FLAGS.map(([name, meaning]) => {
-      const raised = Boolean(flags && flags[name]);
+      const raised = Boolean(set && set[name]);
       return element("li", {
         class: "flag" + (raised ? " raised flag-" + name : ""),
         "data-flag": name, title: (raised ? "raised: " : "not raised: ") +
