@@ -253,15 +253,18 @@ int real_from_long_decimal_text(real_value *r, const char *str, int sign,
 
 namespace {
 
-// Most text is short: the integer reader serves it, MPFR the rest.
-// Text the short reader turned away for its length goes on from where it
-// stopped.
+// Most text is short or of up to 76 digits: the integer readers serve
+// it, MPFR the rest.  Text the short reader turned away for its length goes
+// to the long one, and to MPFR from where the short one stopped.
 int read_decimal(real_value *r, const char *str, int sign) {
   decimal_text_rest rest;
   if (real_from_short_decimal(r, str, sign, &rest))
     return 0;
-  if (rest.at)
+  if (rest.at) {
+    if (real_from_long_decimal(r, sign, rest))
+      return 0;
     return real_from_long_decimal_text(r, str, sign, rest);
+  }
   return real_from_decimal_text(r, str, sign);
 }
 
