@@ -1,23 +1,27 @@
-// Decimal text of 20 to 76 significant digits by integer arithmetic, as the
-// short reader (real/convert-parse-short.cc) does for fewer: the digits as
-// an integer M of up to four 64-bit limbs (10^76 < 2^256), the value
+// Decimal text of 20 or more significant digits by integer arithmetic, as
+// the short reader (real/convert-parse-short.cc) does for fewer: the first
+// 76 digits as an integer M of up to four 64-bit limbs (10^76 < 2^256),
+// the digits past them only as whether one is nonzero (a tail), the value
 // M x 10^K as M x 5^K x 2^K, and X = M x P with P the table's 256-bit
 // truncation of 5^K, scaled to an integer.  The text is left to MPFR
 // whenever X alone cannot give the 160 bits MPFR's truncation gives and the
 // sticky bit its inexact flag gives.
 //
-// Let T be the exact value M x 5^K on the scale of P, and L the position
-// of the lowest of X's top 160 bits.
-// - 0 <= K <= 110: P is exact, T = X, and the sticky bit is whether any bit
-//   of X below L is set.
-// - otherwise P is below the scaled 5^K strictly (for K < 0 that power is
-//   no integer; for K > 110 it is odd and longer than 256 bits), so
-//   X < T < X + M.  When adding M to X leaves its bits from L up as they
-//   are, T has those bits too, and T is above X and so above those bits
-//   alone: the sticky bit is set.  Otherwise (exact binary values written
-//   out in full among them, where T is an integer) the text goes to MPFR.
-//   Below L lie at least 95 bits more than M has, so for text that is not
-//   such a value the test fails about once in 2^95.
+// Let T be the exact value of the text on the scale of P (M x 5^K, plus
+// the tail's share), and L the position of the lowest of X's top 160 bits.
+// - 0 <= K <= 110 and no tail: P is exact, T = X, and the sticky bit is
+//   whether any bit of X below L is set.
+// - otherwise X < T < X + A.  Without a tail, A = M: P is below the scaled
+//   5^K strictly (for K < 0 that power is no integer; for K > 110 it is odd
+//   and longer than 256 bits).  With a tail, T < (M + 1) x (P + 1), so
+//   A = M + P + 1, and T > X since the tail is nonzero.  When adding A to X
+//   leaves its bits from L up as they are, T has those bits too, and T is
+//   above X and so above those bits alone: the sticky bit is set.
+//   Otherwise (exact binary values written out in full among them, where
+//   T is an integer) the text goes to MPFR.  Below L lie at least 95 bits
+//   more than M has, and at least 345 bits with a tail (M then has 76
+//   digits), so for text that is not such a value the test fails about
+//   once in 2^88 or less.
 #include <cstdint>
 #include <cstring>
 
@@ -67,13 +71,15 @@ constexpr uint64_t POWERS_OF_TEN[CHUNK_DIGITS_MAX + 1] = {
     10000000000000000000u};
 
 // The significant digits read so far: M x 10^CHUNK_DIGITS + CHUNK, with
-// DIGITS of them in all (0 while only leading zeros have been seen).
+// DIGITS of them in all, at most 76; TAIL when a digit past those is
+// nonzero.
 struct long_digits {
   uint64_t m[M_LIMBS] = {};
   int limbs = 0;
   uint64_t chunk = 0;
   int chunk_digits = 0;
   int digits = 0;
+  bool tail = false;
 
   void fold() {
     u128 carry = chunk;
@@ -108,30 +114,36 @@ struct long_digits {
 };
 
 // The digits and exponent of text of the form digits [. digits]
-// [(e|E) [sign] digits] ending at END, value M x 10^K, for text the short
-// reader stopped reading at REST; false for any other text, and for a
-// nonzero digit past the 76th significant one.
+// [(e|E) [sign] digits] ending at END, value (M + TAIL) x 10^K with
+// 0 <= TAIL < 1 (TAIL > 0 when D.tail is set), for text the short reader
+// stopped reading at REST; false for any other text.
 class long_scan {
  public:
   explicit long_scan(const decimal_text_rest &rest)
       : s_(rest.at), end_(rest.end) {
     // The zeros between the short reader's 19 digits and REST.at become
-    // digits of M; those of the integer part are in REST.k when it is
-    // positive, since the 19 digits then lie in the integer part.
-    const int zeros = (rest.k > 0 ? rest.k : 0) + rest.fraction_zeros;
+    // digits of M: those just before REST.at (a point among them passed
+    // over), less the 19 digits' own trailing zeros.  The scan stops at
+    // their last nonzero digit.
+    int zeros = 0;
+    for (const char *p = rest.at - 1; *p == '0' || *p == '.'; p--)
+      zeros += *p == '0';
+    for (uint64_t m = rest.m; m % 10 == 0; m /= 10)
+      zeros--;
     k_ = rest.k - zeros;
     d_.m[0] = rest.m;
     d_.limbs = 1;
     d_.digits = 19;
-    if (zeros > LONG_DIGITS_MAX - 19)
-      d_.digits = LONG_DIGITS_MAX + 1;  // the digit at REST.at is too many
-    else
+    // More zeros than M takes are left to MPFR: they would be split
+    // between an integer part and a fraction.
+    too_many_zeros_ = zeros > LONG_DIGITS_MAX - 19;
+    if (!too_many_zeros_)
       for (int i = 0; i < zeros; i++)
         d_.add_digit(0);
   }
 
   bool scan(bool in_fraction, long_digits *d, int *k_out) {
-    if (d_.digits > LONG_DIGITS_MAX)
+    if (too_many_zeros_)
       return false;
     if (!in_fraction) {
       if (!run(false))
@@ -168,8 +180,7 @@ class long_scan {
 
  private:
   // Reads a run of digits, lowering K by one for each digit of a fraction
-  // and raising it by one for each zero of an integer part past the 76th
-  // digit.  The digits are past the leading zeros.
+  // kept in M.  The digits are past the leading zeros.
   bool run(bool fraction) {
     for (;;) {
       while (d_.digits <= LONG_DIGITS_MAX - 8 && eight_digits_at(s_, end_)) {
@@ -178,26 +189,41 @@ class long_scan {
         if (fraction)
           k_ -= 8;
       }
+      if (d_.digits == LONG_DIGITS_MAX)
+        return skip_tail(fraction);
       if (!digit_p(*s_))
         return true;
-      const unsigned digit = static_cast<unsigned>(*s_ - '0');
-      s_++;
-      if (d_.digits < LONG_DIGITS_MAX) {
-        d_.add_digit(digit);
-        if (fraction)
-          k_--;
-      } else if (digit != 0) {
-        return false;
-      } else if (!fraction && ++k_ > WRITTEN_EXP_BOUND) {
-        return false;
-      }
+      d_.add_digit(static_cast<unsigned>(*s_++ - '0'));
+      if (fraction)
+        k_--;
     }
+  }
+
+  // Skips the digits past the 76th, noting whether one is nonzero and
+  // raising K by one for each of an integer part.
+  bool skip_tail(bool fraction) {
+    const char *const start = s_;
+    while (eight_digits_at(s_, end_)) {
+      uint64_t w;
+      std::memcpy(&w, s_, sizeof w);
+      d_.tail |= w != 0x3030303030303030u;
+      s_ += 8;
+    }
+    for (; digit_p(*s_); s_++)
+      d_.tail |= *s_ != '0';
+    if (!fraction) {
+      if (s_ - start > WRITTEN_EXP_BOUND)
+        return false;
+      k_ += static_cast<int>(s_ - start);
+    }
+    return true;
   }
 
   const char *s_;
   const char *end_;
   long_digits d_;
   int k_;
+  bool too_many_zeros_;
 };
 
 // The 64 bits of X from bit POS up (X has a zero limb above those used).
@@ -236,26 +262,43 @@ bool real_from_long_decimal(real_value *r, int sign,
   const int top = x[n + 3] != 0 ? n + 3 : n + 2;
   const int length = 64 * top + 64 - __builtin_clzll(x[top]);
   // L: X has at least 255 bits more than M, so L lies at least 95 bits
-  // above M's top bit and past M's limbs.
+  // above M's top bit, past M's limbs, and with a tail (M of 76 digits,
+  // 250 bits or more) in limb 5 or above.
   const int low = length - SIG_TOTAL_BITS;
   const int low_limb = low / 64;
   const uint64_t low_mask = (uint64_t{1} << (low % 64)) - 1;
 
   bool sticky;
-  if (k >= 0 && k <= POWER_EXACT_MAX) {
+  if (k >= 0 && k <= POWER_EXACT_MAX && !d.tail) {
     uint64_t below = x[low_limb] & low_mask;
     for (int i = 0; i < low_limb; i++)
       below |= x[i];
     sticky = below != 0;
   } else {
-    // Does X + M differ from X from bit L up?  L lies above M's limbs, so
+    // T lies above X and below X + A, A = M or, with a tail, M + P + 1.
+    uint64_t a[M_LIMBS + 1];
+    int a_limbs = n;
+    for (int i = 0; i < n; i++)
+      a[i] = d.m[i];
+    if (d.tail) {
+      // M has its four limbs, and A < 2^257 five.
+      bool carry = true;
+      for (int i = 0; i < 4; i++) {
+        const uint64_t sum = a[i] + pw.p[i] + carry;
+        carry = carry ? sum <= a[i] : sum < a[i];
+        a[i] = sum;
+      }
+      a[4] = carry;
+      a_limbs = 5;
+    }
+    // Does X + A differ from X from bit L up?  L lies above A's limbs, so
     // only a carry out of them can reach it, through limbs of ones.
     bool carry = false;
-    for (int i = 0; i < n; i++) {
-      const uint64_t sum = x[i] + d.m[i] + carry;
+    for (int i = 0; i < a_limbs; i++) {
+      const uint64_t sum = x[i] + a[i] + carry;
       carry = carry ? sum <= x[i] : sum < x[i];
     }
-    for (int i = n; carry && i < low_limb; i++)
+    for (int i = a_limbs; carry && i < low_limb; i++)
       carry = x[i] == ~uint64_t{0};
     if (carry && (x[low_limb] & low_mask) == low_mask)
       return false;

@@ -98,7 +98,7 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
                         decimal_text_rest *rest) {
   const char *const end = s + std::strlen(s);
   uint64_t m = 0;
-  int digits = 0, k = 0, fraction_zeros = 0;
+  int digits = 0, k = 0;
   bool any_digit = false;
   for (;; s++) {
     // Past the leading zeros, eight digits at a time while they fit.
@@ -117,7 +117,7 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
       digits += m != 0;
     } else if (d != 0) {
       if (rest)
-        *rest = {s, end, false, m, k, 0};
+        *rest = {s, end, false, m, k};
       return false;
     } else if (++k > WRITTEN_EXP_BOUND) {
       return false;
@@ -146,11 +146,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
           return false;
       } else if (d != 0) {
         if (rest)
-          *rest = {s, end, true, m, k, fraction_zeros};
+          *rest = {s, end, true, m, k};
         return false;
-      } else if (fraction_zeros <= WRITTEN_EXP_BOUND) {
-        // Counted for the long reader, which takes at most 76 digits.
-        fraction_zeros++;
       }
     }
   }

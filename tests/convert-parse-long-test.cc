@@ -1,7 +1,8 @@
-// The integer reader of long decimal text (20 to 76 significant digits)
-// against the MPFR reader, bit for bit: every text the integer reader
-// accepts must give MPFR's record, and real_from_string must give it for
-// every text, whichever reader serves it.
+// The integer reader of long decimal text (20 significant digits or more:
+// 76 in an integer, the rest as a sticky tail) against the MPFR reader, bit
+// for bit: every text the integer reader accepts must give MPFR's record,
+// and real_from_string must give it for every text, whichever reader
+// serves it.
 #include <gmp.h>
 #include <gtest/gtest.h>
 
@@ -97,9 +98,11 @@ std::string shape_text(std::mt19937_64 &rng, const std::string &digits,
   return text;
 }
 
-// 20 to 80 digits, the first nonzero; runs of nines and zeros now and then.
+// 20 to 80 digits, or for one in eight up to 300, the first nonzero; runs
+// of nines and zeros now and then (a tail of zeros past the 76th digit).
 std::string random_digits(std::mt19937_64 &rng) {
-  const int n = 20 + static_cast<int>(rng() % 61);
+  const int n =
+      20 + static_cast<int>(rng() % 8 == 0 ? rng() % 281 : rng() % 61);
   const unsigned runs = rng() % 4;
   std::string d(1, static_cast<char>('1' + rng() % 9));
   for (int i = 1; i < n; i++) {
@@ -140,8 +143,9 @@ std::string boundary_digits(std::mt19937_64 &rng, int *exp) {
       break;
     }
     case 1: {
-      // odd x 5^J, the digits of odd x 2^-J.
-      const int j = 1 + static_cast<int>(rng() % 100);
+      // odd x 5^J, the digits of odd x 2^-J (past 76 digits for J above
+      // about 100).
+      const int j = 1 + static_cast<int>(rng() % 250);
       mpz_ui_pow_ui(z, 5, static_cast<unsigned long>(j));
       mpz_mul_ui(z, z, (rng() % (1u << 24)) | 1);
       *exp = -j;
@@ -168,11 +172,11 @@ std::string boundary_digits(std::mt19937_64 &rng, int *exp) {
   return d;
 }
 
-// Binary values printed to 20 to 75 significant digits: doubles, 64-bit
-// long doubles and quads at every exponent, close to binary values.
+// Binary values printed to 20 to 130 significant digits: doubles and
+// 64-bit long doubles at every exponent, close to binary values.
 std::string printed_binary(std::mt19937_64 &rng) {
-  char buf[160];
-  const int prec = 19 + static_cast<int>(rng() % 56);
+  char buf[200];
+  const int prec = 19 + static_cast<int>(rng() % 111);
   if (rng() & 1) {
     const long double d =
         std::ldexp(static_cast<long double>(rng() | 1ULL << 63),
@@ -238,7 +242,10 @@ TEST(LongDecimalReader, MatchesMpfrOnRandomAndBoundaryText) {
 
 // Text the long reader must leave to MPFR, and text it must read.
 TEST(LongDecimalReader, AcceptsOnlyItsForms) {
-  const std::string d76(76, '9');
+  std::string d76;
+  while (d76.size() < 76)
+    d76 += "1234567890123";
+  d76.resize(76);
   struct form {
     std::string text;
     bool accepted;
@@ -250,8 +257,11 @@ TEST(LongDecimalReader, AcceptsOnlyItsForms) {
       {d76, true},
       {d76 + "000", true},  // zeros past the 76th digit
       {d76 + ".000", true},
-      {d76 + "9", false},  // a 77th nonzero digit
-      {"1." + d76 + "e10", false},
+      {d76 + "9", true},  // a tail, in the integer part
+      {"1." + d76 + "e10", true},
+      {"1." + d76 + std::string(10000, '0') + "1e-300", true},
+      {d76 + std::string(400, '7'), true},  // K = 400, the table's end
+      {d76 + std::string(401, '7'), false},
       {"100000000000000000001e400", true},  // the ends of the table
       {"1.00000000000000000001e-380", true},
       {"100000000000000000001e401", false},
@@ -263,6 +273,9 @@ TEST(LongDecimalReader, AcceptsOnlyItsForms) {
       {"1.00000000000000000001 ", false},
       {"1.00000000000000000001@5", false},
       {"1.00000000000000000001.5", false},
+      // 19 digits, then more zeros than M takes, then a digit.
+      {"1234567890123456789" + std::string(58, '0') + "1", false},
+      {"1234567890123456789" + std::string(57, '0') + "1", true},
       // 2^-64 written out in full: an exact binary value, which the
       // truncated power of five cannot confirm.
       {"5.42101086242752217003726400434970855712890625e-20", false},
