@@ -1,7 +1,8 @@
 // Reading numbers from text: the words for NaNs and infinity, hexadecimal
-// floating-point text (exact, with a sticky bit) and decimal text (short
-// text by integer arithmetic, convert-parse-short.cc; the rest through
-// MPFR; both truncated to 160 bits, with a sticky bit when inexact).
+// floating-point text (exact, with a sticky bit) and decimal text (by
+// integer arithmetic, convert-parse-short.cc for up to 19 significant
+// digits and convert-parse-long.cc for more; the rest through MPFR; all
+// truncated to 160 bits, with a sticky bit when inexact).
 #include <mpfr.h>
 
 #include <cstdint>
