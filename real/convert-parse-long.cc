@@ -124,9 +124,11 @@ class long_scan {
     // The zeros between the short reader's 19 digits and REST.at become
     // digits of M: those just before REST.at (a point among them passed
     // over), less the 19 digits' own trailing zeros.  The scan stops at
-    // their last nonzero digit.
+    // their last nonzero digit, or once the zeros are too many for M
+    // whatever those trailing zeros are.
     int zeros = 0;
-    for (const char *p = rest.at - 1; *p == '0' || *p == '.'; p--)
+    for (const char *p = rest.at - 1;
+         (*p == '0' || *p == '.') && zeros <= LONG_DIGITS_MAX; p--)
       zeros += *p == '0';
     for (uint64_t m = rest.m; m % 10 == 0; m /= 10)
       zeros--;
@@ -134,8 +136,7 @@ class long_scan {
     d_.m[0] = rest.m;
     d_.limbs = 1;
     d_.digits = 19;
-    // More zeros than M takes are left to MPFR: they would be split
-    // between an integer part and a fraction.
+    // Text with more zeros there than M takes is rare: MPFR reads it.
     too_many_zeros_ = zeros > LONG_DIGITS_MAX - 19;
     if (!too_many_zeros_)
       for (int i = 0; i < zeros; i++)
