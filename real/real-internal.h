@@ -245,9 +245,28 @@ struct decimal_text_rest {
   const char *end = nullptr;
   // AT lies in the fraction, past the point.
   bool in_fraction = false;
+  // The digits before AT are worth M x 10^K, M of 19 significant digits
+  // (the zeros between them and AT are counted in K in an integer part and
+  // not at all in a fraction).
+  uint64_t m = 0;
+  int k = 0;
 };
 bool real_from_short_decimal(real_value *r, const char *str, int sign,
                              decimal_text_rest *rest = nullptr);
+// The reader for text of the same form with 20 significant digits or
+// more, by integer arithmetic as well: it takes the text the short reader
+// turned away for its twentieth significant digit from where REST says it
+// stopped.  Returns false, with *R untouched, for any other text, for
+// exponents outside its table (with the digits past the 76th of an integer
+// part counted in them) and for the rare product whose truncation it
+// cannot decide (binary values written out in full among them); true with
+// the record real_from_decimal_text gives otherwise, bit for bit.
+bool real_from_long_decimal(real_value *r, int sign,
+                            const decimal_text_rest &rest);
+// The same for the whole of STR, which ends at END: the short reader's
+// attempt and then the long one.  For the tests.
+bool real_from_long_decimal(real_value *r, const char *str, int sign,
+                            const char *end);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a
