@@ -17,7 +17,8 @@
 //   there tan(a) > 0 > tan(b), so the enclosure straddles zero, its two ends
 //   round apart, and the loop only goes on: no result comes out of it.
 // - sin and cos turn at irrational points, which can lie inside (a, b).
-//   They are 1-Lipschitz, so F(x) lies within b - a of F(a).
+//   They are 1-Lipschitz, so F(x) lies within b - a of F(a): the corners
+//   widened by b - a hold it.
 // - tgamma and lgamma turn where digamma vanishes (x ~ 1.4616 and once
 //   between consecutive negative integers), which can lie inside (a, b).
 //   digamma is increasing between poles (its derivative sum 1/(x+k)^2 is
@@ -42,152 +43,107 @@ using real::math_function;
 // Past 10^6145 and below half of 10^-6176, with room to spare.
 constexpr long CLAMP_EXP = 21000;
 
-// R = F at X (and Y or N) rounded in RND.
-void call(mpfr_ptr r, math_function f, bool compound_base, mpfr_srcptr x,
-          mpfr_srcptr y, long long n, mpfr_rnd_t rnd) {
+// R = F at X (and Y or N) rounded in RND; MPFR's ternary value.
+int call(mpfr_ptr r, math_function f, bool compound_base, mpfr_srcptr x,
+         mpfr_srcptr y, long long n, mpfr_rnd_t rnd) {
   switch (f) {
     case math_function::exp:
-      mpfr_exp(r, x, rnd);
-      return;
+      return mpfr_exp(r, x, rnd);
     case math_function::exp2:
-      mpfr_exp2(r, x, rnd);
-      return;
+      return mpfr_exp2(r, x, rnd);
     case math_function::exp10:
-      mpfr_exp10(r, x, rnd);
-      return;
+      return mpfr_exp10(r, x, rnd);
     case math_function::expm1:
-      mpfr_expm1(r, x, rnd);
-      return;
+      return mpfr_expm1(r, x, rnd);
     case math_function::exp2m1:
-      mpfr_exp2m1(r, x, rnd);
-      return;
+      return mpfr_exp2m1(r, x, rnd);
     case math_function::exp10m1:
-      mpfr_exp10m1(r, x, rnd);
-      return;
+      return mpfr_exp10m1(r, x, rnd);
     case math_function::log:
-      mpfr_log(r, x, rnd);
-      return;
+      return mpfr_log(r, x, rnd);
     case math_function::log2:
-      mpfr_log2(r, x, rnd);
-      return;
+      return mpfr_log2(r, x, rnd);
     case math_function::log10:
-      mpfr_log10(r, x, rnd);
-      return;
+      return mpfr_log10(r, x, rnd);
     case math_function::log1p:
-      mpfr_log1p(r, x, rnd);
-      return;
+      return mpfr_log1p(r, x, rnd);
     case math_function::log2p1:
-      mpfr_log2p1(r, x, rnd);
-      return;
+      return mpfr_log2p1(r, x, rnd);
     case math_function::log10p1:
-      mpfr_log10p1(r, x, rnd);
-      return;
+      return mpfr_log10p1(r, x, rnd);
     case math_function::sin:
-      mpfr_sin(r, x, rnd);
-      return;
+      return mpfr_sin(r, x, rnd);
     case math_function::cos:
-      mpfr_cos(r, x, rnd);
-      return;
+      return mpfr_cos(r, x, rnd);
     case math_function::tan:
-      mpfr_tan(r, x, rnd);
-      return;
+      return mpfr_tan(r, x, rnd);
     case math_function::sinpi:
-      mpfr_sinpi(r, x, rnd);
-      return;
+      return mpfr_sinpi(r, x, rnd);
     case math_function::cospi:
-      mpfr_cospi(r, x, rnd);
-      return;
+      return mpfr_cospi(r, x, rnd);
     case math_function::tanpi:
-      mpfr_tanpi(r, x, rnd);
-      return;
+      return mpfr_tanpi(r, x, rnd);
     case math_function::asin:
-      mpfr_asin(r, x, rnd);
-      return;
+      return mpfr_asin(r, x, rnd);
     case math_function::acos:
-      mpfr_acos(r, x, rnd);
-      return;
+      return mpfr_acos(r, x, rnd);
     case math_function::atan:
-      mpfr_atan(r, x, rnd);
-      return;
+      return mpfr_atan(r, x, rnd);
     case math_function::atan2:
-      mpfr_atan2(r, x, y, rnd);
-      return;
+      return mpfr_atan2(r, x, y, rnd);
     case math_function::asinpi:
-      mpfr_asinpi(r, x, rnd);
-      return;
+      return mpfr_asinpi(r, x, rnd);
     case math_function::acospi:
-      mpfr_acospi(r, x, rnd);
-      return;
+      return mpfr_acospi(r, x, rnd);
     case math_function::atanpi:
-      mpfr_atanpi(r, x, rnd);
-      return;
+      return mpfr_atanpi(r, x, rnd);
     case math_function::atan2pi:
-      mpfr_atan2pi(r, x, y, rnd);
-      return;
+      return mpfr_atan2pi(r, x, y, rnd);
     case math_function::sinh:
-      mpfr_sinh(r, x, rnd);
-      return;
+      return mpfr_sinh(r, x, rnd);
     case math_function::cosh:
-      mpfr_cosh(r, x, rnd);
-      return;
+      return mpfr_cosh(r, x, rnd);
     case math_function::tanh:
-      mpfr_tanh(r, x, rnd);
-      return;
+      return mpfr_tanh(r, x, rnd);
     case math_function::asinh:
-      mpfr_asinh(r, x, rnd);
-      return;
+      return mpfr_asinh(r, x, rnd);
     case math_function::acosh:
-      mpfr_acosh(r, x, rnd);
-      return;
+      return mpfr_acosh(r, x, rnd);
     case math_function::atanh:
-      mpfr_atanh(r, x, rnd);
-      return;
+      return mpfr_atanh(r, x, rnd);
     case math_function::pow:
-      mpfr_pow(r, x, y, rnd);
-      return;
+      return mpfr_pow(r, x, y, rnd);
     case math_function::pown:
-      mpfr_pow_si(r, x, static_cast<long>(n), rnd);
-      return;
+      return mpfr_pow_si(r, x, static_cast<long>(n), rnd);
     case math_function::powr:
-      mpfr_powr(r, x, y, rnd);
-      return;
+      return mpfr_powr(r, x, y, rnd);
     case math_function::rootn:
-      mpfr_rootn_si(r, x, static_cast<long>(n), rnd);
-      return;
+      return mpfr_rootn_si(r, x, static_cast<long>(n), rnd);
     case math_function::compound:
       if (compound_base)
-        mpfr_pow_si(r, x, static_cast<long>(n), rnd);
-      else
-        mpfr_compound_si(r, x, static_cast<long>(n), rnd);
-      return;
+        return mpfr_pow_si(r, x, static_cast<long>(n), rnd);
+      return mpfr_compound_si(r, x, static_cast<long>(n), rnd);
     case math_function::hypot:
-      mpfr_hypot(r, x, y, rnd);
-      return;
+      return mpfr_hypot(r, x, y, rnd);
     case math_function::cbrt:
-      mpfr_cbrt(r, x, rnd);
-      return;
+      return mpfr_cbrt(r, x, rnd);
     case math_function::rsqrt:
       // The reciprocal square root of -0 is -Inf.
       if (mpfr_zero_p(x)) {
         mpfr_set_inf(r, mpfr_signbit(x) ? -1 : 1);
         mpfr_set_divby0();
-        return;
+        return 0;
       }
-      mpfr_rec_sqrt(r, x, rnd);
-      return;
+      return mpfr_rec_sqrt(r, x, rnd);
     case math_function::erf:
-      mpfr_erf(r, x, rnd);
-      return;
+      return mpfr_erf(r, x, rnd);
     case math_function::erfc:
-      mpfr_erfc(r, x, rnd);
-      return;
+      return mpfr_erfc(r, x, rnd);
     case math_function::tgamma:
-      mpfr_gamma(r, x, rnd);
-      return;
+      return mpfr_gamma(r, x, rnd);
     case math_function::lgamma: {
       int sign = 0;
-      mpfr_lgamma(r, &sign, x, rnd);
-      return;
+      return mpfr_lgamma(r, &sign, x, rnd);
     }
   }
   real_unreachable();
@@ -342,40 +298,47 @@ dfp_enclosure::kind dfp_enclosure::corners(mpfr_prec_t p, mpfr_t lo,
   mpfr_srcptr xs[2] = {x_.lo, x_.hi}, ys[2] = {y_.lo, y_.hi};
   const int nx = x_.is_point() ? 1 : 2;
   const int ny = binary_ && !y_.is_point() ? 2 : 1;
-  scratch t(p);
+  // One evaluation per corner: MPFR rounds correctly, so the rounding up of
+  // an inexact value is the number just above its rounding down.
+  scratch down(p), up(p);
   bool have_lo = false, have_hi = false, nans = false;
   bool poles = false, positive_inf = false, negative_inf = false;
   for (int i = 0; i < nx; i++)
-    for (int j = 0; j < ny; j++)
-      for (mpfr_rnd_t rnd : {MPFR_RNDD, MPFR_RNDU}) {
-        mpfr_clear_flags();
-        call(t.v, f_, compound_base_, xs[i], ys[j], n_, rnd);
-        switch (classify(t.v)) {
+    for (int j = 0; j < ny; j++) {
+      mpfr_clear_flags();
+      const int ternary =
+          call(down.v, f_, compound_base_, xs[i], ys[j], n_, MPFR_RNDD);
+      mpfr_set(up.v, down.v, MPFR_RNDN);
+      if (ternary != 0)
+        mpfr_nextabove(up.v);
+      for (mpfr_ptr t : {down.v, up.v}) {
+        switch (classify(t)) {
           case CORNER_NAN:
             nans = true;
             break;
           case CORNER_POLE:
           case CORNER_INFINITY:
             poles |= mpfr_divby0_p() != 0;
-            (mpfr_signbit(t.v) ? negative_inf : positive_inf) = true;
+            (mpfr_signbit(t) ? negative_inf : positive_inf) = true;
             break;
           case CORNER_NUMBER:
-            if (rnd == MPFR_RNDD) {
+            if (t == down.v) {
               if (have_lo)
-                mpfr_min(lo, lo, t.v, MPFR_RNDD);
+                mpfr_min(lo, lo, t, MPFR_RNDD);
               else
-                mpfr_set(lo, t.v, MPFR_RNDD);
+                mpfr_set(lo, t, MPFR_RNDD);
               have_lo = true;
             } else {
               if (have_hi)
-                mpfr_max(hi, hi, t.v, MPFR_RNDU);
+                mpfr_max(hi, hi, t, MPFR_RNDU);
               else
-                mpfr_set(hi, t.v, MPFR_RNDU);
+                mpfr_set(hi, t, MPFR_RNDU);
               have_hi = true;
             }
             break;
         }
       }
+    }
   const bool numbers = have_lo || have_hi;
   const bool infinities = positive_inf || negative_inf;
   if (nans)
@@ -392,13 +355,11 @@ dfp_enclosure::kind dfp_enclosure::corners(mpfr_prec_t p, mpfr_t lo,
 }
 
 void dfp_enclosure::widen_for_sine(mpfr_prec_t p, mpfr_t lo, mpfr_t hi) {
-  // F(x) within b - a of F(a), whose roundings are at hand.
-  scratch w(p), fa(p);
+  // F(x) lies within b - a of F(a), which the corners enclose.
+  scratch w(p);
   mpfr_sub(w.v, x_.hi, x_.lo, MPFR_RNDU);
-  call(fa.v, f_, false, x_.lo, x_.lo, 0, MPFR_RNDD);
-  mpfr_sub(lo, fa.v, w.v, MPFR_RNDD);
-  call(fa.v, f_, false, x_.lo, x_.lo, 0, MPFR_RNDU);
-  mpfr_add(hi, fa.v, w.v, MPFR_RNDU);
+  mpfr_sub(lo, lo, w.v, MPFR_RNDD);
+  mpfr_add(hi, hi, w.v, MPFR_RNDU);
 }
 
 void dfp_enclosure::widen_for_gamma(mpfr_prec_t p, mpfr_t lo, mpfr_t hi) {
