@@ -4,7 +4,9 @@
 // Python's decimal module as oracle for exp, ln and log10 (rounded to
 // nearest) and for integer powers in every direction (the exact power from
 // fractions, rounded once by Python's correctly rounded division), from
-// tests/data/gen_dfp_math_cases.py (fixed seed).  Results are compared as
+// tests/data/gen_dfp_math_cases.py (fixed seed); and mpmath around the
+// turning points and poles of sin, cos, tan, tgamma and lgamma, from
+// tests/data/gen_dfp_math_turning_cases.py.  Results are compared as
 // sign, coefficient and exponent (the cohort included) and the five flags
 // bit for bit.
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dfp.h"
@@ -251,16 +254,14 @@ TEST(DfpMath, MpfrStateIsRestored) {
   mpfr_set_emax(mpfr_get_emax_max());
 }
 
-std::vector<std::string> oracle_cases(int width) {
+// The lines COMMAND writes into a temporary file.
+std::vector<std::string> lines_of(const std::string &command) {
   char path[] = "/tmp/dfp-math-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0)
     return {};
   close(fd);
-  const std::string cmd = "python3 " REAL_TEST_DATA_DIR
-                          "/gen_dfp_math_cases.py " +
-                          std::to_string(kSeed) + " " + std::to_string(kCount) +
-                          " " + std::to_string(width) + " > " + path;
+  const std::string cmd = command + " > " + path;
   std::vector<std::string> lines;
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream f(path);
@@ -271,14 +272,25 @@ std::vector<std::string> oracle_cases(int width) {
   return lines;
 }
 
-class DfpMathOracle : public ::testing::TestWithParam<int> {};
+math_function function_named(const std::string &name) {
+  const std::pair<const char *, math_function> names[] = {
+      {"exp", math_function::exp},       {"ln", math_function::log},
+      {"log10", math_function::log10},   {"pown", math_function::pown},
+      {"sin", math_function::sin},       {"cos", math_function::cos},
+      {"tan", math_function::tan},       {"tgamma", math_function::tgamma},
+      {"lgamma", math_function::lgamma},
+  };
+  for (const auto &n : names)
+    if (name == n.first)
+      return n.second;
+  ADD_FAILURE() << "no function " << name;
+  return math_function::exp;
+}
 
-TEST_P(DfpMathOracle, AgreesWithPythonDecimal) {
-  const int w = GetParam();
-  const real_format *fmt = format_of(w);
-  const std::vector<std::string> lines = oracle_cases(w);
-  ASSERT_EQ(lines.size(), 8u * kCount)
-      << "gen_dfp_math_cases.py did not run (seed " << kSeed << ")";
+// Lines FUNCTION DIRECTION X N RESULT FLAGS: the number that disagree (the
+// first ten reported with SOURCE).
+int disagreements(int w, const std::vector<std::string> &lines,
+                  const std::string &source) {
   int failures = 0;
   for (const std::string &line : lines) {
     std::istringstream in(line);
@@ -286,17 +298,37 @@ TEST_P(DfpMathOracle, AgreesWithPythonDecimal) {
     long long n = 0;
     real::status want_flags = 0;
     in >> name >> dir >> x >> n >> want >> want_flags;
-    const math_function f = name == "exp"     ? math_function::exp
-                            : name == "ln"    ? math_function::log
-                            : name == "log10" ? math_function::log10
-                                              : math_function::pown;
-    const outcome got =
-        evaluate(fmt, f, x.c_str(), nullptr, n, direction_of(dir));
+    const outcome got = evaluate(format_of(w), function_named(name), x.c_str(),
+                                 nullptr, n, direction_of(dir));
     if ((got.text != want || got.flags != want_flags) && ++failures <= 10)
-      ADD_FAILURE() << "decimal" << w << " (seed " << kSeed << "): " << line
+      ADD_FAILURE() << "decimal" << w << " (" << source << "): " << line
                     << " -> " << got.text << " flags " << got.flags;
   }
-  EXPECT_EQ(failures, 0);
+  return failures;
+}
+
+class DfpMathOracle : public ::testing::TestWithParam<int> {};
+
+TEST_P(DfpMathOracle, AgreesWithPythonDecimal) {
+  const int w = GetParam();
+  const std::vector<std::string> lines =
+      lines_of("python3 " REAL_TEST_DATA_DIR "/gen_dfp_math_cases.py " +
+               std::to_string(kSeed) + " " + std::to_string(kCount) + " " +
+               std::to_string(w));
+  ASSERT_EQ(lines.size(), 8u * kCount)
+      << "gen_dfp_math_cases.py did not run (seed " << kSeed << ")";
+  EXPECT_EQ(disagreements(w, lines, "seed " + std::to_string(kSeed)), 0);
+}
+
+// Around the turning points and poles, where the enclosures are widened
+// (sin, cos, tgamma, lgamma) or may straddle a pole (tan).
+TEST_P(DfpMathOracle, AgreesWithMpmathNearTurningPoints) {
+  const int w = GetParam();
+  const std::vector<std::string> lines = lines_of(
+      "/usr/bin/python3 " REAL_TEST_DATA_DIR "/gen_dfp_math_turning_cases.py " +
+      std::to_string(w));
+  ASSERT_GT(lines.size(), 500u) << "gen_dfp_math_turning_cases.py did not run";
+  EXPECT_EQ(disagreements(w, lines, "turning points"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DfpMathOracle, ::testing::Values(32, 64, 128));
