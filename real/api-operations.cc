@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/dfp.h"
+#include "real/api-kernel.h"
 #include "real/api.h"
 #include "real/ops-limbs.h"
 #include "real/ops.h"
@@ -27,6 +28,8 @@ value finish(context &ctx, const round_control &c, const real_value &r) {
   return value(r);
 }
 
+}  // namespace
+
 // The binary record of an operand: a decimal value's exact digits read
 // back at 160 bits with a sticky bit.
 real_value binary_operand(const real_value &x) {
@@ -42,6 +45,8 @@ real_value binary_operand(const real_value &x) {
   real_from_string(&t, text);
   return t;
 }
+
+namespace {
 
 bool signals(const real_value &x) { return x.cl == rvc_nan && x.signalling; }
 
@@ -362,8 +367,6 @@ relation compare_signalling(context &ctx, const value &a, const value &b) {
 // exact result at 160 bits with a sticky bit and a status, which the one
 // directed rounding brings into the format.
 
-namespace {
-
 // The kernel result WIDE with its status S rounded to FMT in CTX's
 // direction.  A result past the record's range becomes one past every
 // format's, so that the rounding raises overflow or underflow as it does
@@ -382,6 +385,8 @@ value kernel_rounded(context &ctx, const real_format *fmt, real_value wide,
     wide.sign = c.direction == rounding::downward;
   return rounded(ctx, &c, fmt, wide);
 }
+
+namespace {
 
 value decimal_result(context &ctx, const real_value &r, status s) {
   ctx.raise(s);
