@@ -140,6 +140,13 @@ void convert_directed(real_value *r, const real_format *fmt,
 void round_to_integral_directed(real_value *r, round_control *ctl);
 
 // ---------------------------------------------------------------------------
+// FMT's codec in LAYOUT (images.cc): R as encode_NAME takes it.
+void real_encode_in_layout(const real_format *fmt, long *buf,
+                           const real_value *r, real_image_layout layout);
+void real_decode_in_layout(const real_format *fmt, real_value *r,
+                           const long *buf, real_image_layout layout);
+
+// ---------------------------------------------------------------------------
 // Codecs.  encode_NAME writes the image of *R, which round_for_format has
 // brought into FMT (a subnormal in its shifted form), into BUF, 32 bits in
 // each of fmt->image_words elements; decode_NAME reads such an image into a
