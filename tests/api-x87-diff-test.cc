@@ -29,8 +29,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "real/api.h"
 #include "test-util.h"
@@ -41,6 +44,7 @@ namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
 
+// Cases per operation and direction.
 constexpr int kCases = test_util::kSanitized ? 20000 : 1000000;
 constexpr uint64_t kSeed = 0x7838372d64696666ull;
 
@@ -250,16 +254,27 @@ const fixed_case kFixed64[] = {
     {op::multiply, {0x8000000000000001, 0x0001}, {0x8000000000000000, 0x3ffe}},
 };
 
+// BODY (a direction) run for the four directions at once, one thread each:
+// the x87 control word and the floating-point environment are per thread.
+template <typename Body>
+void in_every_direction(Body body) {
+  std::vector<std::thread> threads;
+  for (const direction &dir : kDirections)
+    threads.emplace_back(body, std::cref(dir));
+  for (std::thread &t : threads)
+    t.join();
+}
+
 // One format against the unit under precision control PC.
 void x87_arithmetic_matches(const real_format *fmt, unsigned short pc,
                             int sig_bits) {
   const fixed_case *fixed = sig_bits == 53 ? kFixed53 : kFixed64;
   constexpr int kFixed = sizeof kFixed53 / sizeof kFixed53[0];
-  for (const direction &dir : kDirections) {
+  in_every_direction([=](const direction &dir) {
     std::mt19937_64 gen(kSeed);
     real::context ctx = new_context(dir.api);
     int failures = 0;
-    for (int i = -kFixed; i < kCases; i++) {
+    for (int i = -kFixed; i < kCases * static_cast<int>(op::count); i++) {
       op o = static_cast<op>((i + kFixed) % static_cast<int>(op::count));
       bits80 ab = random_x87(gen, sig_bits), bb = random_x87(gen, sig_bits);
       if (i < 0) {
@@ -339,7 +354,7 @@ void x87_arithmetic_matches(const real_format *fmt, unsigned short pc,
                     << hex80(host) << " flags " << want_flags << ", real "
                     << hex80(got) << " flags " << got_flags;
     }
-  }
+  });
 }
 
 TEST(ApiX87Diff, Extended64BitArithmetic) {
@@ -356,7 +371,7 @@ TEST(ApiX87Diff, Extended53BitArithmetic) {
 // overflow and underflow at binary64's range), for both formats.
 void x87_conversions_match(const real_format *fmt, unsigned short pc,
                            int sig_bits) {
-  for (const direction &dir : kDirections) {
+  in_every_direction([=](const direction &dir) {
     std::mt19937_64 gen(kSeed + 1);
     real::context ctx = new_context(dir.api);
     int failures = 0;
@@ -429,7 +444,7 @@ void x87_conversions_match(const real_format *fmt, unsigned short pc,
              hex80(got_wide), ctx.flags());
       }
     }
-  }
+  });
 }
 
 TEST(ApiX87Diff, Extended64BitConversions) {
