@@ -318,43 +318,61 @@ real_image_layout real_global_image_layout() {
   return {word_order_option(), global_options.x_flag_decimal_dpd != 0};
 }
 
-// The binary codecs read the word order from the options: an image in the
-// other order is the same number with its words laid out again.  The
-// decimal codecs take both settings as parameters.
+namespace {
+
+// The codecs of multi-word binary images with the word order passed in,
+// found by the descriptor's encoder.  The other binary codecs write one
+// word or a fixed order (Motorola, the internal image).
+struct ordered_codec {
+  void (*encode)(const real_format *, long *, const real_value *);
+  void (*encode_in_order)(const real_format *, long *, const real_value *,
+                          bool);
+  void (*decode_in_order)(const real_format *, real_value *, const long *,
+                          bool);
+};
+
+#define REAL_ORDERED_CODEC(NAME) \
+  { encode_##NAME, encode_##NAME##_in_order, decode_##NAME##_in_order }
+constexpr ordered_codec kOrderedCodecs[] = {
+    REAL_ORDERED_CODEC(ieee_double),
+    REAL_ORDERED_CODEC(ieee_quad),
+    REAL_ORDERED_CODEC(ieee_extended_intel_96),
+    REAL_ORDERED_CODEC(ieee_extended_intel_128),
+    REAL_ORDERED_CODEC(ibm_extended),
+    REAL_ORDERED_CODEC(vax_d),
+    REAL_ORDERED_CODEC(vax_g),
+};
+#undef REAL_ORDERED_CODEC
+
+const ordered_codec *ordered_codec_of(const real_format *fmt) {
+  for (const ordered_codec &c : kOrderedCodecs)
+    if (c.encode == fmt->encode)
+      return &c;
+  return nullptr;
+}
+
+}  // namespace
+
 void real_encode_in_layout(const real_format *fmt, long *buf,
                            const real_value *r, real_image_layout layout) {
   if (fmt->b == 10) {
     decimal_encode_image(fmt, buf, r, layout.msw_first, layout.dpd);
-    return;
-  }
-  const bool global_order = word_order_option();
-  if (layout.msw_first == global_order || fmt->image_words == 1) {
+  } else if (const ordered_codec *c = ordered_codec_of(fmt)) {
+    c->encode_in_order(fmt, buf, r, layout.msw_first);
+  } else {
     fmt->encode(fmt, buf, r);
-    return;
   }
-  long global_image[REAL_MAX_IMAGE_WORDS];
-  uint32_t number[REAL_MAX_IMAGE_WORDS];
-  fmt->encode(fmt, global_image, r);
-  real_image_to_number_in_order(fmt, global_image, number, global_order);
-  real_image_from_number_in_order(fmt, number, buf, layout.msw_first);
 }
 
 void real_decode_in_layout(const real_format *fmt, real_value *r,
                            const long *buf, real_image_layout layout) {
   if (fmt->b == 10) {
     decimal_decode_image(fmt, r, buf, layout.msw_first, layout.dpd);
-    return;
-  }
-  const bool global_order = word_order_option();
-  if (layout.msw_first == global_order || fmt->image_words == 1) {
+  } else if (const ordered_codec *c = ordered_codec_of(fmt)) {
+    c->decode_in_order(fmt, r, buf, layout.msw_first);
+  } else {
     fmt->decode(fmt, r, buf);
-    return;
   }
-  long global_image[REAL_MAX_IMAGE_WORDS];
-  uint32_t number[REAL_MAX_IMAGE_WORDS];
-  real_image_to_number_in_order(fmt, buf, number, layout.msw_first);
-  real_image_from_number_in_order(fmt, number, global_image, global_order);
-  fmt->decode(fmt, r, global_image);
 }
 
 int real_image_fields(const real_format *fmt, const long *buf,

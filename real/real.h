@@ -330,11 +330,11 @@ struct real_image_layout {
 // The layout global_options gives now (the word-order option and
 // x_flag_decimal_dpd), which the codecs of the descriptors follow.
 real_image_layout real_global_image_layout();
-// FMT's codecs in LAYOUT, whatever global_options says: the image
-// real_to_target_fmt writes (R_ORIG rounded to FMT first) and the value
-// real_from_target_fmt reads.  Neither reads nor writes the decimal
-// encoding of global_options; the word order of a binary image is read
-// from it and laid out again when LAYOUT differs.
+// FMT's codecs in LAYOUT, whatever global_options says (neither reads nor
+// writes it): the image real_to_target_fmt writes (R_ORIG rounded to FMT
+// first) and the value real_from_target_fmt reads.  The catalogue's codecs
+// take the layout as a parameter; a descriptor with a codec of its own
+// keeps that codec's layout.
 void real_to_target_in_layout(long *buf, const real_value *r_orig,
                               const real_format *fmt, real_image_layout layout);
 void real_from_target_in_layout(real_value *r, const long *buf,

@@ -5,7 +5,7 @@
 //
 // The caches live for the whole process, so each round is a new process: the
 // test program runs itself again with REAL_THREAD_STRESS_ROLE set.  The
-// parent never calls the library; the expected results come from a child
+// parent does not compute them; the expected results come from a child
 // that works alone, and every later child starts its threads together on a
 // cold cache and prints what each thread computed.  Built with
 // ThreadSanitizer (the tsan preset) the same rounds check the memory
@@ -314,9 +314,10 @@ TEST(ThreadStress, ColdCachesGiveEveryThreadTheSingleThreadedResults) {
 }
 
 // Two threads write and read images at once through contexts of opposite
-// layouts (word order and decimal encoding); each must see its own layout
-// throughout, and neither may touch the process's options (the
-// ThreadSanitizer build checks that nothing is shared).
+// layouts (word order and decimal encoding) while a third flips the
+// process's word order and decimal encoding: each must see its own layout
+// throughout, so neither may read those options (under ThreadSanitizer such
+// a read is a reported race; elsewhere it shows as a wrong image).
 TEST(ThreadStress, ContextsOfTwoLayoutsAtOnce) {
   struct Case {
     const real_format *fmt;
@@ -350,13 +351,22 @@ TEST(ThreadStress, ContextsOfTwoLayoutsAtOnce) {
                                             images_in(contexts[1])};
   for (int i = 0; i < N; i++)
     ASSERT_NE(want[0][i], want[1][i]) << cases[i].fmt->name;
-  std::atomic<int> started{0};
+  std::atomic<int> started{0}, done{0};
   std::string failure[2];
+  const int saved_flags = global_options.x_target_flags;
+  const int saved_dpd = global_options.x_flag_decimal_dpd;
+  std::thread flipper([&] {
+    started++;
+    for (int k = 0; done.load() < 2; k++) {
+      set_word_order_option(k % 2);
+      global_options.x_flag_decimal_dpd = (k / 2) % 2;
+    }
+  });
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; t++) {
     threads.emplace_back([&, t] {
       started++;
-      while (started.load() < 2) {
+      while (started.load() < 3) {
       }
       for (int k = 0; k < ITERATIONS && failure[t].empty(); k++) {
         const std::vector<std::string> got = images_in(contexts[t]);
@@ -365,10 +375,14 @@ TEST(ThreadStress, ContextsOfTwoLayoutsAtOnce) {
             failure[t] = std::string(cases[i].fmt->name) + ": " + got[i] +
                          ", want " + want[t][i];
       }
+      done++;
     });
   }
   for (std::thread &t : threads)
     t.join();
+  flipper.join();
+  global_options.x_target_flags = saved_flags;
+  global_options.x_flag_decimal_dpd = saved_dpd;
   EXPECT_EQ(failure[0], "");
   EXPECT_EQ(failure[1], "");
 }
