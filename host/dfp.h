@@ -159,5 +159,13 @@ void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal64(const real_format *fmt, real_value *r, const long *buf);
 void encode_decimal128(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal128(const real_format *fmt, real_value *r, const long *buf);
+// The codecs above for the decimal format FMT with the word order and the
+// encoding given in place of global_options': the most significant word
+// first when MSW_FIRST, densely packed decimal when DPD (binary integer
+// decimal otherwise).  R is as the codecs take it.
+void decimal_encode_image(const real_format *fmt, long *buf,
+                          const real_value *r, bool msw_first, bool dpd);
+void decimal_decode_image(const real_format *fmt, real_value *r,
+                          const long *buf, bool msw_first, bool dpd);
 
 #endif
