@@ -174,7 +174,7 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
       // The folder's own refusal of a direction it cannot round in.
       {"GET",
        "/api/eval",
-       {{"expr", "sqrt2 * 3"}, {"rounding", "zero"}},
+       {{"expr", "ldexp(3, 2)"}, {"format", "decimal64"}, {"rounding", "zero"}},
        400,
        "rounds to nearest only"},
   };

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/json-schema.h"
@@ -1457,7 +1458,24 @@ TEST(Rounding, EveryStepInTheDirection) {
   EXPECT_EQ(doc_of({"show", "--rounding", "up", "--format", "float",
                     "0.1"})["values"][0]["rows"][0]["image"],
             "3dcccccd");
-  EXPECT_NE(error_of({"eval", "--rounding", "up", "powi(3, 40)"})
+  // The folder's own nearest-even steps round once in the direction too:
+  // powi as pown, binary ldexp as scalbn, the constants from their exact
+  // values; ldexp of a decimal value refuses.
+  for (const auto &[dir, expr, image] :
+       std::vector<std::tuple<const char *, const char *, const char *>>{
+           {"up", "powi(3, 40)", "43e517168a4523fe"},
+           {"down", "powi(3, 40)", "43e517168a4523fd"},
+           {"up", "e", "4005bf0a8b14576a"},
+           {"down", "sqrt2", "3ff6a09e667f3bcc"},
+           {"up", "third", "3fd5555555555556"},
+           {"down", "ldexp(3, -1075)", "0000000000000001"},
+           {"up", "ldexp(3, -1075)", "0000000000000002"}}) {
+    const document doc =
+        doc_of({"eval", "--rounding", dir, "--format", "double", "--", expr});
+    EXPECT_EQ(doc["results"][0]["row"]["image"], image) << dir << " " << expr;
+  }
+  EXPECT_NE(error_of({"eval", "--rounding", "up", "--format", "decimal64",
+                      "ldexp(1, 3)"})
                 .find("rounds to nearest only"),
             std::string::npos);
   EXPECT_FALSE(error_of({"eval", "--rounding", "sideways", "1"}).empty());

@@ -1287,11 +1287,22 @@ class folder {
       if (!arguments(args, 2, name) ||
           !integer_argument(args[1].v, name, &n, &saturated))
         return false;
-      if (name == "ldexp") {
+      // Under another direction than ties to even, ldexp of a binary value
+      // is scalbn and powi is pown: both round once in the context's
+      // direction.
+      const bool directed = ctx_.rounding() != real::rounding::ties_to_even;
+      if (directed && name == "powi") {
+        if (saturated)
+          return fail_at("the exponent of 'powi' is too large");
+        const real::value x(args[0].v);
+        api_step(start, &e->v, [&] { return real::pown(ctx_, fmt_, x, n); });
+        return true;
+      }
+      if (name == "ldexp" && !directed) {
         ldexp(start, &e->v, args[0].v, n);
         return true;
       }
-      if (name == "scalbn") {
+      if (name == "scalbn" || name == "ldexp") {
         // A count past the long range scales past every format's range.
         const real::value x(args[0].v);
         api_step(start, &e->v, [&] {
@@ -1383,6 +1394,8 @@ class folder {
   }
 
   bool constant(size_t start, const std::string &name, evaluated *e) {
+    if (ctx_.rounding() != real::rounding::ties_to_even)
+      return directed_constant(start, name, e);
     const real_value *(*get)(void) = nullptr;
     if (name == "e")
       get = dconst_e_ptr;
@@ -1397,17 +1410,46 @@ class folder {
     return true;
   }
 
-  // Whether NAME may fold under the context's direction: the functions
-  // that round through the nearest-even entry points may not under
-  // another.
+  // e, 1/3 and the square root of 2 rounded once in a direction other
+  // than ties to even (the cached constants are nearest-even roundings of
+  // 160 bits, which a directed rounding must not start from).
+  bool directed_constant(size_t start, const std::string &name, evaluated *e) {
+    context_integer one(ctx_, fmt_, 1);
+    if (name == "e")
+      api_step(start, &e->v, [&] { return real::exp(ctx_, fmt_, one.v); });
+    else if (name == "third")
+      api_step(start, &e->v, [&] {
+        return real::divide(ctx_, fmt_, one.v,
+                            context_integer(ctx_, fmt_, 3).v);
+      });
+    else if (name == "sqrt2")
+      api_step(start, &e->v, [&] {
+        return real::sqrt(ctx_, fmt_, context_integer(ctx_, fmt_, 2).v);
+      });
+    else
+      return false;
+    return true;
+  }
+
+  // A small integer as a value of the format (exact there).
+  struct context_integer {
+    context_integer(real::context &ctx, const real_format *fmt, int n)
+        : v(real::from_int64(ctx, fmt, n)) {}
+    real::value v;
+  };
+
+  // Whether NAME may fold under the context's direction: ldexp of a
+  // decimal value (a power of two is no decimal scaling) rounds through
+  // the nearest-even entry points only.
   bool direction_allows(const std::string &name) {
-    if (ctx_.rounding() == real::rounding::ties_to_even)
+    if (ctx_.rounding() == real::rounding::ties_to_even || fmt_->b == 2)
       return true;
-    for (const char *f : {"ldexp", "powi", "e", "third", "sqrt2"})
-      if (name == f)
-        return fail_at("'" + name + "' rounds to nearest only: --rounding " +
-                       rounding_name(ctx_.rounding()) +
-                       " is not supported for it");
+    if (name == "ldexp")
+      return fail_at(
+          "'ldexp' of a decimal value rounds to nearest only: "
+          "--rounding " +
+          std::string(rounding_name(ctx_.rounding())) +
+          " is not supported for it (scalbn scales by 10)");
     return true;
   }
 
