@@ -35,7 +35,8 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
 // functions' rounding: ties to even (towards zero in a format that
 // truncates) and no flags; it compiles to the code those functions always
 // had.  directed_rules rounds in the direction of a round_control and
-// raises the IEEE flags into it.  A format with round_towards_zero
+// raises the IEEE flags into it; even_rules is directed_rules for ties to
+// even.  A format with round_towards_zero
 // (spu_single) truncates under both, since its hardware does.
 struct nearest_rules {
   static constexpr bool directed = false;
@@ -48,18 +49,26 @@ struct nearest_rules {
   bool tiny_before_rounding() const { return false; }
 };
 
-struct directed_rules {
+template <bool TiesToEven>
+struct directed_rules_in {
   static constexpr bool directed = true;
-  round_control *ctl;
+  real::rounding requested;
+  real::tininess tininess;
+  // The flags raised, handed to the caller at the end: in a register while
+  // the rounding stays inline.
+  mutable real::status flags = 0;
 
   real::rounding direction(const real_format *fmt) const {
     return fmt->round_towards_zero ? real::rounding::toward_zero
-                                   : ctl->direction;
+           : TiesToEven            ? real::rounding::ties_to_even
+                                   : requested;
   }
   // Whether the kept bits go up by one unit: GUARD is the first lost bit,
   // STICKY whether any lost bit below it is set, LSB the last kept bit.
   bool increment(const real_format *fmt, int sign, bool guard, bool lsb,
                  bool sticky) const {
+    if (TiesToEven)
+      return !fmt->round_towards_zero & guard & (lsb | sticky);
     switch (direction(fmt)) {
       case real::rounding::ties_to_even:
         return guard & (lsb | sticky);
@@ -74,7 +83,7 @@ struct directed_rules {
     }
     real_unreachable();
   }
-  void raise(unsigned flags) const { ctl->flags |= flags; }
+  void raise(unsigned f) const { flags |= f; }
   // Whether the direction leads from a value of sign SIGN towards zero, so
   // that an overflow stops at the largest finite value.
   bool toward_zero_from(const real_format *fmt, int sign) const {
@@ -84,9 +93,14 @@ struct directed_rules {
            (d == real::rounding::downward && !sign);
   }
   bool tiny_before_rounding() const {
-    return ctl->tininess == real::tininess::before_rounding;
+    return tininess == real::tininess::before_rounding;
   }
 };
+
+// The rounding in any direction, and the same with the direction fixed to
+// ties to even (the context's default, which then pays for no dispatch).
+using directed_rules = directed_rules_in<false>;
+using even_rules = directed_rules_in<true>;
 
 // What FMT makes of a value past its largest finite one or of an infinity,
 // by its overflow kind alone.
@@ -443,6 +457,48 @@ template <class Rules>
 void round_other_for_format(const real_format *fmt, real_value *r,
                             const Rules &k);
 
+// The precisions that round_one_word serves: every format whose kept bits
+// and guard bit lie in the significand's top 64 bits.
+constexpr int ONE_WORD_PRECISION = 63;
+
+// Rounds the binary normal value R, of a format of at most
+// ONE_WORD_PRECISION bits without special rules, when its exponent lies in
+// the format's normal range, and says whether it did; other exponents (an
+// overflow, a tiny value) are left to round_normal_for_format.  The kept
+// bits and the guard bit lie in the significand's top 64 bits, and the
+// bits below them only make the sticky bit, so the rounding is on that one
+// word with shifts: no masks from the table, no dispatch on the precision.
+template <class Rules>
+__attribute__((always_inline)) inline bool round_one_word(
+    const real_format *fmt, real_value *r, const Rules &k) {
+  const int exp = exponent_of(r);
+  if (exp < fmt->emin || exp > fmt->emax)
+    return false;
+  const sig160 x = load_sig(r);
+  const uint64_t word = x.l2 << 32 | x.l1 >> 32;
+  const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
+  const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
+  const uint64_t lost = (uint64_t{1} << n) - 1;
+  if (((word & lost) | below) == 0)
+    return true;
+  k.raise(real::status_inexact);
+
+  const bool guard = (word >> (n - 1)) & 1;
+  const bool lsb = (word >> n) & 1;
+  const bool sticky = ((word & (lost >> 1)) | below) != 0;
+  const uint64_t kept = word & ~lost;
+  uint64_t rounded =
+      kept + (uint64_t{rounds_up(fmt, r->sign, guard, lsb, sticky, k)} << n);
+  if (__builtin_expect(rounded < kept, 0)) {
+    // Every kept bit was set: 0.1000... one binade up.
+    if (!carry_out_of_top(fmt, r, k))
+      return true;
+    rounded = uint64_t{1} << 63;
+  }
+  store_significand(r, 0, rounded << 32, rounded >> 32);
+  return true;
+}
+
 // round_for_format, with the test for binary normal values that need no
 // rounding inline in the callers.
 template <class Rules>
@@ -450,6 +506,12 @@ __attribute__((always_inline)) inline void round_value(const real_format *fmt,
                                                        real_value *r,
                                                        const Rules &k) {
   if (r->cl == rvc_normal && !r->decimal) {
+    if (fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt)) {
+      if (__builtin_expect(round_one_word(fmt, r, k), 1))
+        return;
+      round_normal_for_format(fmt, r, k);
+      return;
+    }
     if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
       round_normal_for_format(fmt, r, k);
     return;
@@ -520,20 +582,9 @@ void round_other_for_format(const real_format *fmt, real_value *r,
   }
 }
 
-}  // namespace
-
-void round_for_format(const real_format *fmt, real_value *r) {
-  round_value(fmt, r, nearest_rules{});
-}
-
-__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
-                                                        real_value *r,
-                                                        round_control *ctl) {
-  round_value(fmt, r, directed_rules{ctl});
-}
-
-void round_to_integral_directed(real_value *r, round_control *ctl) {
-  const directed_rules k{ctl};
+// R, a normal binary value, rounded to an integer by K.
+template <class Rules>
+void round_integral(real_value *r, const Rules &k) {
   const int e = exponent_of(r);
   if (e >= SIG_TOTAL_BITS)
     return;
@@ -550,6 +601,26 @@ void round_to_integral_directed(real_value *r, round_control *ctl) {
     store_normal(r, r->sign, 1, {0, 0, SIG_TOP_WORD_MSB});
   else
     get_zero(r, r->sign);
+}
+
+}  // namespace
+
+void round_for_format(const real_format *fmt, real_value *r) {
+  round_value(fmt, r, nearest_rules{});
+}
+
+__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
+                                                        real_value *r,
+                                                        round_control *ctl) {
+  const directed_rules k{ctl->direction, ctl->tininess};
+  round_value(fmt, r, k);
+  ctl->flags |= k.flags;
+}
+
+void round_to_integral_directed(real_value *r, round_control *ctl) {
+  const directed_rules k{ctl->direction, ctl->tininess};
+  round_integral(r, k);
+  ctl->flags |= k.flags;
 }
 
 namespace {
@@ -586,11 +657,24 @@ void real_convert_fmt(real_value *r, const real_format *fmt,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
-__attribute__((flatten)) void convert_directed(real_value *r,
-                                               const real_format *fmt,
-                                               const real_value *a,
-                                               round_control *ctl) {
-  convert_to(r, fmt, a, directed_rules{ctl});
+__attribute__((flatten)) real::status convert_rounded(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a,
+                                                      real::rounding direction,
+                                                      real::tininess tininess) {
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    convert_to(r, fmt, a, k);
+    return k.flags;
+  }
+  const directed_rules k{direction, tininess};
+  convert_to(r, fmt, a, k);
+  return k.flags;
+}
+
+void convert_directed(real_value *r, const real_format *fmt,
+                      const real_value *a, round_control *ctl) {
+  ctl->flags |= convert_rounded(r, fmt, a, ctl->direction, ctl->tininess);
 }
 
 void real_convert_saturating(real_value *r, const real_format *fmt,

@@ -134,6 +134,10 @@ void round_for_format_directed(const real_format *fmt, real_value *r,
 // subnormal shift undone).  R may be A.
 void convert_directed(real_value *r, const real_format *fmt,
                       const real_value *a, round_control *ctl);
+// The same with the request in registers and the flags raised returned.
+real::status convert_rounded(real_value *r, const real_format *fmt,
+                             const real_value *a, real::rounding direction,
+                             real::tininess tininess);
 
 // The normal binary value R rounded to an integer in CTL's direction, in
 // place; inexact when that changed it.
