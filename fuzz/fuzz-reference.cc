@@ -185,6 +185,14 @@ void compare_rounding(fuzz::bytes &in, const real_value &a) {
   require_same(fmt->name, a, a, f, r, 0, 0);
   ref::real_convert(&r, fmt, &a);
   require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
+  // The context API's rounding in ties to even gives the same record but
+  // for quieting a signalling NaN, and in a format that truncates, where an
+  // overflow stops at the largest finite value.
+  if ((a.cl == rvc_nan && a.signalling) || fmt->round_towards_zero)
+    return;
+  convert_rounded(&f, fmt, &a, real::rounding::ties_to_even,
+                  real::tininess::after_rounding);
+  require_same(fmt->name, a, a, f, r, 0, 0);
 }
 
 // Decimal text from the input: up to 24 digits with a point somewhere,
