@@ -227,9 +227,9 @@ __attribute__((always_inline)) inline value sum(context &ctx,
                                                 const real_value &a,
                                                 const real_value &b,
                                                 bool subtract) {
-  round_control c = control_of(ctx);
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
+  status flags = 0;
   const int dexp = exponent_of(&a) - exponent_of(&b);
   if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
                            dexp > -SIG_TOTAL_BITS,
@@ -237,11 +237,13 @@ __attribute__((always_inline)) inline value sum(context &ctx,
     do_add(r, &a, &b, subtract);
     // An exact cancellation is -0 only when rounding downward.
     if (__builtin_expect(r->cl == rvc_zero, 0))
-      r->sign = c.direction == rounding::downward;
+      r->sign = ctx.rounding() == rounding::downward;
   } else {
+    round_control c = control_of(ctx);
     *r = add_values(&c, a, b, subtract);
+    flags = c.flags;
   }
-  ctx.raise(c.flags |
+  ctx.raise(flags |
             convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
   return v;
 }
@@ -274,10 +276,10 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
   if (fmt->b == 10)
     return decimal_operation(ctx, fmt, MULT_EXPR, a, b);
-  round_control c = control_of(ctx);
   const real_value &x = a.record(), &y = b.record();
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
+  status flags = 0;
   if (__builtin_expect(both_binary_normal(x, y), 1)) {
     // Significands of at most 80 bits each have an exact 160-bit product,
     // which the kernel computes fastest.
@@ -286,9 +288,11 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
     else
       *r = multiply_normals(x, y);
   } else {
+    round_control c = control_of(ctx);
     *r = multiply_values(&c, x, y);
+    flags = c.flags;
   }
-  ctx.raise(c.flags |
+  ctx.raise(flags |
             convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
   return v;
 }

@@ -461,26 +461,32 @@ void round_other_for_format(const real_format *fmt, real_value *r,
 // and guard bit lie in the significand's top 64 bits.
 constexpr int ONE_WORD_PRECISION = 63;
 
-// Rounds the binary normal value R, of a format of at most
-// ONE_WORD_PRECISION bits without special rules, when its exponent lies in
-// the format's normal range, and says whether it did; other exponents (an
-// overflow, a tiny value) are left to round_normal_for_format.  The kept
-// bits and the guard bit lie in the significand's top 64 bits, and the
+// R = the binary normal value A (R may be A), of a format of at most
+// ONE_WORD_PRECISION bits without special rules, rounded by K, when A's
+// exponent lies in the format's normal range; says whether it did, and
+// leaves other exponents (an overflow, a tiny value) and R untouched.  The
+// kept bits and the guard bit lie in the significand's top 64 bits, and the
 // bits below them only make the sticky bit, so the rounding is on that one
-// word with shifts: no masks from the table, no dispatch on the precision.
+// word with shifts: no masks from the table, no dispatch on the precision,
+// and the record read once and written once.
 template <class Rules>
 __attribute__((always_inline)) inline bool round_one_word(
-    const real_format *fmt, real_value *r, const Rules &k) {
-  const int exp = exponent_of(r);
+    const real_format *fmt, real_value *r, const real_value *a,
+    const Rules &k) {
+  const int exp = exponent_of(a);
   if (exp < fmt->emin || exp > fmt->emax)
     return false;
-  const sig160 x = load_sig(r);
+  const uint32_t header = load_header(a);
+  const sig160 x = load_sig(a);
   const uint64_t word = x.l2 << 32 | x.l1 >> 32;
   const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
   const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
   const uint64_t lost = (uint64_t{1} << n) - 1;
-  if (((word & lost) | below) == 0)
+  if (((word & lost) | below) == 0) {
+    if (r != a)
+      store_record(r, header, x.l0, x.l1, x.l2);
     return true;
+  }
   k.raise(real::status_inexact);
 
   const bool guard = (word >> (n - 1)) & 1;
@@ -488,15 +494,22 @@ __attribute__((always_inline)) inline bool round_one_word(
   const bool sticky = ((word & (lost >> 1)) | below) != 0;
   const uint64_t kept = word & ~lost;
   uint64_t rounded =
-      kept + (uint64_t{rounds_up(fmt, r->sign, guard, lsb, sticky, k)} << n);
+      kept + (uint64_t{rounds_up(fmt, a->sign, guard, lsb, sticky, k)} << n);
   if (__builtin_expect(rounded < kept, 0)) {
     // Every kept bit was set: 0.1000... one binade up.
+    store_header(r, header);
     if (!carry_out_of_top(fmt, r, k))
       return true;
-    rounded = uint64_t{1} << 63;
+    store_significand(r, 0, 0, SIG_TOP_WORD_MSB);
+    return true;
   }
-  store_significand(r, 0, rounded << 32, rounded >> 32);
+  store_record(r, header, 0, rounded << 32, rounded >> 32);
   return true;
+}
+
+// Whether round_one_word serves FMT.
+inline bool rounds_on_one_word(const real_format *fmt) {
+  return fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt);
 }
 
 // round_for_format, with the test for binary normal values that need no
@@ -506,8 +519,8 @@ __attribute__((always_inline)) inline void round_value(const real_format *fmt,
                                                        real_value *r,
                                                        const Rules &k) {
   if (r->cl == rvc_normal && !r->decimal) {
-    if (fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt)) {
-      if (__builtin_expect(round_one_word(fmt, r, k), 1))
+    if (rounds_on_one_word(fmt)) {
+      if (__builtin_expect(round_one_word(fmt, r, r, k), 1))
         return;
       round_normal_for_format(fmt, r, k);
       return;
@@ -632,6 +645,14 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
                                                       const real_format *fmt,
                                                       const real_value *a,
                                                       const Rules &k) {
+  // A binary normal value, normalized, of a binary format's normal range:
+  // read, rounded and written once.
+  const uint32_t kind = 7;
+  if (fmt->b != 10 && rounds_on_one_word(fmt) &&
+      (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
+      (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) &&
+      __builtin_expect(round_one_word(fmt, r, a, k), 1))
+    return;
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
@@ -708,25 +729,36 @@ bool exact_real_truncate(machine_mode mode, const real_value *a) {
   return real_identical(&t, a);
 }
 
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
+namespace {
+
+// real_to_target_fmt for a value that may need rounding, or a null BUF.
+__attribute__((noinline)) long round_to_target(long *buf,
+                                               const real_value *r_orig,
+                                               const real_format *fmt) {
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
     buf = local;
-
-  // A value already rounded to the format is written as it is, uncopied.
-  if (r_orig->cl == rvc_normal && !r_orig->decimal &&
-      already_in_format(fmt, r_orig)) {
-    fmt->encode(fmt, buf, r_orig);
-    return buf[0];
-  }
 
   real_value r;
   copy_record(&r, r_orig);
   round_value(fmt, &r, nearest_rules{});
   fmt->encode(fmt, buf, &r);
   return buf[0];
+}
+
+}  // namespace
+
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
+  // A value already rounded to the format is written as it is, uncopied,
+  // without the rounding's set-up.
+  if (__builtin_expect(buf != nullptr, 1) && r_orig->cl == rvc_normal &&
+      !r_orig->decimal && already_in_format(fmt, r_orig)) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
+  return round_to_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
