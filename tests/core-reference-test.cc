@@ -185,15 +185,17 @@ class operand_source {
 using kernel_fn = bool (*)(real_value *, const real_value *,
                            const real_value *);
 
-// Runs COUNT operand pairs through FAST and REFERENCE, into a fresh result,
-// into the first operand and into the second; counts the differences.
-void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
-                     uint64_t seed, int count) {
+// Runs COUNT operand pairs from PAIR through FAST and REFERENCE, into a
+// fresh result, into the first operand and into the second; counts the
+// differences.
+template <class PairSource>
+void compare_kernels_on(const char *name, kernel_fn fast, kernel_fn reference,
+                        uint64_t seed, int count, PairSource pair) {
   operand_source src(seed);
   int failures = 0;
   for (int n = 0; n < count && failures < 5; n++) {
-    const real_value a = src.value();
-    const real_value b = src.partner(a);
+    real_value a, b;
+    pair(src, &a, &b);
     // Garbage in the result record must not show through.
     real_value rf, rr;
     std::memset(&rf, 0x5a, sizeof(rf));
@@ -216,6 +218,82 @@ void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
                     << "\n  fast r=b  " << describe(bf) << " inexact " << fb;
     }
   }
+}
+
+// The pairs of operand_source: a value and a partner.
+void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
+                     uint64_t seed, int count) {
+  compare_kernels_on(name, fast, reference, seed, count,
+                     [](operand_source &src, real_value *a, real_value *b) {
+                       *a = src.value();
+                       *b = src.partner(*a);
+                     });
+}
+
+// A normal value of WIDTH significant bits (1 to 96: the low 64 bits clear)
+// and exponent EXP.
+real_value short_normal(operand_source &src, unsigned width, int exp) {
+  real_value r;
+  std::memset(&r, 0, sizeof(r));
+  r.cl = rvc_normal;
+  r.sign = src.below(2);
+  set_exponent(&r, exp);
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    r.sig[i] = static_cast<uint32_t>(src.bits());
+  clear_significand_below(&r, SIG_TOTAL_BITS - width);
+  r.sig[SIG_WORD_COUNT - 1] |= SIG_TOP_WORD_MSB;
+  return r;
+}
+
+// Pairs for the addition of short significands (at most 96 bits, the low 64
+// clear) whose exponents lie within 70 of each other, on both sides of the
+// 64 that the exact path takes: the widths of the formats and any other,
+// near cancellations (the same significand with its low bits changed), and
+// exponents at both limits (a carry past the range, a cancellation below
+// it).
+void short_pair(operand_source &src, real_value *a, real_value *b) {
+  static const unsigned widths[] = {11, 24, 53, 64, 96};
+  auto width = [&] {
+    return src.below(2) ? widths[src.below(5)] : 1 + src.below(96);
+  };
+  int e;
+  switch (src.below(8)) {
+    case 0:
+      e = EXP_LIMIT - static_cast<int>(src.below(3));
+      break;
+    case 1:
+      e = -EXP_LIMIT + static_cast<int>(src.below(100));
+      break;
+    default:
+      e = static_cast<int>(src.below(401)) - 200;
+      break;
+  }
+  const unsigned wa = width();
+  *a = short_normal(src, wa, e);
+  const int eb = e + static_cast<int>(src.below(141)) - 70;
+  const int clamped = eb > EXP_LIMIT    ? EXP_LIMIT
+                      : eb < -EXP_LIMIT ? -EXP_LIMIT
+                                        : eb;
+  if (src.below(4) == 0) {
+    // Nearly A: a cancellation when the signs differ.
+    *b = *a;
+    b->sign = src.below(2);
+    const unsigned flip = src.below(wa);
+    b->sig[(SIG_TOTAL_BITS - 1 - flip) / 32] ^=
+        1u << ((SIG_TOTAL_BITS - 1 - flip) % 32);
+    b->sig[SIG_WORD_COUNT - 1] |= SIG_TOP_WORD_MSB;
+    if (src.below(2))
+      set_exponent(b, e - (e > -EXP_LIMIT));
+  } else {
+    *b = short_normal(src, width(), clamped);
+  }
+}
+
+TEST(ReferenceKernels, AdditionOfShortSignificandsMatches) {
+  compare_kernels_on("a + b", add_fast, add_ref, kSeed + 9, kKernelCases,
+                     short_pair);
+  compare_kernels_on("a - b", sub_fast, sub_ref, kSeed + 10, kKernelCases,
+                     short_pair);
 }
 
 TEST(ReferenceKernels, AdditionMatches) {
