@@ -561,7 +561,35 @@ bool multiply_near_limits(real_value *r, int sign, const real_value *a,
 
 }  // namespace
 
+namespace {
+
+bool multiply_general(real_value *r, const real_value *a, const real_value *b);
+
+}  // namespace
+
+// Path 1 is tested first, inline, and the other paths are out of line, so
+// that the most frequent products do not pay for the registers the others
+// save.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
+  const sig160 x = load_sig(a), y = load_sig(b);
+  const int exp = exponent_of(a) + exponent_of(b);
+  if (__builtin_expect((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 |
+                        (y.l1 & SIG_TOP_LIMB_MASK)) == 0 &&
+                           a->cl == rvc_normal && b->cl == rvc_normal &&
+                           (x.l2 & y.l2 & SIG_TOP_WORD_MSB) &&
+                           exp <= EXP_LIMIT && exp >= FAR_FROM_UNDERFLOW,
+                       1)) {
+    multiply_top_64(r, a->sign ^ b->sign, exp, x, y);
+    return false;
+  }
+  return multiply_general(r, a, b);
+}
+
+namespace {
+
+__attribute__((noinline)) bool multiply_general(real_value *r,
+                                                const real_value *a,
+                                                const real_value *b) {
   const int sign = a->sign ^ b->sign;
   const special_action action = multiply_table[a->cl][b->cl];
   if (action != main_path) {
@@ -629,3 +657,5 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   }
   return multiply_in_frame(r, sign, exp, a, x, y, spread, (tzx + tzy) / 16);
 }
+
+}  // namespace
