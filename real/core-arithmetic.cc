@@ -281,24 +281,14 @@ void do_fix_trunc(real_value *r, const real_value *a) {
   clear_significand_below(r, SIG_TOTAL_BITS - e);
 }
 
-bool real_arithmetic(real_value *r, int icode, const real_value *op0,
-                     const real_value *op1) {
-  // Decimal operands belong to the decimal module whatever the code.
-  if (op0->decimal || (op1 && op1->decimal))
-    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
+namespace {
 
-  // The kernels write every word of the result record on every path, so
-  // the record needs no clearing here.
-  const tree_code code = static_cast<tree_code>(icode);
+// real_arithmetic's codes other than the four operations, out of line so
+// that those go to their kernels without saving registers.
+__attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
+                                                 const real_value *op0,
+                                                 const real_value *op1) {
   switch (code) {
-    case PLUS_EXPR:
-      return do_add(r, op0, op1, 0);
-    case MINUS_EXPR:
-      return do_add(r, op0, op1, 1);
-    case MULT_EXPR:
-      return do_multiply(r, op0, op1);
-    case RDIV_EXPR:
-      return do_divide(r, op0, op1);
     case FIX_TRUNC_EXPR:
       do_fix_trunc(r, op0);
       return false;
@@ -324,6 +314,37 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
       else
         *r = *op0;
       return false;
+    default:
+      real_unreachable();
+  }
+}
+
+}  // namespace
+
+bool real_arithmetic(real_value *r, int icode, const real_value *op0,
+                     const real_value *op1) {
+  // Decimal operands belong to the decimal module whatever the code.
+  if (op0->decimal || (op1 && op1->decimal))
+    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
+
+  // The kernels write every word of the result record on every path, so
+  // the record needs no clearing here.
+  const tree_code code = static_cast<tree_code>(icode);
+  switch (code) {
+    case PLUS_EXPR:
+      return do_add(r, op0, op1, 0);
+    case MINUS_EXPR:
+      return do_add(r, op0, op1, 1);
+    case MULT_EXPR:
+      return do_multiply(r, op0, op1);
+    case RDIV_EXPR:
+      return do_divide(r, op0, op1);
+    case FIX_TRUNC_EXPR:
+    case NEGATE_EXPR:
+    case ABS_EXPR:
+    case MIN_EXPR:
+    case MAX_EXPR:
+      return unary_or_extremum(r, code, op0, op1);
     default:
       real_unreachable();
   }
