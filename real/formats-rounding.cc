@@ -650,9 +650,19 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
   const uint32_t kind = 7;
   if (fmt->b != 10 && rounds_on_one_word(fmt) &&
       (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
-      (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) &&
-      __builtin_expect(round_one_word(fmt, r, a, k), 1))
+      (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB)) {
+    if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
+      return;
+    // Past the normal range: an overflow, or a tiny value, which may leave
+    // a subnormal in its shifted form.
+    if (r != a)
+      copy_record(r, a);
+    round_normal_for_format(fmt, r, k);
+    if (r->cl == rvc_normal &&
+        (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
+      normalize(r);
     return;
+  }
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
@@ -729,36 +739,33 @@ bool exact_real_truncate(machine_mode mode, const real_value *a) {
   return real_identical(&t, a);
 }
 
-namespace {
-
-// real_to_target_fmt for a value that may need rounding, or a null BUF.
-__attribute__((noinline)) long round_to_target(long *buf,
-                                               const real_value *r_orig,
-                                               const real_format *fmt) {
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
     buf = local;
+
+  // A value already rounded to the format is written as it is, uncopied;
+  // so are a zero and an infinity of a format that has them with their
+  // sign, which the rounding leaves as they are (round_other_for_format).
+  if (r_orig->cl == rvc_normal && !r_orig->decimal &&
+      already_in_format(fmt, r_orig)) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
+  if (!r_orig->decimal &&
+      ((r_orig->cl == rvc_zero && fmt->has_zero && fmt->has_signed_zero) ||
+       (r_orig->cl == rvc_inf && fmt->has_inf && fmt->has_sign))) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
 
   real_value r;
   copy_record(&r, r_orig);
   round_value(fmt, &r, nearest_rules{});
   fmt->encode(fmt, buf, &r);
   return buf[0];
-}
-
-}  // namespace
-
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
-  // A value already rounded to the format is written as it is, uncopied,
-  // without the rounding's set-up.
-  if (__builtin_expect(buf != nullptr, 1) && r_orig->cl == rvc_normal &&
-      !r_orig->decimal && already_in_format(fmt, r_orig)) {
-    fmt->encode(fmt, buf, r_orig);
-    return buf[0];
-  }
-  return round_to_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
