@@ -739,33 +739,43 @@ bool exact_real_truncate(machine_mode mode, const real_value *a) {
   return real_identical(&t, a);
 }
 
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
+namespace {
+
+// real_to_target_fmt for a value that the rounding may change, or a null
+// BUF: out of line, so that the values written as they are do not pay for
+// its set-up.
+__attribute__((noinline)) long round_to_target(long *buf,
+                                               const real_value *r_orig,
+                                               const real_format *fmt) {
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
     buf = local;
-
-  // A value already rounded to the format is written as it is, uncopied;
-  // so are a zero and an infinity of a format that has them with their
-  // sign, which the rounding leaves as they are (round_other_for_format).
-  if (r_orig->cl == rvc_normal && !r_orig->decimal &&
-      already_in_format(fmt, r_orig)) {
-    fmt->encode(fmt, buf, r_orig);
-    return buf[0];
-  }
-  if (!r_orig->decimal &&
-      ((r_orig->cl == rvc_zero && fmt->has_zero && fmt->has_signed_zero) ||
-       (r_orig->cl == rvc_inf && fmt->has_inf && fmt->has_sign))) {
-    fmt->encode(fmt, buf, r_orig);
-    return buf[0];
-  }
 
   real_value r;
   copy_record(&r, r_orig);
   round_value(fmt, &r, nearest_rules{});
   fmt->encode(fmt, buf, &r);
   return buf[0];
+}
+
+}  // namespace
+
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
+  // A value already rounded to the format is written as it is, uncopied;
+  // so are a zero and an infinity of a format that has them with their
+  // sign, which the rounding leaves as they are (round_other_for_format).
+  if (__builtin_expect(buf != nullptr, 1) && !r_orig->decimal &&
+      (r_orig->cl == rvc_normal
+           ? already_in_format(fmt, r_orig)
+           : (r_orig->cl == rvc_zero && fmt->has_zero &&
+              fmt->has_signed_zero) ||
+                 (r_orig->cl == rvc_inf && fmt->has_inf && fmt->has_sign))) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
+  return round_to_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
