@@ -243,8 +243,7 @@ __attribute__((always_inline)) inline value sum(context &ctx,
     *r = add_values(&c, a, b, subtract);
     flags = c.flags;
   }
-  ctx.raise(flags |
-            convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
   return v;
 }
 
@@ -292,8 +291,7 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
     *r = multiply_values(&c, x, y);
     flags = c.flags;
   }
-  ctx.raise(flags |
-            convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
   return v;
 }
 
