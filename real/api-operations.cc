@@ -230,6 +230,13 @@ __attribute__((always_inline)) inline value sum(context &ctx,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   status flags = 0;
+  // Short significands: the exact sum rounded in registers, in one pass.
+  if (__builtin_expect(add_rounded(r, &flags, fmt, &a, &b, subtract,
+                                   ctx.rounding(), ctx.tininess()),
+                       1)) {
+    ctx.raise(flags);
+    return v;
+  }
   const int dexp = exponent_of(&a) - exponent_of(&b);
   if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
                            dexp > -SIG_TOTAL_BITS,
@@ -279,6 +286,13 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   status flags = 0;
+  // Significands of one word: the product rounded in registers, in one pass.
+  if (__builtin_expect(multiply_rounded(r, &flags, fmt, &x, &y, ctx.rounding(),
+                                        ctx.tininess()),
+                       1)) {
+    ctx.raise(flags);
+    return v;
+  }
   if (__builtin_expect(both_binary_normal(x, y), 1)) {
     // Significands of at most 80 bits each have an exact 160-bit product,
     // which the kernel computes fastest.

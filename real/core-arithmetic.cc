@@ -8,6 +8,7 @@
 #include "host/dfp.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 #include "real/special-operands.h"
 
 namespace {
@@ -35,83 +36,28 @@ bool normalize_lost_value(real_value *r) {
   return nonzero && r->cl == rvc_zero;
 }
 
-// Whether A and B are normal with the low 64 bits of their significands
-// clear (every format of up to 96 bits) and exponents less than 64 apart:
-// then the aligned operands fit in 160 bits and the sum or difference is
-// exact.
-inline bool short_normal_pair(const real_value *a, const real_value *b) {
-  if ((load_sig_limb(a, 0) | load_sig_limb(b, 0)) != 0)
-    return false;
-  const int dexp = exponent_of(a) - exponent_of(b);
-  return a->cl == rvc_normal && b->cl == rvc_normal && dexp < 64 && dexp > -64;
-}
-
 // do_add for a short_normal_pair: the same record and result as the general
-// path, on the top 96 bits of each significand as one 128-bit number, the
-// bits of the smaller operand shifted below them kept in the low limb.
+// path.
 __attribute__((always_inline)) inline bool add_short(real_value *r,
                                                      const real_value *a,
                                                      const real_value *b,
-                                                     int requested) {
-  using u128 = unsigned __int128;
-  int dexp = exponent_of(a) - exponent_of(b);
-  int sign = a->sign;
-  const bool subtract = (a->sign ^ b->sign ^ requested) != 0;
-  if (dexp < 0) {
-    // The sign is the one that the larger operand contributes.
-    const real_value *t = a;
-    a = b;
-    b = t;
-    dexp = -dexp;
-    sign = a->sign ^ requested;
-  }
-  int exp = exponent_of(a);
-  const u128 x = u128{a->sig[SIG_WORD_COUNT - 1]} << 64 | load_sig_limb(a, 1);
-  const u128 y = u128{b->sig[SIG_WORD_COUNT - 1]} << 64 | load_sig_limb(b, 1);
-  const u128 shifted = y >> dexp;
-  const uint64_t below = dexp ? static_cast<uint64_t>(y << (64 - dexp)) : 0;
-  if (!subtract) {
-    u128 sum = x + shifted;
-    uint64_t low = below;
-    if (sum >> 96) {
-      // The lowest bit of LOW is clear (DEXP < 64): the shift is exact.
-      if (exp == EXP_LIMIT) {
-        get_inf(r, sign);
-        return true;
-      }
-      exp++;
-      low = low >> 1 | static_cast<uint64_t>(sum) << 63;
-      sum >>= 1;
-    }
-    store_normal(
-        r, sign, exp,
-        {low, static_cast<uint64_t>(sum), static_cast<uint64_t>(sum >> 64)});
-    return false;
-  }
-  u128 high = x - shifted - (below != 0);
-  if (shifted > x) {
-    // Only for equal exponents, where nothing lies below.
-    high = shifted - x;
-    sign ^= 1;
-  }
-  sig160 d = {0 - below, static_cast<uint64_t>(high),
-              static_cast<uint64_t>(high >> 64)};
-  if (sig_is_zero(d)) {
-    get_zero(r, 0);
-    return false;
-  }
-  const int shift = sig_leading_zeros(d);
-  if (shift) {
-    if (exp - shift < -EXP_LIMIT) {
-      // The cancellation fell below the exponent range: lost, not exact.
+                                                     int subtract) {
+  const short_sum s = exact_short_sum(a, b, subtract);
+  switch (s.kind) {
+    case short_sum_kind::normal:
+      store_normal(r, s.sign, s.exp, s.sig);
+      return false;
+    case short_sum_kind::zero:
+      get_zero(r, 0);
+      return false;
+    case short_sum_kind::lost:
       get_zero(r, 0);
       return true;
-    }
-    exp -= shift;
-    sig_shift_left(d, shift);
+    case short_sum_kind::infinite:
+      get_inf(r, s.sign);
+      return true;
   }
-  store_normal(r, sign, exp, d);
-  return false;
+  real_unreachable();
 }
 
 bool add_general(real_value *r, const real_value *a, const real_value *b,

@@ -13,8 +13,9 @@
 // nine repetitions per run, three interleaved runs of each build) when the
 // path is removed and its operands go to the next path that takes them.
 //
-//   1. multiply_top_64: exponent sum far from both limits, both
-//      significands within their top 64 bits.  Exact, one 64x64 product.
+//   1. exact_short_product (real/short-kernels.h): exponent sum far from
+//      both limits, both significands within their top 64 bits.  Exact, one
+//      64x64 product.
 //      Without it: double multiply 23.0 -> 26.8 ns (+17 %).
 //   2. exact_product: far from the limits, trailing zeros of the two
 //      significands totalling at least 160 (a double or a digit times a
@@ -41,6 +42,7 @@
 // either way).
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 #include "real/special-operands.h"
 
 namespace {
@@ -48,10 +50,8 @@ namespace {
 // The bits of one half-word, the unit of the partial products.
 constexpr uint64_t HALF_WORD_MASK = 0xffffu;
 
-// Below this sum of the operands' exponents a partial product can fall
-// under -EXP_LIMIT: the accumulation must then follow the definition step
-// by step (path 5).  At or above it, no partial product is dropped.
-constexpr int FAR_FROM_UNDERFLOW = SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT;
+// FAR_FROM_UNDERFLOW (real/short-kernels.h): below it the accumulation
+// follows the definition step by step (path 5).
 
 constexpr special_action multiply_table[4][4] = {
     /* zero   */ {make_zero, make_zero, make_qnan, take_b},
@@ -473,25 +473,6 @@ __attribute__((always_inline)) inline bool multiply_in_registers(
   *inexact = p.lost != 0;
   return true;
 }
-// Path 1: both significands lie in their top 64 bits (every format up to
-// the 64 bits of the extended formats).  The exact product has at most 128
-// bits: one hardware multiplication.
-__attribute__((always_inline)) inline void multiply_top_64(real_value *r,
-                                                           int sign, int exp,
-                                                           const sig160 &x,
-                                                           const sig160 &y) {
-  using u128 = unsigned __int128;
-  const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
-  u128 p = static_cast<u128>(hx) * hy;
-  const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
-  const int shift = p_hi ? __builtin_clzll(p_hi)
-                         : 64 + __builtin_clzll(static_cast<uint64_t>(p));
-  p <<= shift;
-  store_normal(r, sign, exp - shift,
-               {static_cast<uint64_t>(p) << 32, static_cast<uint64_t>(p >> 32),
-                static_cast<uint64_t>(p >> 96)});
-}
-
 // Path 4: the general accumulation far from the exponent limits, in a fixed
 // frame.  The half-words of a below FIRST contribute their exact product
 // (see do_multiply); the others are accumulated by accumulate_in_frame.
@@ -571,15 +552,10 @@ bool multiply_general(real_value *r, const real_value *a, const real_value *b);
 // that the most frequent products do not pay for the registers the others
 // save.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
-  const sig160 x = load_sig(a), y = load_sig(b);
-  const int exp = exponent_of(a) + exponent_of(b);
-  if (__builtin_expect((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 |
-                        (y.l1 & SIG_TOP_LIMB_MASK)) == 0 &&
-                           a->cl == rvc_normal && b->cl == rvc_normal &&
-                           (x.l2 & y.l2 & SIG_TOP_WORD_MSB) &&
-                           exp <= EXP_LIMIT && exp >= FAR_FROM_UNDERFLOW,
-                       1)) {
-    multiply_top_64(r, a->sign ^ b->sign, exp, x, y);
+  if (__builtin_expect(short_product_pair(a, b), 1)) {
+    // Path 1 (real/short-kernels.h).
+    const short_sum p = exact_short_product(a, b);
+    store_normal(r, p.sign, p.exp, p.sig);
     return false;
   }
   return multiply_general(r, a, b);
@@ -627,7 +603,8 @@ __attribute__((noinline)) bool multiply_general(real_value *r,
   }
   if ((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 | (y.l1 & SIG_TOP_LIMB_MASK)) ==
       0) {
-    multiply_top_64(r, sign, exp, x, y);
+    const short_sum p = exact_short_product(a, b);
+    store_normal(r, p.sign, p.exp, p.sig);
     return false;
   }
 

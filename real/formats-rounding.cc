@@ -3,6 +3,7 @@
 #include "host/dfp.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 
 namespace {
 
@@ -461,29 +462,27 @@ void round_other_for_format(const real_format *fmt, real_value *r,
 // and guard bit lie in the significand's top 64 bits.
 constexpr int ONE_WORD_PRECISION = 63;
 
-// R = the binary normal value A (R may be A), of a format of at most
-// ONE_WORD_PRECISION bits without special rules, rounded by K, when A's
-// exponent lies in the format's normal range; says whether it did, and
-// leaves other exponents (an overflow, a tiny value) and R untouched.  The
-// kept bits and the guard bit lie in the significand's top 64 bits, and the
-// bits below them only make the sticky bit, so the rounding is on that one
-// word with shifts: no masks from the table, no dispatch on the precision,
-// and the record read once and written once.
+// R = the binary normal value of header HEADER, sign SIGN, exponent EXP and
+// significand X, of a format of at most ONE_WORD_PRECISION bits without
+// special rules, rounded by K, when EXP lies in the format's normal range;
+// says whether it did, and leaves other exponents (an overflow, a tiny
+// value), R and the flags untouched.  STORED says whether R holds the value
+// already.  The kept bits and the guard bit lie in the significand's top 64
+// bits, and the bits below them only make the sticky bit, so the rounding
+// is on that one word with shifts: no masks from the table, no dispatch on
+// the precision, and the record written once.
 template <class Rules>
-__attribute__((always_inline)) inline bool round_one_word(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
-  const int exp = exponent_of(a);
+__attribute__((always_inline)) inline bool round_one_word_of(
+    const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
+    const sig160 &x, bool stored, const Rules &k) {
   if (exp < fmt->emin || exp > fmt->emax)
     return false;
-  const uint32_t header = load_header(a);
-  const sig160 x = load_sig(a);
   const uint64_t word = x.l2 << 32 | x.l1 >> 32;
   const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
   const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
   const uint64_t lost = (uint64_t{1} << n) - 1;
   if (((word & lost) | below) == 0) {
-    if (r != a)
+    if (!stored)
       store_record(r, header, x.l0, x.l1, x.l2);
     return true;
   }
@@ -494,7 +493,7 @@ __attribute__((always_inline)) inline bool round_one_word(
   const bool sticky = ((word & (lost >> 1)) | below) != 0;
   const uint64_t kept = word & ~lost;
   uint64_t rounded =
-      kept + (uint64_t{rounds_up(fmt, a->sign, guard, lsb, sticky, k)} << n);
+      kept + (uint64_t{rounds_up(fmt, sign, guard, lsb, sticky, k)} << n);
   if (__builtin_expect(rounded < kept, 0)) {
     // Every kept bit was set: 0.1000... one binade up.
     store_header(r, header);
@@ -505,6 +504,15 @@ __attribute__((always_inline)) inline bool round_one_word(
   }
   store_record(r, header, 0, rounded << 32, rounded >> 32);
   return true;
+}
+
+// round_one_word_of for the value of record A (R may be A).
+template <class Rules>
+__attribute__((always_inline)) inline bool round_one_word(
+    const real_format *fmt, real_value *r, const real_value *a,
+    const Rules &k) {
+  return round_one_word_of(fmt, r, load_header(a), exponent_of(a), a->sign,
+                           load_sig(a), r == a, k);
 }
 
 // Whether round_one_word serves FMT.
@@ -706,6 +714,73 @@ __attribute__((flatten)) real::status convert_rounded(real_value *r,
 void convert_directed(real_value *r, const real_format *fmt,
                       const real_value *a, round_control *ctl) {
   ctl->flags |= convert_rounded(r, fmt, a, ctl->direction, ctl->tininess);
+}
+
+namespace {
+
+template <class Rules>
+__attribute__((always_inline)) inline bool add_rounded_by(
+    real_value *r, const real_format *fmt, const real_value *a,
+    const real_value *b, bool subtract, const Rules &k) {
+  const short_sum s = exact_short_sum(a, b, subtract);
+  return s.kind == short_sum_kind::normal &&
+         round_one_word_of(fmt, r, record_header(rvc_normal, s.sign, s.exp),
+                           s.exp, s.sign, s.sig, false, k);
+}
+
+template <class Rules>
+__attribute__((always_inline)) inline bool multiply_rounded_by(
+    real_value *r, const real_format *fmt, const real_value *a,
+    const real_value *b, const Rules &k) {
+  const short_sum p = exact_short_product(a, b);
+  return round_one_word_of(fmt, r, record_header(rvc_normal, p.sign, p.exp),
+                           p.exp, p.sign, p.sig, false, k);
+}
+
+}  // namespace
+
+__attribute__((flatten)) bool multiply_rounded(
+    real_value *r, real::status *flags, const real_format *fmt,
+    const real_value *a, const real_value *b, real::rounding direction,
+    real::tininess tininess) {
+  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
+      !short_product_pair(a, b))
+    return false;
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    if (!multiply_rounded_by(r, fmt, a, b, k))
+      return false;
+    *flags = k.flags;
+    return true;
+  }
+  const directed_rules k{direction, tininess};
+  if (!multiply_rounded_by(r, fmt, a, b, k))
+    return false;
+  *flags = k.flags;
+  return true;
+}
+
+__attribute__((flatten)) bool add_rounded(real_value *r, real::status *flags,
+                                          const real_format *fmt,
+                                          const real_value *a,
+                                          const real_value *b, bool subtract,
+                                          real::rounding direction,
+                                          real::tininess tininess) {
+  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
+      !short_normal_pair(a, b))
+    return false;
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    if (!add_rounded_by(r, fmt, a, b, subtract, k))
+      return false;
+    *flags = k.flags;
+    return true;
+  }
+  const directed_rules k{direction, tininess};
+  if (!add_rounded_by(r, fmt, a, b, subtract, k))
+    return false;
+  *flags = k.flags;
+  return true;
 }
 
 void real_convert_saturating(real_value *r, const real_format *fmt,

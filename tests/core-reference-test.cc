@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -294,6 +295,74 @@ TEST(ReferenceKernels, AdditionOfShortSignificandsMatches) {
                      short_pair);
   compare_kernels_on("a - b", sub_fast, sub_ref, kSeed + 10, kKernelCases,
                      short_pair);
+}
+
+// The context API's one-pass addition and multiplication (add_rounded,
+// multiply_rounded: the exact result of short significands rounded in
+// registers) against the kernel followed by the rounding, in every
+// direction and both tininess rules, into every format they serve: the
+// same records and flags, or a refusal.
+TEST(ReferenceKernels, OnePassRoundingMatchesKernelThenRounding) {
+  const real_format *const formats[] = {
+      &ieee_half_format,   &bfloat16_format,    &tf32_format,
+      &ieee_single_format, &ieee_double_format, &float8_e5m2_format,
+      &float8_e4m3_format, &float8_e3m4_format, &vax_f_format,
+      &vax_g_format,       &spu_single_format,  &float6_e2m3fn_format};
+  const uint64_t seed = kSeed + 11;
+  operand_source src(seed);
+  int failures = 0, taken = 0;
+  for (int n = 0; n < kKernelCases && failures < 5; n++) {
+    real_value a, b;
+    short_pair(src, &a, &b);
+    // Exponents near the format's range, so that results overflow,
+    // underflow and land inside it.
+    const real_format *fmt = formats[src.below(std::size(formats))];
+    if (src.below(4) != 0) {
+      const int span = fmt->emax - fmt->emin + 2 * fmt->p;
+      const int e = fmt->emin - fmt->p + static_cast<int>(src.below(span));
+      const int shift = e - exponent_of(&a);
+      set_exponent(&a, e);
+      set_exponent(&b, exponent_of(&b) + shift);
+      if (src.below(2) == 0)
+        set_exponent(&b, static_cast<int>(src.below(5)) - 2);
+    }
+    const auto direction = static_cast<real::rounding>(src.below(5));
+    const auto tininess = static_cast<real::tininess>(src.below(2));
+    const int op = src.below(3);  // add, subtract, multiply
+    real_value fast, slow;
+    std::memset(&fast, 0x5a, sizeof(fast));
+    real::status fast_flags = 0x40;
+    const bool took = op == 2 ? multiply_rounded(&fast, &fast_flags, fmt, &a,
+                                                 &b, direction, tininess)
+                              : add_rounded(&fast, &fast_flags, fmt, &a, &b,
+                                            op == 1, direction, tininess);
+    if (!took) {
+      if (fast_flags != 0x40 || fast.sig[0] != 0x5a5a5a5au) {
+        failures++;
+        ADD_FAILURE() << "refused but wrote, seed " << seed << " case " << n;
+      }
+      continue;
+    }
+    taken++;
+    if (op == 2)
+      do_multiply(&slow, &a, &b);
+    else
+      do_add(&slow, &a, &b, op == 1);
+    const real::status slow_flags =
+        convert_rounded(&slow, fmt, &slow, direction, tininess);
+    if (!same_record(fast, slow) || fast_flags != slow_flags) {
+      failures++;
+      ADD_FAILURE() << fmt->name << " op " << op << " direction "
+                    << static_cast<int>(direction) << " seed " << seed
+                    << " case " << n << "\n  a " << describe(a) << "\n  b "
+                    << describe(b) << "\n  kernel then rounding "
+                    << describe(slow) << " flags " << slow_flags
+                    << "\n  one pass             " << describe(fast)
+                    << " flags " << fast_flags;
+    }
+  }
+  // Most pairs are short enough and land in the range.
+  EXPECT_GT(taken, kKernelCases / 4);
 }
 
 TEST(ReferenceKernels, AdditionMatches) {
