@@ -77,6 +77,32 @@ void compare_kernel(const char *what, kernel fast, kernel reference,
   require_same(what, a, b, f, r, fr, rr);
 }
 
+// The context API's one-pass addition and multiplication against the
+// kernel followed by the rounding, when they take the operands.
+void compare_one_pass(fuzz::bytes &in, const real_value &a,
+                      const real_value &b) {
+  const real_format *fmt = fuzz::pick_format(in, false);
+  const auto direction = static_cast<real::rounding>(in.u8() % 5);
+  const auto tininess = static_cast<real::tininess>(in.u8() & 1);
+  for (int op = 0; op < 3; op++) {
+    real_value f, r;
+    real::status ff = 0;
+    const bool took =
+        op == 2
+            ? multiply_rounded(&f, &ff, fmt, &a, &b, direction, tininess)
+            : add_rounded(&f, &ff, fmt, &a, &b, op == 1, direction, tininess);
+    if (!took)
+      continue;
+    if (op == 2)
+      do_multiply(&r, &a, &b);
+    else
+      do_add(&r, &a, &b, op == 1);
+    const real::status rf = convert_rounded(&r, fmt, &r, direction, tininess);
+    require_same(op == 2 ? "multiply_rounded" : "add_rounded", a, b, f, r, ff,
+                 rf);
+  }
+}
+
 void compare_kernels(const real_value &a, const real_value &b) {
   compare_kernel("do_add", add_fast, add_ref, a, b);
   compare_kernel("do_add subtracting", sub_fast, sub_ref, a, b);
@@ -185,6 +211,14 @@ void compare_rounding(fuzz::bytes &in, const real_value &a) {
   require_same(fmt->name, a, a, f, r, 0, 0);
   ref::real_convert(&r, fmt, &a);
   require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
+  // The context API's rounding in ties to even gives the same record but
+  // for quieting a signalling NaN, and in a format that truncates, where an
+  // overflow stops at the largest finite value.
+  if ((a.cl == rvc_nan && a.signalling) || fmt->round_towards_zero)
+    return;
+  convert_rounded(&f, fmt, &a, real::rounding::ties_to_even,
+                  real::tininess::after_rounding);
+  require_same(fmt->name, a, a, f, r, 0, 0);
 }
 
 // Decimal text from the input: up to 24 digits (or, for one shape in
@@ -236,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   compare_kernels(a, b);
   compare_ops(a, b, operand(in));
   compare_rounding(in, a);
+  compare_one_pass(in, a, b);
   real_value ra = a, rb = b;
   for (int i = 0; i < SIG_WORD_COUNT; i++) {
     ra.sig[i] = in.u32();

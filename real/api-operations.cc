@@ -15,6 +15,13 @@
 
 namespace real {
 
+// A value whose record an operation writes in place, so that a result is
+// stored once, in the caller's value, in the record's pieces.
+struct value_writer {
+  static value unset() { return value(value::unset{}); }
+  static real_value *record(value *v) { return &v->r_; }
+};
+
 namespace {
 
 // The rounding request of CTX, its flags collected and handed back by
@@ -204,8 +211,13 @@ value decimal_operation(context &ctx, const real_format *fmt, tree_code code,
   return value(r);
 }
 
+// Tested on the header words, whose low three bits are the class and the
+// decimal flag.
 bool both_binary_normal(const real_value &a, const real_value &b) {
-  return a.cl == rvc_normal && b.cl == rvc_normal && !a.decimal && !b.decimal;
+  const uint32_t kind = 7;
+  const uint32_t normal = record_header(rvc_normal, 0, 0) & kind;
+  return ((load_header(&a) & kind) | (load_header(&b) & kind) << 3) ==
+         (normal | normal << 3);
 }
 
 // Whether the low 80 bits of A's significand are clear.
@@ -215,24 +227,36 @@ bool short_significand(const real_value &a) {
 
 // A + B (A - B when SUBTRACT) rounded to FMT; normal operands whose
 // exponents lie within the kernel's window go straight to it.
-value sum(context &ctx, const real_format *fmt, const real_value &a,
-          const real_value &b, bool subtract) {
-  round_control c = control_of(ctx);
-  real_value r;
+__attribute__((always_inline)) inline value sum(context &ctx,
+                                                const real_format *fmt,
+                                                const real_value &a,
+                                                const real_value &b,
+                                                bool subtract) {
+  value v = value_writer::unset();
+  real_value *r = value_writer::record(&v);
+  status flags = 0;
+  // Short significands: the exact sum rounded in registers, in one pass.
+  if (__builtin_expect(add_rounded(r, &flags, fmt, &a, &b, subtract,
+                                   ctx.rounding(), ctx.tininess()),
+                       1)) {
+    ctx.raise(flags);
+    return v;
+  }
   const int dexp = exponent_of(&a) - exponent_of(&b);
   if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
                            dexp > -SIG_TOTAL_BITS,
                        1)) {
-    do_add(&r, &a, &b, subtract);
+    do_add(r, &a, &b, subtract);
     // An exact cancellation is -0 only when rounding downward.
-    if (__builtin_expect(r.cl == rvc_zero, 0))
-      r.sign = c.direction == rounding::downward;
+    if (__builtin_expect(r->cl == rvc_zero, 0))
+      r->sign = ctx.rounding() == rounding::downward;
   } else {
-    r = add_values(&c, a, b, subtract);
+    round_control c = control_of(ctx);
+    *r = add_values(&c, a, b, subtract);
+    flags = c.flags;
   }
-  convert_directed(&r, fmt, &r, &c);
-  ctx.raise(c.flags);
-  return value(r);
+  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+  return v;
 }
 
 // The rounded result of WIDE in FMT.
@@ -263,22 +287,31 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
   if (fmt->b == 10)
     return decimal_operation(ctx, fmt, MULT_EXPR, a, b);
-  round_control c = control_of(ctx);
   const real_value &x = a.record(), &y = b.record();
-  real_value r;
+  value v = value_writer::unset();
+  real_value *r = value_writer::record(&v);
+  status flags = 0;
+  // Significands of one word: the product rounded in registers, in one pass.
+  if (__builtin_expect(multiply_rounded(r, &flags, fmt, &x, &y, ctx.rounding(),
+                                        ctx.tininess()),
+                       1)) {
+    ctx.raise(flags);
+    return v;
+  }
   if (__builtin_expect(both_binary_normal(x, y), 1)) {
     // Significands of at most 80 bits each have an exact 160-bit product,
     // which the kernel computes fastest.
     if (short_significand(x) && short_significand(y))
-      do_multiply(&r, &x, &y);
+      do_multiply(r, &x, &y);
     else
-      r = multiply_normals(x, y);
+      *r = multiply_normals(x, y);
   } else {
-    r = multiply_values(&c, x, y);
+    round_control c = control_of(ctx);
+    *r = multiply_values(&c, x, y);
+    flags = c.flags;
   }
-  convert_directed(&r, fmt, &r, &c);
-  ctx.raise(c.flags);
-  return value(r);
+  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+  return v;
 }
 
 value divide(context &ctx, const real_format *fmt, const value &a,
@@ -289,15 +322,14 @@ value divide(context &ctx, const real_format *fmt, const value &a,
   return rounded(ctx, &c, fmt, divide_values(&c, a.record(), b.record()));
 }
 
-value convert(context &ctx, const real_format *fmt, const value &x) {
+namespace {
+
+// convert for a decimal format or a decimal operand.
+__attribute__((noinline)) value convert_decimal(context &ctx,
+                                                const real_format *fmt,
+                                                const value &x) {
   round_control c = control_of(ctx);
   const real_value &a = x.record();
-  if (__builtin_expect(fmt->b != 10 && !a.decimal, 1)) {
-    real_value r;
-    convert_directed(&r, fmt, &a, &c);
-    ctx.raise(c.flags);
-    return value(r);
-  }
   if (fmt->b == 10 && a.cl == rvc_normal) {
     real_value r;
     ctx.raise(decimal_real_convert_rounded(&r, fmt, &a, ctx.rounding()));
@@ -313,9 +345,22 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
     real_convert_fmt(&r, fmt, &r);
     return value(r);
   }
-  if (a.decimal)
-    return rounded(ctx, &c, fmt, binary_operand(a));
-  return rounded(ctx, &c, fmt, a);
+  return rounded(ctx, &c, fmt, binary_operand(a));
+}
+
+}  // namespace
+
+value convert(context &ctx, const real_format *fmt, const value &x) {
+  const real_value &a = x.record();
+  // One named result on every path, so that it is the caller's value.
+  value v = value_writer::unset();
+  if (__builtin_expect(fmt->b == 10 || a.decimal, 0)) {
+    v = convert_decimal(ctx, fmt, x);
+    return v;
+  }
+  ctx.raise(convert_rounded(value_writer::record(&v), fmt, &a, ctx.rounding(),
+                            ctx.tininess()));
+  return v;
 }
 
 namespace {

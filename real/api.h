@@ -124,6 +124,11 @@ class value {
   bool is_negative() const { return r_.sign != 0; }
 
  private:
+  // The operations write their results in place (real/api-operations.cc).
+  friend struct value_writer;
+  struct unset {};
+  explicit value(unset) {}
+
   real_value r_;
 };
 

@@ -8,6 +8,7 @@
 #include "host/dfp.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 #include "real/special-operands.h"
 
 namespace {
@@ -35,10 +36,48 @@ bool normalize_lost_value(real_value *r) {
   return nonzero && r->cl == rvc_zero;
 }
 
+// do_add for a short_normal_pair: the same record and result as the general
+// path.
+__attribute__((always_inline)) inline bool add_short(real_value *r,
+                                                     const real_value *a,
+                                                     const real_value *b,
+                                                     int subtract) {
+  const short_sum s = exact_short_sum(a, b, subtract);
+  switch (s.kind) {
+    case short_sum_kind::normal:
+      store_normal(r, s.sign, s.exp, s.sig);
+      return false;
+    case short_sum_kind::zero:
+      get_zero(r, 0);
+      return false;
+    case short_sum_kind::lost:
+      get_zero(r, 0);
+      return true;
+    case short_sum_kind::infinite:
+      get_inf(r, s.sign);
+      return true;
+  }
+  real_unreachable();
+}
+
+bool add_general(real_value *r, const real_value *a, const real_value *b,
+                 int subtract_p);
+
 }  // namespace
 
 bool do_add(real_value *r, const real_value *a, const real_value *b,
             int subtract_p) {
+  if (__builtin_expect(short_normal_pair(a, b), 1))
+    return add_short(r, a, b, subtract_p);
+  return add_general(r, a, b, subtract_p);
+}
+
+namespace {
+
+// do_add for every other pair.
+__attribute__((noinline)) bool add_general(real_value *r, const real_value *a,
+                                           const real_value *b,
+                                           int subtract_p) {
   const int requested = subtract_p;
   int sign = a->sign;
   subtract_p = (a->sign ^ b->sign) ^ subtract_p;
@@ -130,6 +169,8 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
   return inexact;
 }
 
+}  // namespace
+
 bool do_divide(real_value *r, const real_value *a, const real_value *b) {
   const int sign = a->sign ^ b->sign;
   const special_action action = divide_table[a->cl][b->cl];
@@ -186,24 +227,14 @@ void do_fix_trunc(real_value *r, const real_value *a) {
   clear_significand_below(r, SIG_TOTAL_BITS - e);
 }
 
-bool real_arithmetic(real_value *r, int icode, const real_value *op0,
-                     const real_value *op1) {
-  // Decimal operands belong to the decimal module whatever the code.
-  if (op0->decimal || (op1 && op1->decimal))
-    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
+namespace {
 
-  // The kernels write every word of the result record on every path, so
-  // the record needs no clearing here.
-  const tree_code code = static_cast<tree_code>(icode);
+// real_arithmetic's codes other than the four operations, out of line so
+// that those go to their kernels without saving registers.
+__attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
+                                                 const real_value *op0,
+                                                 const real_value *op1) {
   switch (code) {
-    case PLUS_EXPR:
-      return do_add(r, op0, op1, 0);
-    case MINUS_EXPR:
-      return do_add(r, op0, op1, 1);
-    case MULT_EXPR:
-      return do_multiply(r, op0, op1);
-    case RDIV_EXPR:
-      return do_divide(r, op0, op1);
     case FIX_TRUNC_EXPR:
       do_fix_trunc(r, op0);
       return false;
@@ -229,6 +260,37 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
       else
         *r = *op0;
       return false;
+    default:
+      real_unreachable();
+  }
+}
+
+}  // namespace
+
+bool real_arithmetic(real_value *r, int icode, const real_value *op0,
+                     const real_value *op1) {
+  // Decimal operands belong to the decimal module whatever the code.
+  if (op0->decimal || (op1 && op1->decimal))
+    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
+
+  // The kernels write every word of the result record on every path, so
+  // the record needs no clearing here.
+  const tree_code code = static_cast<tree_code>(icode);
+  switch (code) {
+    case PLUS_EXPR:
+      return do_add(r, op0, op1, 0);
+    case MINUS_EXPR:
+      return do_add(r, op0, op1, 1);
+    case MULT_EXPR:
+      return do_multiply(r, op0, op1);
+    case RDIV_EXPR:
+      return do_divide(r, op0, op1);
+    case FIX_TRUNC_EXPR:
+    case NEGATE_EXPR:
+    case ABS_EXPR:
+    case MIN_EXPR:
+    case MAX_EXPR:
+      return unary_or_extremum(r, code, op0, op1);
     default:
       real_unreachable();
   }

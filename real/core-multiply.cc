@@ -13,8 +13,9 @@
 // nine repetitions per run, three interleaved runs of each build) when the
 // path is removed and its operands go to the next path that takes them.
 //
-//   1. multiply_top_64: exponent sum far from both limits, both
-//      significands within their top 64 bits.  Exact, one 64x64 product.
+//   1. exact_short_product (real/short-kernels.h): exponent sum far from
+//      both limits, both significands within their top 64 bits.  Exact, one
+//      64x64 product.
 //      Without it: double multiply 23.0 -> 26.8 ns (+17 %).
 //   2. exact_product: far from the limits, trailing zeros of the two
 //      significands totalling at least 160 (a double or a digit times a
@@ -41,6 +42,7 @@
 // either way).
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 #include "real/special-operands.h"
 
 namespace {
@@ -48,10 +50,8 @@ namespace {
 // The bits of one half-word, the unit of the partial products.
 constexpr uint64_t HALF_WORD_MASK = 0xffffu;
 
-// Below this sum of the operands' exponents a partial product can fall
-// under -EXP_LIMIT: the accumulation must then follow the definition step
-// by step (path 5).  At or above it, no partial product is dropped.
-constexpr int FAR_FROM_UNDERFLOW = SIG_TOTAL_BITS * 2 - 1 - EXP_LIMIT;
+// FAR_FROM_UNDERFLOW (real/short-kernels.h): below it the accumulation
+// follows the definition step by step (path 5).
 
 constexpr special_action multiply_table[4][4] = {
     /* zero   */ {make_zero, make_zero, make_qnan, take_b},
@@ -473,25 +473,6 @@ __attribute__((always_inline)) inline bool multiply_in_registers(
   *inexact = p.lost != 0;
   return true;
 }
-// Path 1: both significands lie in their top 64 bits (every format up to
-// the 64 bits of the extended formats).  The exact product has at most 128
-// bits: one hardware multiplication.
-__attribute__((always_inline)) inline void multiply_top_64(real_value *r,
-                                                           int sign, int exp,
-                                                           const sig160 &x,
-                                                           const sig160 &y) {
-  using u128 = unsigned __int128;
-  const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
-  u128 p = static_cast<u128>(hx) * hy;
-  const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
-  const int shift = p_hi ? __builtin_clzll(p_hi)
-                         : 64 + __builtin_clzll(static_cast<uint64_t>(p));
-  p <<= shift;
-  store_normal(r, sign, exp - shift,
-               {static_cast<uint64_t>(p) << 32, static_cast<uint64_t>(p >> 32),
-                static_cast<uint64_t>(p >> 96)});
-}
-
 // Path 4: the general accumulation far from the exponent limits, in a fixed
 // frame.  The half-words of a below FIRST contribute their exact product
 // (see do_multiply); the others are accumulated by accumulate_in_frame.
@@ -561,7 +542,30 @@ bool multiply_near_limits(real_value *r, int sign, const real_value *a,
 
 }  // namespace
 
+namespace {
+
+bool multiply_general(real_value *r, const real_value *a, const real_value *b);
+
+}  // namespace
+
+// Path 1 is tested first, inline, and the other paths are out of line, so
+// that the most frequent products do not pay for the registers the others
+// save.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
+  if (__builtin_expect(short_product_pair(a, b), 1)) {
+    // Path 1 (real/short-kernels.h).
+    const short_sum p = exact_short_product(a, b);
+    store_normal(r, p.sign, p.exp, p.sig);
+    return false;
+  }
+  return multiply_general(r, a, b);
+}
+
+namespace {
+
+__attribute__((noinline)) bool multiply_general(real_value *r,
+                                                const real_value *a,
+                                                const real_value *b) {
   const int sign = a->sign ^ b->sign;
   const special_action action = multiply_table[a->cl][b->cl];
   if (action != main_path) {
@@ -599,7 +603,8 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   }
   if ((x.l0 | (x.l1 & SIG_TOP_LIMB_MASK) | y.l0 | (y.l1 & SIG_TOP_LIMB_MASK)) ==
       0) {
-    multiply_top_64(r, sign, exp, x, y);
+    const short_sum p = exact_short_product(a, b);
+    store_normal(r, p.sign, p.exp, p.sig);
     return false;
   }
 
@@ -629,3 +634,5 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   }
   return multiply_in_frame(r, sign, exp, a, x, y, spread, (tzx + tzy) / 16);
 }
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include "host/dfp.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/short-kernels.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
 // functions' rounding: ties to even (towards zero in a format that
 // truncates) and no flags; it compiles to the code those functions always
 // had.  directed_rules rounds in the direction of a round_control and
-// raises the IEEE flags into it.  A format with round_towards_zero
+// raises the IEEE flags into it; even_rules is directed_rules for ties to
+// even.  A format with round_towards_zero
 // (spu_single) truncates under both, since its hardware does.
 struct nearest_rules {
   static constexpr bool directed = false;
@@ -48,18 +50,26 @@ struct nearest_rules {
   bool tiny_before_rounding() const { return false; }
 };
 
-struct directed_rules {
+template <bool TiesToEven>
+struct directed_rules_in {
   static constexpr bool directed = true;
-  round_control *ctl;
+  real::rounding requested;
+  real::tininess tininess;
+  // The flags raised, handed to the caller at the end: in a register while
+  // the rounding stays inline.
+  mutable real::status flags = 0;
 
   real::rounding direction(const real_format *fmt) const {
     return fmt->round_towards_zero ? real::rounding::toward_zero
-                                   : ctl->direction;
+           : TiesToEven            ? real::rounding::ties_to_even
+                                   : requested;
   }
   // Whether the kept bits go up by one unit: GUARD is the first lost bit,
   // STICKY whether any lost bit below it is set, LSB the last kept bit.
   bool increment(const real_format *fmt, int sign, bool guard, bool lsb,
                  bool sticky) const {
+    if (TiesToEven)
+      return !fmt->round_towards_zero & guard & (lsb | sticky);
     switch (direction(fmt)) {
       case real::rounding::ties_to_even:
         return guard & (lsb | sticky);
@@ -74,7 +84,7 @@ struct directed_rules {
     }
     real_unreachable();
   }
-  void raise(unsigned flags) const { ctl->flags |= flags; }
+  void raise(unsigned f) const { flags |= f; }
   // Whether the direction leads from a value of sign SIGN towards zero, so
   // that an overflow stops at the largest finite value.
   bool toward_zero_from(const real_format *fmt, int sign) const {
@@ -84,9 +94,14 @@ struct directed_rules {
            (d == real::rounding::downward && !sign);
   }
   bool tiny_before_rounding() const {
-    return ctl->tininess == real::tininess::before_rounding;
+    return tininess == real::tininess::before_rounding;
   }
 };
+
+// The rounding in any direction, and the same with the direction fixed to
+// ties to even (the context's default, which then pays for no dispatch).
+using directed_rules = directed_rules_in<false>;
+using even_rules = directed_rules_in<true>;
 
 // What FMT makes of a value past its largest finite one or of an infinity,
 // by its overflow kind alone.
@@ -443,6 +458,68 @@ template <class Rules>
 void round_other_for_format(const real_format *fmt, real_value *r,
                             const Rules &k);
 
+// The precisions that round_one_word serves: every format whose kept bits
+// and guard bit lie in the significand's top 64 bits.
+constexpr int ONE_WORD_PRECISION = 63;
+
+// R = the binary normal value of header HEADER, sign SIGN, exponent EXP and
+// significand X, of a format of at most ONE_WORD_PRECISION bits without
+// special rules, rounded by K, when EXP lies in the format's normal range;
+// says whether it did, and leaves other exponents (an overflow, a tiny
+// value), R and the flags untouched.  STORED says whether R holds the value
+// already.  The kept bits and the guard bit lie in the significand's top 64
+// bits, and the bits below them only make the sticky bit, so the rounding
+// is on that one word with shifts: no masks from the table, no dispatch on
+// the precision, and the record written once.
+template <class Rules>
+__attribute__((always_inline)) inline bool round_one_word_of(
+    const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
+    const sig160 &x, bool stored, const Rules &k) {
+  if (exp < fmt->emin || exp > fmt->emax)
+    return false;
+  const uint64_t word = x.l2 << 32 | x.l1 >> 32;
+  const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
+  const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
+  const uint64_t lost = (uint64_t{1} << n) - 1;
+  if (((word & lost) | below) == 0) {
+    if (!stored)
+      store_record(r, header, x.l0, x.l1, x.l2);
+    return true;
+  }
+  k.raise(real::status_inexact);
+
+  const bool guard = (word >> (n - 1)) & 1;
+  const bool lsb = (word >> n) & 1;
+  const bool sticky = ((word & (lost >> 1)) | below) != 0;
+  const uint64_t kept = word & ~lost;
+  uint64_t rounded =
+      kept + (uint64_t{rounds_up(fmt, sign, guard, lsb, sticky, k)} << n);
+  if (__builtin_expect(rounded < kept, 0)) {
+    // Every kept bit was set: 0.1000... one binade up.
+    store_header(r, header);
+    if (!carry_out_of_top(fmt, r, k))
+      return true;
+    store_significand(r, 0, 0, SIG_TOP_WORD_MSB);
+    return true;
+  }
+  store_record(r, header, 0, rounded << 32, rounded >> 32);
+  return true;
+}
+
+// round_one_word_of for the value of record A (R may be A).
+template <class Rules>
+__attribute__((always_inline)) inline bool round_one_word(
+    const real_format *fmt, real_value *r, const real_value *a,
+    const Rules &k) {
+  return round_one_word_of(fmt, r, load_header(a), exponent_of(a), a->sign,
+                           load_sig(a), r == a, k);
+}
+
+// Whether round_one_word serves FMT.
+inline bool rounds_on_one_word(const real_format *fmt) {
+  return fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt);
+}
+
 // round_for_format, with the test for binary normal values that need no
 // rounding inline in the callers.
 template <class Rules>
@@ -450,6 +527,12 @@ __attribute__((always_inline)) inline void round_value(const real_format *fmt,
                                                        real_value *r,
                                                        const Rules &k) {
   if (r->cl == rvc_normal && !r->decimal) {
+    if (rounds_on_one_word(fmt)) {
+      if (__builtin_expect(round_one_word(fmt, r, r, k), 1))
+        return;
+      round_normal_for_format(fmt, r, k);
+      return;
+    }
     if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
       round_normal_for_format(fmt, r, k);
     return;
@@ -520,20 +603,9 @@ void round_other_for_format(const real_format *fmt, real_value *r,
   }
 }
 
-}  // namespace
-
-void round_for_format(const real_format *fmt, real_value *r) {
-  round_value(fmt, r, nearest_rules{});
-}
-
-__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
-                                                        real_value *r,
-                                                        round_control *ctl) {
-  round_value(fmt, r, directed_rules{ctl});
-}
-
-void round_to_integral_directed(real_value *r, round_control *ctl) {
-  const directed_rules k{ctl};
+// R, a normal binary value, rounded to an integer by K.
+template <class Rules>
+void round_integral(real_value *r, const Rules &k) {
   const int e = exponent_of(r);
   if (e >= SIG_TOTAL_BITS)
     return;
@@ -552,6 +624,26 @@ void round_to_integral_directed(real_value *r, round_control *ctl) {
     get_zero(r, r->sign);
 }
 
+}  // namespace
+
+void round_for_format(const real_format *fmt, real_value *r) {
+  round_value(fmt, r, nearest_rules{});
+}
+
+__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
+                                                        real_value *r,
+                                                        round_control *ctl) {
+  const directed_rules k{ctl->direction, ctl->tininess};
+  round_value(fmt, r, k);
+  ctl->flags |= k.flags;
+}
+
+void round_to_integral_directed(real_value *r, round_control *ctl) {
+  const directed_rules k{ctl->direction, ctl->tininess};
+  round_integral(r, k);
+  ctl->flags |= k.flags;
+}
+
 namespace {
 
 // R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
@@ -561,6 +653,24 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
                                                       const real_format *fmt,
                                                       const real_value *a,
                                                       const Rules &k) {
+  // A binary normal value, normalized, of a binary format's normal range:
+  // read, rounded and written once.
+  const uint32_t kind = 7;
+  if (fmt->b != 10 && rounds_on_one_word(fmt) &&
+      (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
+      (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB)) {
+    if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
+      return;
+    // Past the normal range: an overflow, or a tiny value, which may leave
+    // a subnormal in its shifted form.
+    if (r != a)
+      copy_record(r, a);
+    round_normal_for_format(fmt, r, k);
+    if (r->cl == rvc_normal &&
+        (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
+      normalize(r);
+    return;
+  }
   if (r != a)
     copy_record(r, a);
   if (a->decimal || fmt->b == 10)
@@ -586,11 +696,91 @@ void real_convert_fmt(real_value *r, const real_format *fmt,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
-__attribute__((flatten)) void convert_directed(real_value *r,
-                                               const real_format *fmt,
-                                               const real_value *a,
-                                               round_control *ctl) {
-  convert_to(r, fmt, a, directed_rules{ctl});
+__attribute__((flatten)) real::status convert_rounded(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a,
+                                                      real::rounding direction,
+                                                      real::tininess tininess) {
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    convert_to(r, fmt, a, k);
+    return k.flags;
+  }
+  const directed_rules k{direction, tininess};
+  convert_to(r, fmt, a, k);
+  return k.flags;
+}
+
+void convert_directed(real_value *r, const real_format *fmt,
+                      const real_value *a, round_control *ctl) {
+  ctl->flags |= convert_rounded(r, fmt, a, ctl->direction, ctl->tininess);
+}
+
+namespace {
+
+template <class Rules>
+__attribute__((always_inline)) inline bool add_rounded_by(
+    real_value *r, const real_format *fmt, const real_value *a,
+    const real_value *b, bool subtract, const Rules &k) {
+  const short_sum s = exact_short_sum(a, b, subtract);
+  return s.kind == short_sum_kind::normal &&
+         round_one_word_of(fmt, r, record_header(rvc_normal, s.sign, s.exp),
+                           s.exp, s.sign, s.sig, false, k);
+}
+
+template <class Rules>
+__attribute__((always_inline)) inline bool multiply_rounded_by(
+    real_value *r, const real_format *fmt, const real_value *a,
+    const real_value *b, const Rules &k) {
+  const short_sum p = exact_short_product(a, b);
+  return round_one_word_of(fmt, r, record_header(rvc_normal, p.sign, p.exp),
+                           p.exp, p.sign, p.sig, false, k);
+}
+
+}  // namespace
+
+__attribute__((flatten)) bool multiply_rounded(
+    real_value *r, real::status *flags, const real_format *fmt,
+    const real_value *a, const real_value *b, real::rounding direction,
+    real::tininess tininess) {
+  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
+      !short_product_pair(a, b))
+    return false;
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    if (!multiply_rounded_by(r, fmt, a, b, k))
+      return false;
+    *flags = k.flags;
+    return true;
+  }
+  const directed_rules k{direction, tininess};
+  if (!multiply_rounded_by(r, fmt, a, b, k))
+    return false;
+  *flags = k.flags;
+  return true;
+}
+
+__attribute__((flatten)) bool add_rounded(real_value *r, real::status *flags,
+                                          const real_format *fmt,
+                                          const real_value *a,
+                                          const real_value *b, bool subtract,
+                                          real::rounding direction,
+                                          real::tininess tininess) {
+  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
+      !short_normal_pair(a, b))
+    return false;
+  if (direction == real::rounding::ties_to_even) {
+    const even_rules k{direction, tininess};
+    if (!add_rounded_by(r, fmt, a, b, subtract, k))
+      return false;
+    *flags = k.flags;
+    return true;
+  }
+  const directed_rules k{direction, tininess};
+  if (!add_rounded_by(r, fmt, a, b, subtract, k))
+    return false;
+  *flags = k.flags;
+  return true;
 }
 
 void real_convert_saturating(real_value *r, const real_format *fmt,
@@ -624,25 +814,43 @@ bool exact_real_truncate(machine_mode mode, const real_value *a) {
   return real_identical(&t, a);
 }
 
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
+namespace {
+
+// real_to_target_fmt for a value that the rounding may change, or a null
+// BUF: out of line, so that the values written as they are do not pay for
+// its set-up.
+__attribute__((noinline)) long round_to_target(long *buf,
+                                               const real_value *r_orig,
+                                               const real_format *fmt) {
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
     buf = local;
-
-  // A value already rounded to the format is written as it is, uncopied.
-  if (r_orig->cl == rvc_normal && !r_orig->decimal &&
-      already_in_format(fmt, r_orig)) {
-    fmt->encode(fmt, buf, r_orig);
-    return buf[0];
-  }
 
   real_value r;
   copy_record(&r, r_orig);
   round_value(fmt, &r, nearest_rules{});
   fmt->encode(fmt, buf, &r);
   return buf[0];
+}
+
+}  // namespace
+
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
+  // A value already rounded to the format is written as it is, uncopied;
+  // so are a zero and an infinity of a format that has them with their
+  // sign, which the rounding leaves as they are (round_other_for_format).
+  if (__builtin_expect(buf != nullptr, 1) && !r_orig->decimal &&
+      (r_orig->cl == rvc_normal
+           ? already_in_format(fmt, r_orig)
+           : (r_orig->cl == rvc_zero && fmt->has_zero &&
+              fmt->has_signed_zero) ||
+                 (r_orig->cl == rvc_inf && fmt->has_inf && fmt->has_sign))) {
+    fmt->encode(fmt, buf, r_orig);
+    return buf[0];
+  }
+  return round_to_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {

@@ -134,6 +134,27 @@ void round_for_format_directed(const real_format *fmt, real_value *r,
 // subnormal shift undone).  R may be A.
 void convert_directed(real_value *r, const real_format *fmt,
                       const real_value *a, round_control *ctl);
+// The same with the request in registers and the flags raised returned.
+real::status convert_rounded(real_value *r, const real_format *fmt,
+                             const real_value *a, real::rounding direction,
+                             real::tininess tininess);
+// R = A + B (A - B when SUBTRACT) rounded once to FMT in DIRECTION, the
+// flags raised in *FLAGS, as do_add and convert_rounded give it, when that
+// takes one pass in registers: binary normal A and B whose significands
+// have their low 64 bits clear and whose exponents lie less than 64 apart
+// (the sum is exact), a normal sum in the normal range of a binary FMT of at
+// most 63 bits without special rules.  Otherwise false, with R and *FLAGS
+// untouched.
+bool add_rounded(real_value *r, real::status *flags, const real_format *fmt,
+                 const real_value *a, const real_value *b, bool subtract,
+                 real::rounding direction, real::tininess tininess);
+// The same for A * B: binary normal A and B whose significands lie in their
+// top 64 bits, normalized, with an exponent sum far from both limits (the
+// product is one 64 x 64-bit product), in the normal range of such an FMT.
+bool multiply_rounded(real_value *r, real::status *flags,
+                      const real_format *fmt, const real_value *a,
+                      const real_value *b, real::rounding direction,
+                      real::tininess tininess);
 
 // The normal binary value R rounded to an integer in CTL's direction, in
 // place; inexact when that changed it.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,15 +186,17 @@ class operand_source {
 using kernel_fn = bool (*)(real_value *, const real_value *,
                            const real_value *);
 
-// Runs COUNT operand pairs through FAST and REFERENCE, into a fresh result,
-// into the first operand and into the second; counts the differences.
-void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
-                     uint64_t seed, int count) {
+// Runs COUNT operand pairs from PAIR through FAST and REFERENCE, into a
+// fresh result, into the first operand and into the second; counts the
+// differences.
+template <class PairSource>
+void compare_kernels_on(const char *name, kernel_fn fast, kernel_fn reference,
+                        uint64_t seed, int count, PairSource pair) {
   operand_source src(seed);
   int failures = 0;
   for (int n = 0; n < count && failures < 5; n++) {
-    const real_value a = src.value();
-    const real_value b = src.partner(a);
+    real_value a, b;
+    pair(src, &a, &b);
     // Garbage in the result record must not show through.
     real_value rf, rr;
     std::memset(&rf, 0x5a, sizeof(rf));
@@ -216,6 +219,150 @@ void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
                     << "\n  fast r=b  " << describe(bf) << " inexact " << fb;
     }
   }
+}
+
+// The pairs of operand_source: a value and a partner.
+void compare_kernels(const char *name, kernel_fn fast, kernel_fn reference,
+                     uint64_t seed, int count) {
+  compare_kernels_on(name, fast, reference, seed, count,
+                     [](operand_source &src, real_value *a, real_value *b) {
+                       *a = src.value();
+                       *b = src.partner(*a);
+                     });
+}
+
+// A normal value of WIDTH significant bits (1 to 96: the low 64 bits clear)
+// and exponent EXP.
+real_value short_normal(operand_source &src, unsigned width, int exp) {
+  real_value r;
+  std::memset(&r, 0, sizeof(r));
+  r.cl = rvc_normal;
+  r.sign = src.below(2);
+  set_exponent(&r, exp);
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    r.sig[i] = static_cast<uint32_t>(src.bits());
+  clear_significand_below(&r, SIG_TOTAL_BITS - width);
+  r.sig[SIG_WORD_COUNT - 1] |= SIG_TOP_WORD_MSB;
+  return r;
+}
+
+// Pairs for the addition of short significands (at most 96 bits, the low 64
+// clear) whose exponents lie within 70 of each other, on both sides of the
+// 64 that the exact path takes: the widths of the formats and any other,
+// near cancellations (the same significand with its low bits changed), and
+// exponents at both limits (a carry past the range, a cancellation below
+// it).
+void short_pair(operand_source &src, real_value *a, real_value *b) {
+  static const unsigned widths[] = {11, 24, 53, 64, 96};
+  auto width = [&] {
+    return src.below(2) ? widths[src.below(5)] : 1 + src.below(96);
+  };
+  int e;
+  switch (src.below(8)) {
+    case 0:
+      e = EXP_LIMIT - static_cast<int>(src.below(3));
+      break;
+    case 1:
+      e = -EXP_LIMIT + static_cast<int>(src.below(100));
+      break;
+    default:
+      e = static_cast<int>(src.below(401)) - 200;
+      break;
+  }
+  const unsigned wa = width();
+  *a = short_normal(src, wa, e);
+  const int eb = e + static_cast<int>(src.below(141)) - 70;
+  const int clamped = eb > EXP_LIMIT    ? EXP_LIMIT
+                      : eb < -EXP_LIMIT ? -EXP_LIMIT
+                                        : eb;
+  if (src.below(4) == 0) {
+    // Nearly A: a cancellation when the signs differ.
+    *b = *a;
+    b->sign = src.below(2);
+    const unsigned flip = src.below(wa);
+    b->sig[(SIG_TOTAL_BITS - 1 - flip) / 32] ^=
+        1u << ((SIG_TOTAL_BITS - 1 - flip) % 32);
+    b->sig[SIG_WORD_COUNT - 1] |= SIG_TOP_WORD_MSB;
+    if (src.below(2))
+      set_exponent(b, e - (e > -EXP_LIMIT));
+  } else {
+    *b = short_normal(src, width(), clamped);
+  }
+}
+
+TEST(ReferenceKernels, AdditionOfShortSignificandsMatches) {
+  compare_kernels_on("a + b", add_fast, add_ref, kSeed + 9, kKernelCases,
+                     short_pair);
+  compare_kernels_on("a - b", sub_fast, sub_ref, kSeed + 10, kKernelCases,
+                     short_pair);
+}
+
+// The context API's one-pass addition and multiplication (add_rounded,
+// multiply_rounded: the exact result of short significands rounded in
+// registers) against the kernel followed by the rounding, in every
+// direction and both tininess rules, into every format they serve: the
+// same records and flags, or a refusal.
+TEST(ReferenceKernels, OnePassRoundingMatchesKernelThenRounding) {
+  const real_format *const formats[] = {
+      &ieee_half_format,   &bfloat16_format,    &tf32_format,
+      &ieee_single_format, &ieee_double_format, &float8_e5m2_format,
+      &float8_e4m3_format, &float8_e3m4_format, &vax_f_format,
+      &vax_g_format,       &spu_single_format,  &float6_e2m3fn_format};
+  const uint64_t seed = kSeed + 11;
+  operand_source src(seed);
+  int failures = 0, taken = 0;
+  for (int n = 0; n < kKernelCases && failures < 5; n++) {
+    real_value a, b;
+    short_pair(src, &a, &b);
+    // Exponents near the format's range, so that results overflow,
+    // underflow and land inside it.
+    const real_format *fmt = formats[src.below(std::size(formats))];
+    if (src.below(4) != 0) {
+      const int span = fmt->emax - fmt->emin + 2 * fmt->p;
+      const int e = fmt->emin - fmt->p + static_cast<int>(src.below(span));
+      const int shift = e - exponent_of(&a);
+      set_exponent(&a, e);
+      set_exponent(&b, exponent_of(&b) + shift);
+      if (src.below(2) == 0)
+        set_exponent(&b, static_cast<int>(src.below(5)) - 2);
+    }
+    const auto direction = static_cast<real::rounding>(src.below(5));
+    const auto tininess = static_cast<real::tininess>(src.below(2));
+    const int op = src.below(3);  // add, subtract, multiply
+    real_value fast, slow;
+    std::memset(&fast, 0x5a, sizeof(fast));
+    real::status fast_flags = 0x40;
+    const bool took = op == 2 ? multiply_rounded(&fast, &fast_flags, fmt, &a,
+                                                 &b, direction, tininess)
+                              : add_rounded(&fast, &fast_flags, fmt, &a, &b,
+                                            op == 1, direction, tininess);
+    if (!took) {
+      if (fast_flags != 0x40 || fast.sig[0] != 0x5a5a5a5au) {
+        failures++;
+        ADD_FAILURE() << "refused but wrote, seed " << seed << " case " << n;
+      }
+      continue;
+    }
+    taken++;
+    if (op == 2)
+      do_multiply(&slow, &a, &b);
+    else
+      do_add(&slow, &a, &b, op == 1);
+    const real::status slow_flags =
+        convert_rounded(&slow, fmt, &slow, direction, tininess);
+    if (!same_record(fast, slow) || fast_flags != slow_flags) {
+      failures++;
+      ADD_FAILURE() << fmt->name << " op " << op << " direction "
+                    << static_cast<int>(direction) << " seed " << seed
+                    << " case " << n << "\n  a " << describe(a) << "\n  b "
+                    << describe(b) << "\n  kernel then rounding "
+                    << describe(slow) << " flags " << slow_flags
+                    << "\n  one pass             " << describe(fast)
+                    << " flags " << fast_flags;
+    }
+  }
+  // Most pairs are short enough and land in the range.
+  EXPECT_GT(taken, kKernelCases / 4);
 }
 
 TEST(ReferenceKernels, AdditionMatches) {

@@ -169,12 +169,23 @@ TEST(ReferenceFormats, RoundingMatches) {
     real_convert(&cf, DFmode, &a);
     ref::real_convert(&cr, fmt, &a);
 
+    // The context API's rounding in ties to even (its own instance of the
+    // rounding, without the direction's dispatch) gives the same record but
+    // for quieting a signalling NaN, and in a format that truncates, where
+    // an overflow stops at the largest finite value.
+    real_value ef = cr;
+    if ((a.cl != rvc_nan || !a.signalling) && !fmt->round_towards_zero) {
+      std::memset(&ef, 0x3c, sizeof(ef));
+      convert_rounded(&ef, fmt, &a, real::rounding::ties_to_even,
+                      real::tininess::after_rounding);
+    }
+
     long imf[REAL_MAX_IMAGE_WORDS] = {}, imr[REAL_MAX_IMAGE_WORDS] = {};
     real_to_target_fmt(imf, &a, fmt);
     fmt->encode(fmt, imr, &r);
     const int words = real_format_image_words(fmt);
 
-    if (!same_record(f, r) || !same_record(cf, cr) ||
+    if (!same_record(f, r) || !same_record(cf, cr) || !same_record(ef, cr) ||
         std::memcmp(imf, imr, sizeof(imf)) != 0) {
       failures++;
       ADD_FAILURE() << fmt->name << " seed " << kSeed << " case " << n
@@ -182,8 +193,9 @@ TEST(ReferenceFormats, RoundingMatches) {
                     << describe(a) << "\n  reference " << describe(r)
                     << "\n  fast      " << describe(f) << "\n  converted "
                     << describe(cr) << "\n  fast      " << describe(cf)
-                    << "\n  image     " << hex_words(imr, words)
-                    << "\n  fast      " << hex_words(imf, words);
+                    << "\n  even      " << describe(ef) << "\n  image     "
+                    << hex_words(imr, words) << "\n  fast      "
+                    << hex_words(imf, words);
     }
   }
 }
