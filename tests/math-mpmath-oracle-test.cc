@@ -568,8 +568,13 @@ std::vector<std::string> oracle(const std::vector<std::string> &lines) {
     for (std::string line; std::getline(f, line);)
       answers.push_back(line);
   }
-  std::remove(in);
-  std::remove(out);
+  // MATH_ORACLE_KEEP=1 keeps the oracle's input and output for a rerun.
+  if (std::getenv("MATH_ORACLE_KEEP")) {
+    std::printf("oracle input %s, output %s\n", in, out);
+  } else {
+    std::remove(in);
+    std::remove(out);
+  }
   return answers;
 }
 

@@ -298,6 +298,13 @@ def f_log_family(base, plus_one):
                     return ("E", Q(c))
         if plus_one and base == math.e and log2_abs(x) < -(a.bits + 20):
             return near(x, -1, log2_abs(x) + 2)  # x - x^2/2
+        if plus_one and base != math.e and log2_abs(x) > a.bits + 20:
+            # log_b(1 + x) = log_b(x) + 1/(x ln b) + ...: beside an integer
+            # when x is a power of b.
+            k = round(log2_abs(x) / math.log2(base))
+            for c in (k - 1, k, k + 1):
+                if Q(base) ** c == x:
+                    return near(Q(c), 1, -log2_abs(x) + 2)
 
         def compute(inp):
             if plus_one and abs(x) < Q(1, 2):
@@ -830,20 +837,20 @@ def binary_line(res, p):
     if kind == "H":
         return "V %s0x3p%d" % ("-" if res[1] < 0 else "", res[2] * 300000)
     if kind == "E":
-        q = res[1]
-        if finite_in_radix(q, 2):
-            return "V " + hex_text(q)
-        res = ("I", q, q)  # an exact rational off the grid: its own cell
-    c = cell(res, 2, p) if res[1] != res[2] else exact_cell(res[1], 2, p)
+        return "V " + hex_text(exact_or_cell(res[1], 2, p))
+    c = cell(res, 2, p)
     if c is None:
         raise Skip("no cell")
     return "V " + hex_text(c)
 
 
-def exact_cell(q, radix, p):
+def exact_or_cell(q, radix, p):
+    """An exact nonzero rational q itself when it lies on the grid of p + 2
+    digits, else a number of its cell (q is then no rounding boundary)."""
     step = grid_step(abs(q), radix, p)
     k = math.floor(abs(q) / step)
-    assert k * step != abs(q)
+    if k * step == abs(q):
+        return q
     return sgn(q) * (2 * k + 1) * step / 2
 
 
@@ -866,13 +873,15 @@ def to_decimal(q):
     """An exact Decimal of a rational finite in radix 10."""
     sign = 1 if q < 0 else 0
     q = abs(q)
-    k = 0
     d = q.denominator
-    while d != 1:
-        q *= 10
-        d = q.denominator
-        k += 1
-    n = q.numerator
+    twos = (d & -d).bit_length() - 1
+    rest = d >> twos
+    fives = round((rest.bit_length() - 1) / math.log2(5))
+    while 5 ** fives > rest:
+        fives -= 1
+    assert 5 ** fives == rest, "not a finite decimal"
+    k = max(twos, fives)
+    n = q.numerator * (10 ** k // d)
     return decimal.Decimal((sign, tuple(int(c) for c in str(n)), -k))
 
 
@@ -885,10 +894,8 @@ def decimal_line(res, p):
     if kind == "H":
         d = decimal.Decimal((1 if res[1] < 0 else 0, (1, 5), res[2] * 300000))
     else:
-        if kind == "E" and finite_in_radix(res[1], 10):
-            q = res[1]
-        elif kind == "E":
-            q = exact_cell(res[1], 10, p)
+        if kind == "E":
+            q = exact_or_cell(res[1], 10, p)
         else:
             q = cell(res, 10, p)
             if q is None:
