@@ -116,6 +116,9 @@ real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
 // rounded to the decimal format FMT in D, with the real::status flags it
 // raises (those of real/math.h, underflow for an inexact result below the
 // smallest normal magnitude).  X and Y are first rounded to FMT.
+// real::evaluate calls it only for operands that the special rules
+// (real/math-internal.h: NaNs, zeros, infinities, poles, domain errors,
+// the exact values of the pi functions) do not decide.
 real::status decimal_real_math_rounded(real_value *r, const real_format *fmt,
                                        real::math_function f,
                                        const real_value *x, const real_value *y,

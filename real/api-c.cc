@@ -3,6 +3,7 @@
 #include <new>
 
 #include "real/api.h"
+#include "real/math.h"
 #include "real/real_c.h"
 
 static_assert(sizeof(real_c_value) == sizeof(real_value),
@@ -231,6 +232,17 @@ REAL_C_BINARY(quantize)
 int real_c_same_quantum(const real_c_format *fmt, real_c_value x,
                         real_c_value y) {
   return real::same_quantum(format_of(fmt), value_of(x), value_of(y));
+}
+
+int real_c_math(real_c_context *ctx, const real_c_format *fmt,
+                const char *function, real_c_value x, real_c_value y,
+                long long n, real_c_value *out) {
+  real::math_function f;
+  if (!real::math_function_by_name(function, &f))
+    return -1;
+  *out = c_value_of(
+      real::evaluate(ctx->ctx, format_of(fmt), f, value_of(x), value_of(y), n));
+  return 0;
 }
 
 int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b) {

@@ -48,8 +48,11 @@ const function_entry &entry(math_function f) {
 }
 
 // The bits MPFR computes for FMT: at least two beyond the format's
-// precision, in whole 64-bit limbs, never past the record's 160.
+// precision, in whole 64-bit limbs, never past the record's 160.  Every
+// format has p <= 158 (the record itself has 158), so the two bits always
+// fit.
 int evaluation_bits(const real_format *fmt) {
+  real_assert(fmt->p + 2 <= SIG_TOTAL_BITS);
   const int q = (fmt->p + 2 + 63) / 64 * 64;
   return q < SIG_TOTAL_BITS ? q : SIG_TOTAL_BITS;
 }

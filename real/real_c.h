@@ -171,6 +171,16 @@ real_c_value real_c_quantize(real_c_context *ctx, const real_c_format *fmt,
 int real_c_same_quantum(const real_c_format *fmt, real_c_value x,
                         real_c_value y);
 
+/* The math functions of real/math.h by their C names ("exp", "atan2",
+   "pown"...): *OUT = FUNCTION (X), FUNCTION (X, Y) (atan2 and atan2pi take
+   Y, X in C's order as their X and Y here) or FUNCTION (X, N), by the
+   function's operands (the others are ignored), correctly rounded once to
+   FMT in the context's direction with the flags of real/math.h.  Returns
+   0, or -1 for a name that is no function (nothing written or raised). */
+int real_c_math(real_c_context *ctx, const real_c_format *fmt,
+                const char *function, real_c_value x, real_c_value y,
+                long long n, real_c_value *out);
+
 /* A against B: -1, 0 or 1, or 2 when unordered (a NaN operand).  The
    quiet comparison raises REAL_C_INVALID only for a signalling NaN, the
    signalling one (C's <, <=, >, >=) for any NaN. */

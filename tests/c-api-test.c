@@ -177,6 +177,32 @@ int main(void) {
   check(real_c_same_quantum(dec, r, read(up, dec, "9.90")) == 0,
         "other quantum");
 
+  /* The math functions by name: exp(1) brackets e in the two directions,
+     atan2 takes C's order, pown its integer, an unknown name gives -1. */
+  real_c_clear_flags(up, ~0u);
+  check(real_c_math(up, dbl, "exp", one, zero, 0, &r) == 0 &&
+            image64(up, dbl, r) == 0x4005bf0a8b14576aull,
+        "exp(1) up");
+  check(real_c_math(down, dbl, "exp", one, zero, 0, &r) == 0 &&
+            image64(down, dbl, r) == 0x4005bf0a8b145769ull,
+        "exp(1) down");
+  check(real_c_get_flags(up) == REAL_C_INEXACT, "exp inexact");
+  real_c_clear_flags(up, ~0u);
+  check(real_c_math(up, dbl, "atan2pi", one, read(up, dbl, "-1"), 0, &r) ==
+                0 &&
+            image64(up, dbl, r) == 0x3fe8000000000000ull,
+        "atan2pi(1, -1)");
+  check(real_c_math(up, dbl, "pown", read(up, dbl, "-2"), zero, 3, &r) == 0 &&
+            image64(up, dbl, r) == 0xc020000000000000ull,
+        "pown(-2, 3)");
+  check(real_c_get_flags(up) == 0, "exact math results raise nothing");
+  check(real_c_math(up, dbl, "log", zero, zero, 0, &r) == 0 &&
+            real_c_is_inf(r) &&
+            real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO,
+        "log(0)");
+  check(real_c_math(up, dbl, "exp3", one, one, 0, &r) == -1,
+        "unknown function");
+
   real_c_context_free(down);
   real_c_context_free(up);
   real_c_context_free(NULL);

@@ -412,7 +412,7 @@ TEST(Math, DirectedResultsBracketTheValue) {
 
 // Overflow and underflow by direction, and what each kind of format makes
 // of them: infinities, the NaN of float8_e4m3fn, the VAX flush to zero,
-// subnormal results.
+// subnormal results; spu_single's truncation.
 TEST(Math, OverflowAndUnderflowByDirectionAndFormat) {
   const struct {
     const real_format *fmt;
@@ -451,6 +451,11 @@ TEST(Math, OverflowAndUnderflowByDirectionAndFormat) {
       // direction.
       {&vax_f_format, "exp", "-100", rounding::upward, "0", U | X},
       {&vax_f_format, "exp", "-100", rounding::ties_to_even, "0", U | X},
+      // spu_single truncates in every direction.
+      {&spu_single_format, "exp", "-1", rounding::ties_to_even, "0x1.78b562p-2",
+       X},
+      {&ieee_single_format, "exp", "-1", rounding::ties_to_even,
+       "0x1.78b564p-2", X},
       // Beyond the record's range.
       {&ieee_double_format, "exp", "1e300", rounding::downward,
        "0x1.fffffffffffffp+1023", O | X},

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "real/math.h"
 #include "test-util.h"
 
 namespace {
@@ -162,6 +163,25 @@ std::vector<work_item> make_work() {
                         out += image_text(r, m) + " " + decimal_text(q) + " ";
                       }
                       return out;
+                    }});
+  }
+  // The math functions: MPFR's constant caches (pi, log 2) are per thread,
+  // and each call widens the thread's exponent range and gives it back.
+  for (const char *t : {"0.5", "-3.75", "1e22", "700"}) {
+    work.push_back({std::string("math ") + t, [t] {
+                      real::context ctx;
+                      ctx.set_rounding(real::rounding::upward);
+                      real::value x, two;
+                      real::from_text(ctx, &ieee_double_format, t, &x);
+                      real::from_text(ctx, &ieee_double_format, "2.5", &two);
+                      std::string out;
+                      for (int i = 0; i < real::math_function_count; i++) {
+                        const real::value r = real::evaluate(
+                            ctx, &ieee_double_format,
+                            static_cast<real::math_function>(i), x, two, 3);
+                        out += image_text(r.record(), DFmode);
+                      }
+                      return out + " " + std::to_string(ctx.flags());
                     }});
   }
   return work;

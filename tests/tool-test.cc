@@ -806,6 +806,36 @@ TEST(Eval, FoldsTheCLibraryOperations) {
   }
 }
 
+// The math functions by their C names, each step with its flags.
+TEST(Eval, FoldsTheMathFunctions) {
+  struct {
+    const char *format, *expr, *flags, *decimal;
+  } cases[] = {
+      {"double", "exp(1)", "inexact", "2.718281828459045"},
+      {"double", "pow(2, 10) + log2(8) + cbrt(-27)", "-", "1024"},
+      {"double", "hypot(3, 4) * sinpi(0.5)", "-", "5"},
+      {"double", "atan2(1, -1) / atan2pi(1, -1)", "inexact",
+       "3.141592653589793"},
+      {"double", "pown(-2, 3) + rootn(-8, 3)", "-", "-10"},
+      {"double", "compound(1, 3)", "-", "8"},
+      {"double", "log(0)", "division_by_zero", "-Inf"},
+      {"double", "acos(2)", "invalid", "nan"},
+      {"double", "exp(-1000)", "inexact,underflow", "0"},
+      {"single", "tgamma(36)", "inexact,overflow", "+Inf"},
+      {"float8_e4m3fn", "exp(10)", "inexact,overflow", "nan"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expr);
+    const document r = eval_result(c.format, c.expr);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+  }
+  EXPECT_NE(error_of({"eval", "pown(2, 1e30)"}).find("int64 range"),
+            std::string::npos);
+  EXPECT_NE(error_of({"eval", "pow(2)"}).find("takes 2 arguments"),
+            std::string::npos);
+}
+
 // Every step reports overflow, underflow, division by zero and invalid as
 // well as inexact.
 TEST(Eval, ExceptionsOfEveryStep) {
@@ -1198,8 +1228,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"show 1e", "real: '1e' is not a number\n"},
       {"show \"nan(12a)\"", "real: '12a' is not a NaN payload\n"},
       {"eval '1 +'", "real: unexpected end at column 4 of '1 +'\n"},
-      {"eval 'sin(1)'",
-       "real: unknown function 'sin' at column 4 of 'sin(1)'\n"},
+      {"eval 'sine(1)'",
+       "real: unknown function 'sine' at column 5 of 'sine(1)'\n"},
       {"eval '(1 < 2) + 1'",
        "real: a comparison result used as a number in a sum at column 10 of "
        "'(1 < 2) + 1'\n"},
@@ -1410,6 +1440,10 @@ TEST(Rounding, EveryStepInTheDirection) {
        "inexact,underflow"},
       {"up", "decimal64", "fma(1, 1, 1e-30)", "2fe38d7ea4c68001", "inexact"},
       {"even", "double", "fmin(snan, 1)", "7ff8000000000000", "invalid"},
+      {"up", "double", "exp(1)", "4005bf0a8b14576a", "inexact"},
+      {"down", "double", "exp(1)", "4005bf0a8b145769", "inexact"},
+      {"zero", "double", "exp(1000)", "7fefffffffffffff", "inexact,overflow"},
+      {"down", "double", "sin(1e22)", "bfeb453ab76bf398", "inexact"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.dir) + " " + c.format + " " + c.expr);

@@ -14,6 +14,7 @@
 #include "host/options.h"
 #include "host/tree.h"
 #include "real/api.h"
+#include "real/math.h"
 
 namespace real_tool {
 
@@ -1290,7 +1291,45 @@ class folder {
       }
       return powi(start, &e->v, args[0].v, n, saturated);
     }
+    real::math_function f;
+    if (real::math_function_by_name(name.c_str(), &f))
+      return math_function(start, f, name, e);
     return fail_at("unknown function '" + name + "'");
+  }
+
+  // The math functions of real/math.h by their C names, through the
+  // context API: one value, two (atan2 (y, x) in C's order) or a value and
+  // an integer (pown, rootn, compound).
+  bool math_function(size_t start, real::math_function f,
+                     const std::string &name, evaluated *e) {
+    evaluated args[2];
+    long long n = 0;
+    bool saturated = false;
+    switch (real::math_function_arity(f)) {
+      case real::math_arity::one_value:
+        if (!arguments(args, 1, name))
+          return false;
+        break;
+      case real::math_arity::two_values:
+        if (!arguments(args, 2, name))
+          return false;
+        break;
+      case real::math_arity::value_and_integer:
+        // Near 1 the result depends on every bit of the count, so a count
+        // past the int64 range cannot stand for itself.
+        if (!arguments(args, 2, name) ||
+            !integer_argument(args[1].v, name, &n, &saturated))
+          return false;
+        if (saturated)
+          return fail_at("the second argument of '" + name +
+                         "' is outside the int64 range");
+        args[1].v = real::value().record();
+        break;
+    }
+    const real::value x(args[0].v), y(args[1].v);
+    api_step(start, &e->v,
+             [&] { return real::evaluate(ctx_, fmt_, f, x, y, n); });
+    return true;
   }
 
   // x * 2^n: counts beyond what the 160-bit record can scale by all give

@@ -1,0 +1,167 @@
+// The math functions of real/math.h in binary64, ties to even, beside
+// MPFR's own call at 53 bits: exp, sin and pow through real::exp, real::sin
+// and real::pow on records read from binary64 images, and mpfr_exp,
+// mpfr_sin and mpfr_pow on mpfr_t operands set up beforehand (MPFR's
+// default exponent range, so its results are not subnormalized: the
+// bare cost of the evaluation).  Each row works through the same 1024
+// random operands: exp on [-20, 20], sin on [-10, 10], pow of [0.5, 2] to
+// [-40, 40].
+#include <benchmark/benchmark.h>
+#include <mpfr.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "real/math.h"
+
+namespace {
+
+constexpr int kCount = 1024;
+
+real_value record_of(double d) {
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  const uint32_t number[2] = {static_cast<uint32_t>(bits >> 32),
+                              static_cast<uint32_t>(bits)};
+  long buf[2];
+  real_image_from_number(&ieee_double_format, number, buf);
+  real_value r;
+  real_from_target_fmt(&r, buf, &ieee_double_format);
+  return r;
+}
+
+struct operands {
+  std::vector<double> x, y;
+};
+
+// Uniform random doubles: X on [LO, HI], Y on [YLO, YHI].
+operands draw(double lo, double hi, double ylo, double yhi) {
+  std::mt19937_64 gen(0x6d617468ull);
+  std::uniform_real_distribution<double> dx(lo, hi), dy(ylo, yhi);
+  operands o;
+  for (int i = 0; i < kCount; i++) {
+    o.x.push_back(dx(gen));
+    o.y.push_back(dy(gen));
+  }
+  return o;
+}
+
+const operands &exp_operands() {
+  static const operands o = draw(-20, 20, 0, 0);
+  return o;
+}
+const operands &sin_operands() {
+  static const operands o = draw(-10, 10, 0, 0);
+  return o;
+}
+const operands &pow_operands() {
+  static const operands o = draw(0.5, 2, -40, 40);
+  return o;
+}
+
+const real_format *const kDouble = &ieee_double_format;
+
+// The operands as API values.
+struct api_operands {
+  std::vector<real::value> x, y;
+  explicit api_operands(const operands &o) {
+    for (int i = 0; i < kCount; i++) {
+      x.emplace_back(record_of(o.x[i]));
+      y.emplace_back(record_of(o.y[i]));
+    }
+  }
+};
+
+// The operands as 53-bit MPFR numbers.
+struct mpfr_operands {
+  std::vector<mpfr_t> x, y;
+  explicit mpfr_operands(const operands &o) : x(kCount), y(kCount) {
+    for (int i = 0; i < kCount; i++) {
+      mpfr_init2(x[i], 53);
+      mpfr_init2(y[i], 53);
+      mpfr_set_d(x[i], o.x[i], MPFR_RNDN);
+      mpfr_set_d(y[i], o.y[i], MPFR_RNDN);
+    }
+  }
+  ~mpfr_operands() {
+    for (int i = 0; i < kCount; i++) {
+      mpfr_clear(x[i]);
+      mpfr_clear(y[i]);
+    }
+  }
+};
+
+template <typename F>
+void run_api(benchmark::State &state, const operands &o, F f) {
+  const api_operands a(o);
+  real::context ctx;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(ctx, a.x[i], a.y[i]));
+    i = (i + 1) & (kCount - 1);
+  }
+}
+
+template <typename F>
+void run_mpfr(benchmark::State &state, const operands &o, F f) {
+  const mpfr_operands m(o);
+  mpfr_t r;
+  mpfr_init2(r, 53);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(r, m.x[i], m.y[i]));
+    i = (i + 1) & (kCount - 1);
+  }
+  mpfr_clear(r);
+}
+
+void BM_ApiExp(benchmark::State &state) {
+  run_api(state, exp_operands(),
+          [](real::context &ctx, const real::value &x, const real::value &) {
+            return real::exp(ctx, kDouble, x);
+          });
+}
+
+void BM_MpfrExp(benchmark::State &state) {
+  run_mpfr(state, exp_operands(), [](mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr) {
+    return mpfr_exp(r, x, MPFR_RNDN);
+  });
+}
+
+void BM_ApiSin(benchmark::State &state) {
+  run_api(state, sin_operands(),
+          [](real::context &ctx, const real::value &x, const real::value &) {
+            return real::sin(ctx, kDouble, x);
+          });
+}
+
+void BM_MpfrSin(benchmark::State &state) {
+  run_mpfr(state, sin_operands(), [](mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr) {
+    return mpfr_sin(r, x, MPFR_RNDN);
+  });
+}
+
+void BM_ApiPow(benchmark::State &state) {
+  run_api(state, pow_operands(),
+          [](real::context &ctx, const real::value &x, const real::value &y) {
+            return real::pow(ctx, kDouble, x, y);
+          });
+}
+
+void BM_MpfrPow(benchmark::State &state) {
+  run_mpfr(state, pow_operands(), [](mpfr_ptr r, mpfr_srcptr x, mpfr_srcptr y) {
+    return mpfr_pow(r, x, y, MPFR_RNDN);
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApiExp);
+BENCHMARK(BM_MpfrExp);
+BENCHMARK(BM_ApiSin);
+BENCHMARK(BM_MpfrSin);
+BENCHMARK(BM_ApiPow);
+BENCHMARK(BM_MpfrPow);
+
+BENCHMARK_MAIN();
