@@ -64,7 +64,7 @@ if(REAL_MPFR_GLUE)
 endif()
 if(REAL_DECIMAL)
   real_piece(real_decimal ${REAL_DECIMAL_SOURCES})
-  target_link_libraries(real_decimal PUBLIC real::bid real::gmp)
+  target_link_libraries(real_decimal PUBLIC real::bid real::mpfr real::gmp)
   add_library(real::decimal ALIAS real_decimal)
 endif()
 

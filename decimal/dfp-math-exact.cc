@@ -1,0 +1,208 @@
+// The exact tests of the decimal math functions: whether F(x) is exactly a
+// given decimal b, on integers.  A Ziv loop cannot decide such a point from
+// enclosures alone when b is not dyadic, so the loop asks here once its
+// enclosure has stayed across b.
+//
+// Which functions can take a decimal value at a decimal operand that MPFR
+// does not see exactly (a non-dyadic operand, or a non-dyadic result):
+// - x^r for rational x and r (pow, powr, pown, rootn, compound, hypot,
+//   cbrt, rsqrt) is rational exactly when x is a perfect n-th power of a
+//   rational, r = m/n in lowest terms; tested here.
+// - 10^x, 2^x (exp10, exp2 and their m1 forms) of a rational x are rational
+//   only for an integer x (10^(m/n) rational needs n | m), and log10(x),
+//   log2(x) (and their p1 forms) of a rational x are rational only at powers
+//   of the base; tested here as powers.
+// - atan2pi(y, x) rational means tan(pi r) = y/x rational, which (Niven)
+//   leaves y/x in {0, 1, -1}: the quarter turns of |y| = |x|, tested here.
+// - exp, expm1, log, log1p, the circular and hyperbolic functions and their
+//   inverses are transcendental at every nonzero algebraic operand
+//   (Lindemann-Weierstrass), so away from the dyadic operands MPFR decides
+//   exactly (0, 1) they are never a decimal number.
+// - sinpi, cospi, tanpi, asinpi, acospi, atanpi: by Niven's theorem the
+//   rational values at rational operands are 0, +-1/2, +-1 (tanpi: 0, +-1),
+//   taken at dyadic operands or at operands that are not decimal (1/6), and
+//   asinpi, acospi, atanpi of those give 1/6, 1/3, 1/4... which are either
+//   dyadic or not decimal: none reaches a decimal boundary unseen by MPFR.
+// - erf, erfc, tgamma and lgamma at non-dyadic operands: no decimal value
+//   is known there (and none is expected); the loop's cap is the fallback.
+#include "decimal/dfp-math.h"
+
+namespace {
+
+using real::math_function;
+
+// A rational in lowest terms.
+struct rational {
+  mpq_t q;
+  rational() { mpq_init(q); }
+  explicit rational(const dfp_fraction &f) {
+    mpq_init(q);
+    mpz_set(mpq_numref(q), f.num);
+    mpz_set(mpq_denref(q), f.den);
+    if (f.neg)
+      mpz_neg(mpq_numref(q), mpq_numref(q));
+    mpq_canonicalize(q);
+  }
+  ~rational() { mpq_clear(q); }
+  rational(const rational &) = delete;
+  rational &operator=(const rational &) = delete;
+};
+
+// Z = the exact N-th root of the nonnegative Z; false when there is none.
+bool exact_root(mpz_t z, unsigned long n) {
+  if (n == 1 || mpz_cmp_ui(z, 1) <= 0)
+    return true;
+  // An N-th power of an integer above 1 has at least N bits.
+  if (n > mpz_sizeinbase(z, 2))
+    return false;
+  return mpz_root(z, z, n) != 0;
+}
+
+// Z = Z^E; false when the power would have more than LIMIT bits (and so
+// cannot be the integer it is compared with, of at most LIMIT bits).
+bool bounded_power(mpz_t z, const mpz_t e, size_t limit) {
+  if (mpz_cmp_ui(z, 1) <= 0)
+    return true;
+  if (!mpz_fits_ulong_p(e))
+    return false;
+  const unsigned long k = mpz_get_ui(e);
+  if ((mpz_sizeinbase(z, 2) - 1) * static_cast<double>(k) > limit)
+    return false;
+  mpz_pow_ui(z, z, k);
+  return true;
+}
+
+// Whether BASE^EXPONENT, both rational, is exactly the rational TARGET
+// (a real power: an odd root of a negative base is negative).
+bool power_is(const mpq_t base, const mpq_t exponent, const mpq_t target) {
+  const int sb = mpq_sgn(base), st = mpq_sgn(target);
+  mpz_t m, u, v;
+  mpz_init_set(m, mpq_numref(exponent));
+  const unsigned long n_max = 1ul << 20;
+  const bool n_small = mpz_cmp_ui(mpq_denref(exponent), n_max) <= 0;
+  const unsigned long n = n_small ? mpz_get_ui(mpq_denref(exponent)) : 0;
+  bool result = false;
+  if (sb == 0) {
+    mpz_clear(m);
+    return st == 0 && mpz_sgn(m) > 0;
+  }
+  mpz_init_set(u, mpq_numref(base));
+  mpz_init_set(v, mpq_denref(base));
+  mpz_abs(u, u);
+  // A negative base has a real power only for an odd denominator; its sign
+  // is that of an odd numerator.
+  const bool neg = sb < 0 && mpz_odd_p(m);
+  if (st != 0 && n_small && (sb > 0 || n % 2 == 1) && (st < 0) == neg &&
+      exact_root(u, n) && exact_root(v, n)) {
+    if (mpz_sgn(m) < 0) {
+      mpz_swap(u, v);
+      mpz_neg(m, m);
+    }
+    mpz_t tu, tv;
+    mpz_init_set(tu, mpq_numref(target));
+    mpz_init_set(tv, mpq_denref(target));
+    mpz_abs(tu, tu);
+    if (bounded_power(u, m, mpz_sizeinbase(tu, 2)) &&
+        bounded_power(v, m, mpz_sizeinbase(tv, 2)))
+      result = mpz_cmp(u, tu) == 0 && mpz_cmp(v, tv) == 0;
+    mpz_clears(tu, tv, nullptr);
+  }
+  mpz_clears(m, u, v, nullptr);
+  return result;
+}
+
+// Whether BASE^EXPONENT = TARGET + ADD for a small integer BASE and ADD.
+bool integer_base_power_is(unsigned long base, const mpq_t exponent,
+                           const mpq_t target, long add) {
+  rational b, t;
+  mpq_set_ui(b.q, base, 1);
+  mpq_set_si(t.q, add, 1);
+  mpq_add(t.q, t.q, target);
+  return power_is(b.q, exponent, t.q);
+}
+
+// Whether log_BASE(X + ADD) = TARGET.
+bool integer_base_log_is(unsigned long base, const mpq_t x, long add,
+                         const mpq_t target) {
+  rational b, arg;
+  mpq_set_ui(b.q, base, 1);
+  mpq_set_si(arg.q, add, 1);
+  mpq_add(arg.q, arg.q, x);
+  return power_is(b.q, target, arg.q);
+}
+
+bool atan2pi_is(const mpq_t y, const mpq_t x, const mpq_t target) {
+  rational ay, ax, want;
+  mpq_abs(ay.q, y);
+  mpq_abs(ax.q, x);
+  if (mpq_sgn(ax.q) == 0 || !mpq_equal(ay.q, ax.q))
+    return false;
+  mpq_set_si(want.q, mpq_sgn(x) > 0 ? 1 : 3, 4);
+  if (mpq_sgn(y) < 0)
+    mpq_neg(want.q, want.q);
+  return mpq_equal(want.q, target) != 0;
+}
+
+}  // namespace
+
+bool dfp_math_value_is(math_function f, const dfp_fraction &x_value,
+                       const dfp_fraction &y_value, long long n,
+                       const dfp_fraction &b_value) {
+  const rational x(x_value), y(y_value), b(b_value);
+  rational e, base;
+  switch (f) {
+    case math_function::exp10:
+      return integer_base_power_is(10, x.q, b.q, 0);
+    case math_function::exp10m1:
+      return integer_base_power_is(10, x.q, b.q, 1);
+    case math_function::exp2:
+      return integer_base_power_is(2, x.q, b.q, 0);
+    case math_function::exp2m1:
+      return integer_base_power_is(2, x.q, b.q, 1);
+    case math_function::log10:
+      return integer_base_log_is(10, x.q, 0, b.q);
+    case math_function::log10p1:
+      return integer_base_log_is(10, x.q, 1, b.q);
+    case math_function::log2:
+      return integer_base_log_is(2, x.q, 0, b.q);
+    case math_function::log2p1:
+      return integer_base_log_is(2, x.q, 1, b.q);
+    case math_function::pow:
+    case math_function::powr:
+      return power_is(x.q, y.q, b.q);
+    case math_function::pown:
+      mpq_set_si(e.q, 1, 1);
+      mpz_set_si(mpq_numref(e.q), static_cast<long>(n));
+      return power_is(x.q, e.q, b.q);
+    case math_function::rootn:
+      if (n == 0)
+        return false;
+      mpq_set_si(e.q, n < 0 ? -1 : 1, 1);
+      mpz_set_si(mpq_denref(e.q), static_cast<long>(n < 0 ? -n : n));
+      return power_is(x.q, e.q, b.q);
+    case math_function::compound:
+      mpq_set_ui(base.q, 1, 1);
+      mpq_add(base.q, base.q, x.q);
+      mpz_set_si(mpq_numref(e.q), static_cast<long>(n));
+      return power_is(base.q, e.q, b.q);
+    case math_function::hypot: {
+      rational yy;
+      mpq_mul(base.q, x.q, x.q);
+      mpq_mul(yy.q, y.q, y.q);
+      mpq_add(base.q, base.q, yy.q);
+      mpq_set_si(e.q, 1, 2);
+      return power_is(base.q, e.q, b.q);
+    }
+    case math_function::cbrt:
+      mpq_set_si(e.q, 1, 3);
+      return power_is(x.q, e.q, b.q);
+    case math_function::rsqrt:
+      mpq_set_si(e.q, -1, 2);
+      return power_is(x.q, e.q, b.q);
+    case math_function::atan2pi:
+      // atan2pi (y, x): X holds the first operand.
+      return atan2pi_is(x.q, y.q, b.q);
+    default:
+      return false;
+  }
+}
