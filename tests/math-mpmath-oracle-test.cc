@@ -612,9 +612,10 @@ struct outcome {
 };
 
 outcome evaluate_case(const real_format *fmt, const test_case &c,
-                      real::rounding d) {
+                      real::rounding d, real::tininess t) {
   real::context ctx;
   ctx.set_rounding(d);
+  ctx.set_tininess(t);
   const value r = real::evaluate(ctx, fmt, c.f, c.x, c.y, c.n);
   return {fmt->b == 10 ? decimal_text(r) : image_text(fmt, r), ctx.flags()};
 }
@@ -622,11 +623,13 @@ outcome evaluate_case(const real_format *fmt, const test_case &c,
 // What the oracle's answer A expects in direction number I; false when the
 // case is skipped.  SAME_VALUE says to compare decimal results by value.
 bool expected(const real_format *fmt, const std::string &a, int i,
-              outcome *want, bool *any_nan, bool *same_value) {
+              real::tininess t, outcome *want, bool *any_nan,
+              bool *same_value) {
   *any_nan = false;
   *same_value = false;
   real::context ctx;
   ctx.set_rounding(kDirections[i]);
+  ctx.set_tininess(t);
   if (a == "N") {
     *any_nan = fmt->has_nans;
     value nan;
@@ -700,10 +703,14 @@ void check(const real_format *fmt, const std::vector<test_case> &cases,
                                  std::to_string(c.n) + ": " + answers[k]);
           continue;
         }
-        for (int i = 0; i < 5; i++) {
-          outcome want, got = evaluate_case(fmt, c, kDirections[i]);
+        // Binary formats in both tininess rules; decimal ones have one.
+        for (int j = 0; j < (fmt->b == 10 ? 5 : 10); j++) {
+          const int i = j % 5;
+          const real::tininess t = j < 5 ? real::tininess::after_rounding
+                                         : real::tininess::before_rounding;
+          outcome want, got = evaluate_case(fmt, c, kDirections[i], t);
           bool any_nan = false, same_value = false;
-          if (!expected(fmt, answers[k], i, &want, &any_nan, &same_value))
+          if (!expected(fmt, answers[k], i, t, &want, &any_nan, &same_value))
             break;
           bool ok = got.flags == want.flags;
           if (any_nan) {
@@ -720,7 +727,8 @@ void check(const real_format *fmt, const std::vector<test_case> &cases,
             if (ty.reports.size() < 3) {
               std::ostringstream m;
               m << real::math_function_name(c.f) << " " << fmt->name << " "
-                << kDirectionNames[i] << " x=" << image_text(fmt, c.x);
+                << kDirectionNames[i] << (j < 5 ? "" : " tininess-before")
+                << " x=" << image_text(fmt, c.x);
               if (real::math_function_arity(c.f) == math_arity::two_values)
                 m << " y=" << image_text(fmt, c.y);
               if (real::math_function_arity(c.f) ==
@@ -798,8 +806,10 @@ void run(
     }
     std::printf("%s %s:%s\n", family, fmt->name, counts.c_str());
   }
-  std::printf("%s: seed %u, %d cases x 5 directions, %d skipped, %d failed\n",
-              family, kSeed, total, skipped, failed);
+  std::printf(
+      "%s: seed %u, %d cases x 5 directions (x 2 tininess rules in binary), %d "
+      "skipped, %d failed\n",
+      family, kSeed, total, skipped, failed);
 }
 
 // Random and boundary cases of FUNCTIONS in every sampled format.

@@ -125,20 +125,17 @@ def iroot(n, k):
     """The integer k-th root of n >= 0 when exact, else None."""
     if n < 2:
         return n
-    r = int(round(2 ** (math.log2(n) / k))) if n.bit_length() < 1000 else None
-    if r is None:
-        lo, hi = 0, 1 << (n.bit_length() // k + 1)
-        while lo < hi:
-            mid = (lo + hi) // 2
-            if mid ** k < n:
-                lo = mid + 1
-            else:
-                hi = mid
-        r = lo
-    for c in (r - 1, r, r + 1):
-        if c >= 0 and c ** k == n:
-            return c
-    return None
+    if k == 2:
+        r = math.isqrt(n)
+    else:
+        # Newton's iteration from above converges to floor(n^(1/k)).
+        r = 1 << -(-n.bit_length() // k)
+        while True:
+            s = ((k - 1) * r + n // r ** (k - 1)) // k
+            if s >= r:
+                break
+            r = s
+    return r if r ** k == n else None
 
 
 def qroot(q, k):
@@ -162,7 +159,7 @@ def finite_in_radix(q, radix):
     return d == 1
 
 
-def exact_power(q, a, b):
+def exact_power(q, a, b, radix):
     """q^(a/b) for q > 0, b >= 1 when rational, as a result; else None."""
     if q == 1:
         return ("E", Q(1))
@@ -171,20 +168,33 @@ def exact_power(q, a, b):
     r = qroot(q, b)
     if r is None:
         return None
-    return power_result(r, a)
+    return power_result(r, a, radix)
 
 
-def power_result(r, a):
-    """r^a (r > 0 rational, a integer) as a result, huge ones as "H"."""
+def power_result(r, a, radix):
+    """r^a (r > 0 rational, a integer) as a result, huge ones as "H"; None
+    when |a| > 400 and r is no power of the radix: r^a then has far more
+    digits than any format's grid (a prime other than the radix's divides
+    it a times), so an interval from mpmath serves."""
     e = a * math.log2(r) if r.numerator.bit_length() < 1000 and \
         r.denominator.bit_length() < 1000 else a * log2_abs(r)
     if e > HUGE_EXP:
         return ("H", 1, 1)
     if e < -HUGE_EXP:
         return ("H", 1, -1)
-    if abs(a) * (r.numerator.bit_length() + r.denominator.bit_length()) > 400000:
-        raise Skip("power too long")
+    if abs(a) > 400 and not is_radix_power(r, radix):
+        return None
     return ("E", r ** a)
+
+
+def is_radix_power(r, radix):
+    n, d = r.numerator, r.denominator
+    if radix == 2:
+        return n & (n - 1) == 0 and d & (d - 1) == 0
+    t = n if d == 1 else d
+    if (n != 1 and d != 1) or t % 10 != 0 and t != 1:
+        return False
+    return str(t).rstrip("0") == "1"
 
 
 def is_int(q):
@@ -206,12 +216,16 @@ class Args:
 def mp_eval(compute, a, guard=0):
     """Evaluates COMPUTE(wp, inprec) with the two-precision check."""
     w = 2 * a.bits + 64
-    for _ in range(3):
+    for attempt in range(3):
         wp = w + 32 + guard
+        # Decimal operands enter rounded to INP bits: after the first
+        # attempt, twice the working precision, for arguments where F
+        # cancels (log near 1, sin near a zero).
+        inp = wp + guard + 64 if attempt == 0 else 2 * wp + guard
         with mp.workprec(wp):
-            v1 = compute(wp + guard + 64)
+            v1 = compute(inp)
         with mp.workprec(wp + 48):
-            v2 = compute(wp + guard + 112)
+            v2 = compute(inp + 48)
         if v2 == 0:
             raise Skip("mpmath gave zero")
         with mp.workprec(wp + 64):
@@ -307,8 +321,9 @@ def f_log_family(base, plus_one):
                     return near(Q(c), 1, -log2_abs(x) + 2)
 
         def compute(inp):
-            if plus_one and abs(x) < Q(1, 2):
-                v = mp.log1p(xm(a, inp))
+            # log1p of the exact t - 1 near 1: no cancellation.
+            if abs(t - 1) < Q(1, 2):
+                v = mp.log1p(to_mpf(t - 1, inp))
             else:
                 v = mp.log(to_mpf(t, inp))
             return v if base == math.e else v / mp.log(base)
@@ -431,6 +446,8 @@ def f_acos(a, pi=False):
             return ("E", Q(1, 2))
         if abs(x) == Q(1, 2):
             return ("E", Q(1, 3) if x > 0 else Q(2, 3))
+        if log2_abs(x) < -(a.bits + 20):
+            return near(Q(1, 2), -sgn(x), log2_abs(x) + 2)  # 1/2 - x/pi
 
     def compute(inp):
         # acos(x) = 2 atan2(sqrt((1 - x) / 2), sqrt((1 + x) / 2)).
@@ -491,6 +508,10 @@ def f_atan2(a, pi=False):
 def f_hyper(name):
     def f(a):
         x = a.x
+        if name == "acosh" and x < 1:
+            return ("N",)
+        if name == "atanh" and abs(x) > 1:
+            return ("N",)
         if x == 0:
             return ("E", Q(1)) if name == "cosh" else ("Z", a.xs)
         lx = log2_abs(x)
@@ -500,7 +521,7 @@ def f_hyper(name):
             return near(x, {"sinh": 1, "tanh": -1, "asinh": -1,
                             "atanh": 1}[name] * sgn(x), 2 * lx + 2)
         if name in ("sinh", "cosh"):
-            h = huge_check(float(abs(x)) * 1.4427 if lx < 1000 else 2.0 ** lx,
+            h = huge_check(float(abs(x)) * 1.4427 if lx < 60 else math.inf,
                            sgn(x) if name == "sinh" else 1)
             if h:
                 return h
@@ -536,7 +557,7 @@ def pow_positive(a, x, y):
     """x^y for x > 0, finite nonzero y."""
     if x == 1:
         return ("E", Q(1))
-    r = exact_power(x, y.numerator, y.denominator)
+    r = exact_power(x, y.numerator, y.denominator, a.radix)
     if r is not None:
         return r
     with mp.workprec(64):
@@ -547,7 +568,8 @@ def pow_positive(a, x, y):
     if abs(e2) < 2.0 ** -(a.bits + 20):
         return near(Q(1), 1 if e2 > 0 else -1, math.floor(math.log2(abs(e2))) + 2)
     guard = max(0, int(abs(e2)).bit_length()) + 8
-    return mp_eval(lambda inp: mp.power(xm(a, inp), ym(a, inp)), a, guard)
+    return mp_eval(lambda inp: mp.power(to_mpf(x, inp), to_mpf(y, inp)), a,
+                   guard)
 
 
 def f_pow(a):
@@ -599,7 +621,10 @@ def f_pown(a):
     if x == 0:
         neg = a.xs if n % 2 else 1
         return ("P", neg) if n < 0 else ("Z", neg)
-    r = power_result(abs(x), n)
+    r = power_result(abs(x), n, a.radix)
+    if r is None:
+        ax = abs(x)
+        r = mp_eval(lambda inp: mp.power(to_mpf(ax, inp), n), a)
     return negate(r) if x < 0 and n % 2 else r
 
 
@@ -613,7 +638,7 @@ def f_rootn(a):
     if x < 0 and n % 2 == 0:
         return ("N",)
     ax = abs(x)
-    r = exact_power(ax, 1 if n > 0 else -1, abs(n))
+    r = exact_power(ax, 1 if n > 0 else -1, abs(n), a.radix)
     if r is None:
         r = mp_eval(lambda inp: mp.root(to_mpf(ax, inp), abs(n)) ** (1 if n > 0 else -1), a)
     return negate(r) if x < 0 else r
@@ -627,7 +652,11 @@ def f_compound(a):
         return ("E", Q(1))
     if x == -1:
         return ("P", 1) if n < 0 else ("Z", 1)
-    return power_result(1 + x, n)
+    r = power_result(1 + x, n, a.radix)
+    if r is None:
+        t = 1 + x
+        r = mp_eval(lambda inp: mp.power(to_mpf(t, inp), n), a)
+    return r
 
 
 def f_hypot(a):
@@ -636,13 +665,13 @@ def f_hypot(a):
         return ("Z", 1)
     if x == 0 or y == 0:
         return ("E", x + y)
+    big, small = max(x, y), min(x, y)
+    if log2_abs(small / big) < -(a.bits // 2 + 20):
+        return near(big, 1, 2 * log2_abs(small / big) + 2)
     s = x * x + y * y
     r = qroot(s, 2)
     if r is not None:
         return ("E", r)
-    big, small = max(x, y), min(x, y)
-    if log2_abs(small / big) < -(a.bits // 2 + 20):
-        return near(big, 1, 2 * log2_abs(small / big) + 2)
     return mp_eval(lambda inp: mp.sqrt(to_mpf(s, inp)), a)
 
 
@@ -824,8 +853,10 @@ def hex_text(q):
     """Exact C hexadecimal text of a dyadic rational."""
     s = "-" if q < 0 else ""
     q = abs(q)
-    e = -(q.denominator.bit_length() - 1)
-    return "%s0x%xp%d" % (s, q.numerator, e)
+    n = q.numerator
+    zeros = (n & -n).bit_length() - 1
+    e = zeros - (q.denominator.bit_length() - 1)
+    return "%s0x%xp%d" % (s, n >> zeros, e)
 
 
 def binary_line(res, p):
