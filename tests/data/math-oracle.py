@@ -176,8 +176,7 @@ def power_result(r, a, radix):
     when |a| > 400 and r is no power of the radix: r^a then has far more
     digits than any format's grid (a prime other than the radix's divides
     it a times), so an interval from mpmath serves."""
-    e = a * math.log2(r) if r.numerator.bit_length() < 1000 and \
-        r.denominator.bit_length() < 1000 else a * log2_abs(r)
+    e = log2_power(r, a)
     if e > HUGE_EXP:
         return ("H", 1, 1)
     if e < -HUGE_EXP:
@@ -185,6 +184,16 @@ def power_result(r, a, radix):
     if abs(a) > 400 and not is_radix_power(r, radix):
         return None
     return ("E", r ** a)
+
+
+def log2_power(x, y):
+    """log2(x^y) for rationals x > 0 and y, as an mpf of 64 bits."""
+    y = Q(y)
+    with mp.workprec(64):
+        # Near 1, log1p of the exact x - 1.
+        lx = mp.log1p(to_mpf(x - 1, 64)) / mp.ln2 if abs(x - 1) < Q(1, 2) \
+            else mp.log(to_mpf(x, 64), 2)
+        return mp.mpf(y.numerator) / y.denominator * lx
 
 
 def is_radix_power(r, radix):
@@ -560,13 +569,14 @@ def pow_positive(a, x, y):
     r = exact_power(x, y.numerator, y.denominator, a.radix)
     if r is not None:
         return r
-    with mp.workprec(64):
-        e2 = float(mp.mpf(y.numerator) / y.denominator * mp.log(to_mpf(x, 64), 2))
-    h = huge_check(e2)
-    if h:
-        return h
-    if abs(e2) < 2.0 ** -(a.bits + 20):
-        return near(Q(1), 1 if e2 > 0 else -1, math.floor(math.log2(abs(e2))) + 2)
+    e2 = log2_power(x, y)
+    if e2 > HUGE_EXP:
+        return ("H", 1, 1)
+    if e2 < -HUGE_EXP:
+        return ("H", 1, -1)
+    if abs(e2) < mp.mpf(2) ** -(a.bits + 20):
+        # x^y = 1 + y ln x + ...
+        return near(Q(1), 1 if e2 > 0 else -1, int(mp.floor(mp.log(abs(e2), 2))) + 2)
     guard = max(0, int(abs(e2)).bit_length()) + 8
     return mp_eval(lambda inp: mp.power(to_mpf(x, inp), to_mpf(y, inp)), a,
                    guard)
