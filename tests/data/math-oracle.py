@@ -745,9 +745,11 @@ def f_tgamma(a):
         if x > 3000:
             return ("H", 1, 1)
         return ("E", Q(math.factorial(int(x) - 1)))
-    if x > 1 << 17:
+    # Past 4000 either way |tgamma| is beyond 10^12000 or below 10^-12000
+    # (beside the poles too: |tgamma(-n + e)| ~ 1 / (n! e)).
+    if x > 4000:
         return ("H", 1, 1)
-    if x < -(1 << 17):
+    if x < -4000:
         return ("H", 1 if math.floor(x) % 2 == 0 else -1, -1)
     if log2_abs(x) < -(a.bits + 20):
         return near(1 / x, -1, log2_abs(x) + 2)  # 1/x - gamma
@@ -766,8 +768,13 @@ def f_lgamma(a):
         X = xm(a, inp)
         if x > 0:
             return mp.loggamma(X)
-        return mp.log(abs(mp.gamma(X)))
-    return mp_eval(compute, a, mag(x) + 8)
+        if x > -10:
+            return mp.log(abs(mp.gamma(X)))
+        # The reflection: log pi - log |sin(pi x)| - lgamma(1 - x).
+        return mp.log(mp.pi) - mp.log(abs(mp.sinpi(X))) - mp.loggamma(1 - X)
+    # lgamma is well conditioned for positive x; the reflection costs the
+    # bits of |x| below zero.
+    return mp_eval(compute, a, 0 if x > 0 else mag(x) + 8)
 
 
 FUNCTIONS = {
