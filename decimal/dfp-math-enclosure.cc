@@ -204,6 +204,14 @@ void set_exact_integer(mpfr_t r, const mpz_t z) {
   mpfr_set_z(r, z, MPFR_RNDN);
 }
 
+// +0, the second operand of the functions of one value.
+dfp128 zero_operand() {
+  dfp128 x;
+  x.w[0] = 0;
+  x.w[1] = 0x3040000000000000ull;
+  return x;
+}
+
 }  // namespace
 
 dfp_operand::dfp_operand(dfp128 x) {
@@ -270,7 +278,7 @@ void dfp_operand::bracket(mpfr_prec_t p) {
 
 dfp_enclosure::dfp_enclosure(math_function f, dfp128 x, const dfp128 *y,
                              long long n)
-    : f_(f), binary_(y != nullptr), n_(n), x_(x), y_(y ? *y : x) {
+    : f_(f), binary_(y != nullptr), n_(n), x_(x), y_(y ? *y : zero_operand()) {
   dfp_fraction_copy(&x_given_, x_.exact);
   if (f == math_function::compound && !x_.nan && !x_.inf) {
     // 1 + x > 0 exactly: pown on the exact base is monotone there, and x

@@ -175,7 +175,8 @@ bool dfp_math_value_is(math_function f, const dfp_fraction &x_value,
       mpz_set_si(mpq_numref(e.q), static_cast<long>(n));
       return power_is(x.q, e.q, b.q);
     case math_function::rootn:
-      if (n == 0)
+      // No root of a decimal is exact for |n| beyond a few thousand.
+      if (n == 0 || n < -(1ll << 40) || n > (1ll << 40))
         return false;
       mpq_set_si(e.q, n < 0 ? -1 : 1, 1);
       mpz_set_si(mpq_denref(e.q), static_cast<long>(n < 0 ? -n : n));

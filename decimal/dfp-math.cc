@@ -19,7 +19,9 @@
 // b's own rounding (exact, or a tie).  Past the cap of CAP_BITS, reached
 // only for a function whose value at the operand is within 2^-CAP_BITS of a
 // boundary without being decided there (none is known), the result is the
-// rounding of the enclosure's midpoint.
+// rounding of the enclosure's midpoint; corners that still differ in kind
+// there (a NaN beside a number, which the dyadic domain ends rule out) give
+// the default NaN with invalid.
 #include "decimal/dfp-math.h"
 
 #include <mpfr.h>

@@ -949,62 +949,116 @@ dfp128 value_for_image(const real_value *r, dfp_width w) {
 
 bool dpd_images() { return global_options.x_flag_decimal_dpd != 0; }
 
-}  // namespace
-
-void encode_decimal32(const real_format *, long *buf, const real_value *r) {
+void encode_32(long *buf, const real_value *r, bool dpd) {
   uint32_t y = narrow_to_32(value_for_image(r, DFP_32));
-  if (dpd_images())
+  if (dpd)
     y = bid_to_dpd32(y);
   buf[0] = static_cast<long>(y);
 }
 
-void decode_decimal32(const real_format *, real_value *r, const long *buf) {
+void decode_32(real_value *r, const long *buf, bool dpd) {
   uint32_t y = image_word(buf[0]);
-  if (dpd_images())
+  if (dpd)
     y = bid_dpd_to_bid32(y);
   dfp_set_value(r, widen_32(y));
 }
 
-// The most significant word comes first when word_order_option is set, as
-// in the IEEE double and quad images.
-void encode_decimal64(const real_format *, long *buf, const real_value *r) {
+// The most significant word comes first when MSW_FIRST, as in the IEEE
+// double and quad images under the word-order option.
+void encode_64(long *buf, const real_value *r, bool msw_first, bool dpd) {
   uint64_t y = narrow_to_64(value_for_image(r, DFP_64));
-  if (dpd_images())
+  if (dpd)
     y = bid_to_dpd64(y);
   long hi = static_cast<long>(y >> 32), lo = static_cast<long>(y & 0xffffffffu);
-  buf[0] = word_order_option() ? hi : lo;
-  buf[1] = word_order_option() ? lo : hi;
+  buf[0] = msw_first ? hi : lo;
+  buf[1] = msw_first ? lo : hi;
 }
 
-void decode_decimal64(const real_format *, real_value *r, const long *buf) {
+void decode_64(real_value *r, const long *buf, bool msw_first, bool dpd) {
   uint64_t w0 = image_word(buf[0]), w1 = image_word(buf[1]);
-  uint64_t y = word_order_option() ? (w0 << 32 | w1) : (w1 << 32 | w0);
-  if (dpd_images())
+  uint64_t y = msw_first ? (w0 << 32 | w1) : (w1 << 32 | w0);
+  if (dpd)
     y = bid_dpd_to_bid64(y);
   dfp_set_value(r, widen_64(y));
 }
 
-void encode_decimal128(const real_format *, long *buf, const real_value *r) {
+void encode_128(long *buf, const real_value *r, bool msw_first, bool dpd) {
   dfp128 x = value_for_image(r, DFP_128);
-  if (dpd_images())
+  if (dpd)
     x = bid_to_dpd128(x);
   uint32_t image[4] = {
       static_cast<uint32_t>(x.w[0]), static_cast<uint32_t>(x.w[0] >> 32),
       static_cast<uint32_t>(x.w[1]), static_cast<uint32_t>(x.w[1] >> 32)};
   for (int i = 0; i < 4; i++)
-    buf[i] = static_cast<long>(word_order_option() ? image[3 - i] : image[i]);
+    buf[i] = static_cast<long>(msw_first ? image[3 - i] : image[i]);
 }
 
-void decode_decimal128(const real_format *, real_value *r, const long *buf) {
+void decode_128(real_value *r, const long *buf, bool msw_first, bool dpd) {
   uint32_t image[4];
   for (int i = 0; i < 4; i++)
-    image[word_order_option() ? 3 - i : i] = image_word(buf[i]);
+    image[msw_first ? 3 - i : i] = image_word(buf[i]);
   dfp128 x;
   x.w[0] = image[0] | static_cast<uint64_t>(image[1]) << 32;
   x.w[1] = image[2] | static_cast<uint64_t>(image[3]) << 32;
-  if (dpd_images())
+  if (dpd)
     x = bid_dpd_to_bid128(x);
   dfp_set_value(r, x);
+}
+
+}  // namespace
+
+void encode_decimal32(const real_format *, long *buf, const real_value *r) {
+  encode_32(buf, r, dpd_images());
+}
+
+void decode_decimal32(const real_format *, real_value *r, const long *buf) {
+  decode_32(r, buf, dpd_images());
+}
+
+void encode_decimal64(const real_format *, long *buf, const real_value *r) {
+  encode_64(buf, r, word_order_option(), dpd_images());
+}
+
+void decode_decimal64(const real_format *, real_value *r, const long *buf) {
+  decode_64(r, buf, word_order_option(), dpd_images());
+}
+
+void encode_decimal128(const real_format *, long *buf, const real_value *r) {
+  encode_128(buf, r, word_order_option(), dpd_images());
+}
+
+void decode_decimal128(const real_format *, real_value *r, const long *buf) {
+  decode_128(r, buf, word_order_option(), dpd_images());
+}
+
+void decimal_encode_image(const real_format *fmt, long *buf,
+                          const real_value *r, bool msw_first, bool dpd) {
+  switch (fmt->image_words) {
+    case 1:
+      encode_32(buf, r, dpd);
+      return;
+    case 2:
+      encode_64(buf, r, msw_first, dpd);
+      return;
+    default:
+      encode_128(buf, r, msw_first, dpd);
+      return;
+  }
+}
+
+void decimal_decode_image(const real_format *fmt, real_value *r,
+                          const long *buf, bool msw_first, bool dpd) {
+  switch (fmt->image_words) {
+    case 1:
+      decode_32(r, buf, dpd);
+      return;
+    case 2:
+      decode_64(r, buf, msw_first, dpd);
+      return;
+    default:
+      decode_128(r, buf, msw_first, dpd);
+      return;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,7 +7,8 @@
 // 2.36 rounds some hexadecimal subnormals wrongly (0x1.e31205p-128 gives
 // 003c6240 for 003c6241).  Hexadecimal text whose written exponent is near
 // the limit is left out of that comparison: how far its final exponent may
-// go is not settled.
+// go is not settled.  Decimal text gives the record of the MPFR reader
+// (real_from_decimal_text), whichever reader serves it.
 #include <mpfr.h>
 
 #include <cctype>
@@ -169,6 +170,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   if (plain_number(s))
     check_against_glibc(s);
+
+  // Decimal text, whichever reader serves it (the integer readers of short
+  // and long text or MPFR), gives the MPFR reader's record.
+  const char *digits = s + (*s == '+' || *s == '-');
+  if ((ISDIGIT(*digits) || *digits == '.') &&
+      !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+    real_value slow;
+    const int slow_rc = real_from_decimal_text(&slow, digits, *s == '-');
+    fuzz::check(std::memcmp(&r, &slow, sizeof r) == 0 && rc == slow_rc,
+                "decimal text gives the MPFR reader's record");
+  }
 
   // Decimal text through the decimal module must not crash either.
   real_value d;

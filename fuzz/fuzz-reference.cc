@@ -4,9 +4,9 @@
 // operands are valid records of every class whose significands are cut to
 // the widths the kernels treat apart (64 bits, quad's 113, any other), with
 // exponents anywhere, near the limits included; the primitives also see raw
-// significands of any bit pattern.  The integer reader of short decimal
-// text is compared with the MPFR reader on text built from the input, and
-// the fast paths of fma and sqrt with their general paths.
+// significands of any bit pattern.  The integer readers of short and long
+// decimal text are compared with the MPFR reader on text built from the
+// input, and the fast paths of fma and sqrt with their general paths.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -187,13 +187,14 @@ void compare_rounding(fuzz::bytes &in, const real_value &a) {
   require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
 }
 
-// Decimal text from the input: up to 24 digits with a point somewhere,
+// Decimal text from the input: up to 24 digits (or, for one shape in
+// four, up to 90, past the long reader's 76) with a point somewhere,
 // sometimes an exponent near the ends of the integer reader's table, and
 // now and then a stray character.
 std::string decimal_text(fuzz::bytes &in) {
   const unsigned shape = in.u8();
   std::string s;
-  const unsigned n = 1 + in.u8() % 24;
+  const unsigned n = 1 + in.u8() % ((shape & 0x80) && (shape & 8) ? 90 : 24);
   const unsigned point = in.u8() % (n + 2);
   for (unsigned i = 0; i < n; i++) {
     if (i == point)
@@ -219,10 +220,12 @@ void compare_decimal_readers(fuzz::bytes &in) {
   real_value f, r;
   std::memset(&f, 0xa5, sizeof(f));
   std::memset(&r, 0, sizeof(r));
-  if (!real_from_short_decimal(&f, text.c_str(), sign))
+  const char *s = text.c_str();
+  if (!real_from_short_decimal(&f, s, sign) &&
+      !real_from_long_decimal(&f, s, sign, s + text.size()))
     return;
-  const long rr = real_from_decimal_text(&r, text.c_str(), sign);
-  require_same(text.c_str(), r, r, f, r, 0, rr);
+  const long rr = real_from_decimal_text(&r, s, sign);
+  require_same(s, r, r, f, r, 0, rr);
 }
 
 }  // namespace

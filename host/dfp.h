@@ -119,6 +119,12 @@ real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
 // real::evaluate calls it only for operands that the special rules
 // (real/math-internal.h: NaNs, zeros, infinities, poles, domain errors,
 // the exact values of the pi functions) do not decide.
+// Underflow is judged on the exact value (tininess before rounding, as the
+// decimal arithmetic has it).  An inexact result has the format's digits in
+// full (fewer only below the normal range); an exact one is the member of
+// its cohort whose exponent is nearest zero (1000, 0.001, -3), an exact zero
+// has exponent 0.  Special operands get C's rules here too (MPFR's, a quiet
+// NaN operand giving itself), so the call is safe for any operands.
 real::status decimal_real_math_rounded(real_value *r, const real_format *fmt,
                                        real::math_function f,
                                        const real_value *x, const real_value *y,
@@ -153,5 +159,13 @@ void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal64(const real_format *fmt, real_value *r, const long *buf);
 void encode_decimal128(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal128(const real_format *fmt, real_value *r, const long *buf);
+// The codecs above for the decimal format FMT with the word order and the
+// encoding given in place of global_options': the most significant word
+// first when MSW_FIRST, densely packed decimal when DPD (binary integer
+// decimal otherwise).  R is as the codecs take it.
+void decimal_encode_image(const real_format *fmt, long *buf,
+                          const real_value *r, bool msw_first, bool dpd);
+void decimal_decode_image(const real_format *fmt, real_value *r,
+                          const long *buf, bool msw_first, bool dpd);
 
 #endif

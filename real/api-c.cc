@@ -31,6 +31,10 @@ const real_format *format_of(const real_c_format *fmt) {
   return reinterpret_cast<const real_format *>(fmt);
 }
 
+bool msw_first(const real::context &ctx) {
+  return ctx.word_order() == real::word_order::most_significant_first;
+}
+
 }  // namespace
 
 extern "C" {
@@ -58,6 +62,21 @@ int real_c_set_tininess(real_c_context *ctx, int tininess) {
     return -1;
   ctx->ctx.set_tininess(static_cast<real::tininess>(tininess));
   return 0;
+}
+
+int real_c_set_decimal_encoding(real_c_context *ctx, int encoding) {
+  if (encoding != REAL_C_DECIMAL_BID && encoding != REAL_C_DECIMAL_DPD)
+    return -1;
+  ctx->ctx.set_decimal_encoding(encoding == REAL_C_DECIMAL_DPD
+                                    ? real::decimal_encoding::dpd
+                                    : real::decimal_encoding::bid);
+  return 0;
+}
+
+int real_c_get_decimal_encoding(const real_c_context *ctx) {
+  return ctx->ctx.decimal_encoding() == real::decimal_encoding::dpd
+             ? REAL_C_DECIMAL_DPD
+             : REAL_C_DECIMAL_BID;
 }
 
 unsigned real_c_get_flags(const real_c_context *ctx) {
@@ -161,7 +180,17 @@ void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
                      real_c_value x, uint32_t words[6]) {
   long buf[REAL_MAX_IMAGE_WORDS] = {};
   real::to_image(ctx->ctx, format_of(fmt), value_of(x), buf);
-  real_image_to_number(format_of(fmt), buf, words);
+  real_image_to_number_in_order(format_of(fmt), buf, words,
+                                msw_first(ctx->ctx));
+}
+
+real_c_value real_c_from_image_in(const real_c_context *ctx,
+                                  const real_c_format *fmt,
+                                  const uint32_t words[6]) {
+  long buf[REAL_MAX_IMAGE_WORDS] = {};
+  real_image_from_number_in_order(format_of(fmt), words, buf,
+                                  msw_first(ctx->ctx));
+  return c_value_of(real::from_image(ctx->ctx, format_of(fmt), buf));
 }
 
 real_c_value real_c_from_image(const real_c_format *fmt,

@@ -4,6 +4,10 @@
 namespace real {
 
 context::context() {
+  const real_image_layout layout = real_global_image_layout();
+  word_order_ = layout.msw_first ? word_order::most_significant_first
+                                 : word_order::least_significant_first;
+  encoding_ = layout.dpd ? decimal_encoding::dpd : decimal_encoding::bid;
   for (int i = 0; i < NUM_FLOAT_FORMAT_MODES; i++)
     bindings_[i] = real_mode_format(MIN_MODE_FLOAT + i);
 }

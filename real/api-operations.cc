@@ -318,14 +318,29 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
   return rounded(ctx, &c, fmt, a);
 }
 
+namespace {
+
+real_image_layout layout_of(const context &ctx) {
+  return {ctx.word_order() == word_order::most_significant_first,
+          ctx.decimal_encoding() == decimal_encoding::dpd};
+}
+
+}  // namespace
+
 void to_image(context &ctx, const real_format *fmt, const value &x, long *buf) {
   // A NaN keeps its signalling bit in the image.
   if (x.is_nan()) {
-    real_to_target_fmt(buf, &x.record(), fmt);
+    real_to_target_in_layout(buf, &x.record(), fmt, layout_of(ctx));
     return;
   }
   const value r = convert(ctx, fmt, x);
-  real_to_target_fmt(buf, &r.record(), fmt);
+  real_to_target_in_layout(buf, &r.record(), fmt, layout_of(ctx));
+}
+
+value from_image(const context &ctx, const real_format *fmt, const long *buf) {
+  real_value r;
+  real_from_target_in_layout(&r, buf, fmt, layout_of(ctx));
+  return value(r);
 }
 
 value from_image(const real_format *fmt, const long *buf) {

@@ -8,8 +8,9 @@
 // threads fold for two targets at once, each with its own context (one
 // context must not be shared by threads without a lock).  The functions of
 // real/real.h keep their behaviour and their process-wide settings; this
-// API neither reads nor writes those settings, except through the codecs'
-// image layout (the word order and the decimal encoding of global_options).
+// API neither reads nor writes those settings (a context copies the image
+// layout of global_options when it is made, and keeps its own from then
+// on).
 //
 // Every operation computes the exact result, rounds it once to the result
 // format in the context's direction and ORs the flags it raises into the
@@ -54,17 +55,36 @@
 
 namespace real {
 
+// How the 32-bit words of a multi-word image are ordered in its buffer:
+// least significant first, or most significant first (the layout the
+// word-order option of real/real.h selects; see real_image_to_number).
+enum class word_order : unsigned char {
+  least_significant_first,
+  most_significant_first,
+};
+
+// The encoding of decimal images: binary integer decimal (the coefficient
+// as a binary integer) or densely packed decimal (three digits a declet).
+enum class decimal_encoding : unsigned char { bid, dpd };
+
 // The state of one target's folding.
 class context {
  public:
   // Ties to even, tininess after rounding, no flags raised, and the format
-  // bindings of the modes as the process has them now (real_mode_format).
+  // bindings of the modes and the image layout as the process has them now
+  // (real_mode_format, real_global_image_layout).
   context();
 
   real::rounding rounding() const { return direction_; }
   void set_rounding(real::rounding d) { direction_ = d; }
   real::tininess tininess() const { return tininess_; }
   void set_tininess(real::tininess t) { tininess_ = t; }
+
+  // The layout of the images to_image writes and from_image reads.
+  real::word_order word_order() const { return word_order_; }
+  void set_word_order(real::word_order o) { word_order_ = o; }
+  real::decimal_encoding decimal_encoding() const { return encoding_; }
+  void set_decimal_encoding(real::decimal_encoding e) { encoding_ = e; }
 
   // The flags raised since the last clear, as status_ bits.
   status flags() const { return flags_; }
@@ -83,6 +103,8 @@ class context {
   real::rounding direction_ = rounding::ties_to_even;
   real::tininess tininess_ = tininess::after_rounding;
   status flags_ = 0;
+  real::word_order word_order_;
+  real::decimal_encoding encoding_;
   const real_format *bindings_[NUM_FLOAT_FORMAT_MODES];
 };
 
@@ -122,9 +144,13 @@ value divide(context &ctx, const real_format *fmt, const value &a,
 value convert(context &ctx, const real_format *fmt, const value &x);
 
 // The image of X in FMT (X rounded to FMT in the context's direction
-// first) into BUF, REAL_MAX_IMAGE_WORDS elements at most, in the layout of
-// real_to_target_fmt; and the value of an image, exact.
+// first) into BUF, REAL_MAX_IMAGE_WORDS elements at most, as
+// real_to_target_fmt writes it but in the context's word order and decimal
+// encoding; and the value of an image in that layout, exact.  A NaN keeps
+// its signalling bit.
 void to_image(context &ctx, const real_format *fmt, const value &x, long *buf);
+value from_image(const context &ctx, const real_format *fmt, const long *buf);
+// The value of an image in the layout global_options gives now.
 value from_image(const real_format *fmt, const long *buf);
 
 // Reads TEXT, rounded once to FMT, into *OUT: decimal ("1.5e-3", ".5",

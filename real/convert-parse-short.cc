@@ -26,32 +26,13 @@
 #include <cstring>
 
 #include "host/realmpfr.h"
+#include "real/parse-integer.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 
+namespace parse_integer {
+
 namespace {
-
-using u128 = unsigned __int128;
-
-// The table spans the decimal exponents of every double and of the
-// extended formats' ordinary magnitudes, with 19 digits either side.
-constexpr int POWER_MIN = -400;
-constexpr int POWER_MAX = 400;
-// 5^110 < 2^256 <= 5^111: the exact entries.
-constexpr int POWER_EXACT_MAX = 110;
-
-// The most significant digits the 64-bit integer M takes: 10^19 < 2^64.
-constexpr int SHORT_DIGITS_MAX = 19;
-
-// Written exponents past this bound leave the table whatever the digits.
-constexpr int WRITTEN_EXP_BOUND = 100000;
-
-// 5^Q = 0.P x 2^EXP, P the 256-bit truncation (limbs least significant
-// first, bit 255 set).
-struct power_of_five {
-  uint64_t p[4];
-  int exp;
-};
 
 using power_table = std::array<power_of_five, POWER_MAX - POWER_MIN + 1>;
 
@@ -82,45 +63,31 @@ power_table build_powers_of_five() {
   return table;
 }
 
+}  // namespace
+
+// Defined here, beside the short reader, so that it inlines there.
 const power_of_five &power_of_five_entry(int q) {
   static const power_table table = build_powers_of_five();
   return table[static_cast<size_t>(q - POWER_MIN)];
 }
 
-inline bool digit_p(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+}  // namespace parse_integer
 
-// The eight characters at S, which lie before END, are all digits.
-inline bool eight_digits_at(const char *s, const char *end) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (end - s < 8)
-    return false;
-  uint64_t w;
-  std::memcpy(&w, s, sizeof w);
-  // Each byte is 0x30 to 0x39: its high half is 3, and adding 6 keeps it 3.
-  const uint64_t high = 0xf0f0f0f0f0f0f0f0u;
-  return (w & high) == 0x3030303030303030u &&
-         ((w + 0x0606060606060606u) & high) == 0x3030303030303030u;
-#else
-  // The value below reads the word in little-endian order.
-  (void)s;
-  (void)end;
-  return false;
-#endif
-}
+namespace {
 
-// The value of the eight digits at S, the first the most significant:
-// pairs, then groups of four, then the eight, each step a multiply-add
-// inside the 64-bit word.
-inline uint64_t eight_digits_value(const char *s) {
-  uint64_t w;
-  std::memcpy(&w, s, sizeof w);
-  w -= 0x3030303030303030u;
-  w = w * 10 + (w >> 8);
-  const uint64_t mask = 0x000000ff000000ffu;
-  const uint64_t mul1 = 100 + (uint64_t{1000000} << 32);
-  const uint64_t mul2 = 1 + (uint64_t{10000} << 32);
-  return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
-}
+using u128 = unsigned __int128;
+using parse_integer::digit_p;
+using parse_integer::eight_digits_at;
+using parse_integer::eight_digits_value;
+using parse_integer::POWER_EXACT_MAX;
+using parse_integer::POWER_MAX;
+using parse_integer::POWER_MIN;
+using parse_integer::power_of_five;
+using parse_integer::power_of_five_entry;
+using parse_integer::WRITTEN_EXP_BOUND;
+
+// The most significant digits the 64-bit integer M takes: 10^19 < 2^64.
+constexpr int SHORT_DIGITS_MAX = 19;
 
 // The digits and exponent of TEXT, value M x 10^K, for text of the form
 // digits [. digits] [(e|E) [sign] digits] and nothing after it, with at
@@ -150,7 +117,7 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
       digits += m != 0;
     } else if (d != 0) {
       if (rest)
-        *rest = {s, end, false};
+        *rest = {s, end, false, m, k};
       return false;
     } else if (++k > WRITTEN_EXP_BOUND) {
       return false;
@@ -179,7 +146,7 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
           return false;
       } else if (d != 0) {
         if (rest)
-          *rest = {s, end, true};
+          *rest = {s, end, true, m, k};
         return false;
       }
     }

@@ -1,7 +1,8 @@
 // Reading numbers from text: the words for NaNs and infinity, hexadecimal
-// floating-point text (exact, with a sticky bit) and decimal text (short
-// text by integer arithmetic, convert-parse-short.cc; the rest through
-// MPFR; both truncated to 160 bits, with a sticky bit when inexact).
+// floating-point text (exact, with a sticky bit) and decimal text (by
+// integer arithmetic, convert-parse-short.cc for up to 19 significant
+// digits and convert-parse-long.cc for more; the rest through MPFR; all
+// truncated to 160 bits, with a sticky bit when inexact).
 #include <mpfr.h>
 
 #include <cstdint>
@@ -253,15 +254,18 @@ int real_from_long_decimal_text(real_value *r, const char *str, int sign,
 
 namespace {
 
-// Most text is short: the integer reader serves it, MPFR the rest.
-// Text the short reader turned away for its length goes on from where it
-// stopped.
+// Most text is short or of up to 76 digits: the integer readers serve
+// it, MPFR the rest.  Text the short reader turned away for its length goes
+// to the long one, and to MPFR from where the short one stopped.
 int read_decimal(real_value *r, const char *str, int sign) {
   decimal_text_rest rest;
   if (real_from_short_decimal(r, str, sign, &rest))
     return 0;
-  if (rest.at)
+  if (rest.at) {
+    if (real_from_long_decimal(r, sign, rest))
+      return 0;
     return real_from_long_decimal_text(r, str, sign, rest);
+  }
   return real_from_decimal_text(r, str, sign);
 }
 

@@ -155,7 +155,13 @@ void decode_ieee_extended_motorola(const real_format *fmt, real_value *r,
 
 void encode_ieee_extended_intel_96(const real_format *fmt, long *buf,
                                    const real_value *r) {
-  if (!word_order_option()) {
+  encode_ieee_extended_intel_96_in_order(fmt, buf, r, word_order_option());
+}
+
+void encode_ieee_extended_intel_96_in_order(const real_format *fmt, long *buf,
+                                            const real_value *r,
+                                            bool msw_first) {
+  if (!msw_first) {
     encode_ieee_extended(fmt, buf, r);
     return;
   }
@@ -172,7 +178,13 @@ void encode_ieee_extended_intel_96(const real_format *fmt, long *buf,
 
 void decode_ieee_extended_intel_96(const real_format *fmt, real_value *r,
                                    const long *buf) {
-  if (!word_order_option()) {
+  decode_ieee_extended_intel_96_in_order(fmt, r, buf, word_order_option());
+}
+
+void decode_ieee_extended_intel_96_in_order(const real_format *fmt,
+                                            real_value *r, const long *buf,
+                                            bool msw_first) {
+  if (!msw_first) {
     decode_ieee_extended(fmt, r, buf);
     return;
   }
@@ -188,11 +200,23 @@ void decode_ieee_extended_intel_96(const real_format *fmt, real_value *r,
 
 void encode_ieee_extended_intel_128(const real_format *fmt, long *buf,
                                     const real_value *r) {
-  encode_ieee_extended_intel_96(fmt, buf, r);
+  encode_ieee_extended_intel_128_in_order(fmt, buf, r, word_order_option());
+}
+
+void encode_ieee_extended_intel_128_in_order(const real_format *fmt, long *buf,
+                                             const real_value *r,
+                                             bool msw_first) {
+  encode_ieee_extended_intel_96_in_order(fmt, buf, r, msw_first);
   buf[3] = 0;
 }
 
 void decode_ieee_extended_intel_128(const real_format *fmt, real_value *r,
                                     const long *buf) {
   decode_ieee_extended_intel_96(fmt, r, buf);
+}
+
+void decode_ieee_extended_intel_128_in_order(const real_format *fmt,
+                                             real_value *r, const long *buf,
+                                             bool msw_first) {
+  decode_ieee_extended_intel_96_in_order(fmt, r, buf, msw_first);
 }

@@ -2,6 +2,7 @@
 // doubles, the high double being the value rounded to double and the low
 // double the remainder, also rounded to double.  The halves use the double
 // descriptor whose NaN convention matches.
+#include "host/options.h"
 #include "real/real-internal.h"
 
 namespace {
@@ -14,6 +15,11 @@ const real_format *double_half_format(const real_format *fmt) {
 
 void encode_ibm_extended(const real_format *fmt, long *buf,
                          const real_value *r) {
+  encode_ibm_extended_in_order(fmt, buf, r, word_order_option());
+}
+
+void encode_ibm_extended_in_order(const real_format *fmt, long *buf,
+                                  const real_value *r, bool msw_first) {
   const real_format *base_fmt = double_half_format(fmt);
 
   // A value rounded below emin arrives in the shifted subnormal form; the
@@ -24,13 +30,13 @@ void encode_ibm_extended(const real_format *fmt, long *buf,
 
   real_value u = normr;
   round_for_format(base_fmt, &u);
-  encode_ieee_double(base_fmt, buf, &u);
+  encode_ieee_double_in_order(base_fmt, buf, &u, msw_first);
 
   if (u.cl == rvc_normal) {
     real_value v;
     do_add(&v, &normr, &u, 1);
     round_for_format(base_fmt, &v);
-    encode_ieee_double(base_fmt, buf + 2, &v);
+    encode_ieee_double_in_order(base_fmt, buf + 2, &v, msw_first);
   } else {
     // A zero, infinity or NaN lives in the high double alone; the low double
     // is +0 whatever the sign.
@@ -41,16 +47,21 @@ void encode_ibm_extended(const real_format *fmt, long *buf,
 
 void decode_ibm_extended(const real_format *fmt, real_value *r,
                          const long *buf) {
+  decode_ibm_extended_in_order(fmt, r, buf, word_order_option());
+}
+
+void decode_ibm_extended_in_order(const real_format *fmt, real_value *r,
+                                  const long *buf, bool msw_first) {
   const real_format *base_fmt = double_half_format(fmt);
 
   real_value u;
-  decode_ieee_double(base_fmt, &u, buf);
+  decode_ieee_double_in_order(base_fmt, &u, buf, msw_first);
   if (u.cl != rvc_normal) {
     *r = u;
     return;
   }
 
   real_value v;
-  decode_ieee_double(base_fmt, &v, buf + 2);
+  decode_ieee_double_in_order(base_fmt, &v, buf + 2, msw_first);
   do_add(r, &u, &v, 0);
 }

@@ -170,6 +170,11 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
 
 void encode_ieee_double(const real_format *fmt, long *buf,
                         const real_value *r) {
+  encode_ieee_double_in_order(fmt, buf, r, word_order_option());
+}
+
+void encode_ieee_double_in_order(const real_format *fmt, long *buf,
+                                 const real_value *r, bool msw_first) {
   const uint32_t sign = static_cast<uint32_t>(r->sign) << 31;
   const uint32_t payload_hi = (r->sig[TOP] >> 11) & DP_FRAC_HI;
   const uint32_t payload_lo = r->sig[TOP] << 21 | r->sig[TOP - 1] >> 11;
@@ -211,7 +216,7 @@ void encode_ieee_double(const real_format *fmt, long *buf,
       real_unreachable();
   }
 
-  if (word_order_option()) {
+  if (msw_first) {
     buf[0] = image_hi;
     buf[1] = image_lo;
   } else {
@@ -222,7 +227,11 @@ void encode_ieee_double(const real_format *fmt, long *buf,
 
 void decode_ieee_double(const real_format *fmt, real_value *r,
                         const long *buf) {
-  const bool hi_first = word_order_option();
+  decode_ieee_double_in_order(fmt, r, buf, word_order_option());
+}
+
+void decode_ieee_double_in_order(const real_format *fmt, real_value *r,
+                                 const long *buf, bool hi_first) {
   const uint32_t image_hi = image_word(buf[hi_first ? 0 : 1]);
   const uint32_t image_lo = image_word(buf[hi_first ? 1 : 0]);
   const int sign = (image_hi >> 31) & 1;
@@ -256,6 +265,11 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
 }
 
 void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
+  encode_ieee_quad_in_order(fmt, buf, r, word_order_option());
+}
+
+void encode_ieee_quad_in_order(const real_format *fmt, long *buf,
+                               const real_value *r, bool msw_first) {
   real_value u;
   rshift_significand(&u, r, QP_SHIFT);
 
@@ -305,7 +319,7 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
       real_unreachable();
   }
 
-  if (word_order_option()) {
+  if (msw_first) {
     buf[0] = image3;
     buf[1] = image2;
     buf[2] = image1;
@@ -319,8 +333,13 @@ void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
 }
 
 void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
+  decode_ieee_quad_in_order(fmt, r, buf, word_order_option());
+}
+
+void decode_ieee_quad_in_order(const real_format *fmt, real_value *r,
+                               const long *buf, bool msw_first) {
   uint32_t image3, image2, image1, image0;
-  if (word_order_option()) {
+  if (msw_first) {
     image3 = image_word(buf[0]);
     image2 = image_word(buf[1]);
     image1 = image_word(buf[2]);

@@ -650,6 +650,22 @@ long real_to_target(long *buf, const real_value *r, machine_mode mode) {
   return real_to_target_fmt(buf, r, fmt);
 }
 
+void real_to_target_in_layout(long *buf, const real_value *r_orig,
+                              const real_format *fmt,
+                              real_image_layout layout) {
+  real_value r;
+  copy_record(&r, r_orig);
+  if (!(r.cl == rvc_normal && !r.decimal && already_in_format(fmt, &r)))
+    round_value(fmt, &r, nearest_rules{});
+  real_encode_in_layout(fmt, buf, &r, layout);
+}
+
+void real_from_target_in_layout(real_value *r, const long *buf,
+                                const real_format *fmt,
+                                real_image_layout layout) {
+  real_decode_in_layout(fmt, r, buf, layout);
+}
+
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
   fmt->decode(fmt, r, buf);

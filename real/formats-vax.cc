@@ -31,8 +31,9 @@ void set_fraction(real_value *r, uint64_t fraction, int nbits) {
 // The two words of a D or G image: IMAGE0 holds sign, exponent and the top
 // of the fraction, IMAGE1 the next 32 fraction bits.  Unlike the IEEE double
 // codec, the option puts the sign-and-exponent word second.
-void store_two_words(long *buf, uint32_t image0, uint32_t image1) {
-  if (word_order_option()) {
+void store_two_words(long *buf, uint32_t image0, uint32_t image1,
+                     bool msw_first) {
+  if (msw_first) {
     buf[0] = image1;
     buf[1] = image0;
   } else {
@@ -41,8 +42,9 @@ void store_two_words(long *buf, uint32_t image0, uint32_t image1) {
   }
 }
 
-void load_two_words(const long *buf, uint32_t *image0, uint32_t *image1) {
-  if (word_order_option()) {
+void load_two_words(const long *buf, uint32_t *image0, uint32_t *image1,
+                    bool msw_first) {
+  if (msw_first) {
     *image0 = image_word(buf[1]);
     *image1 = image_word(buf[0]);
   } else {
@@ -53,13 +55,14 @@ void load_two_words(const long *buf, uint32_t *image0, uint32_t *image1) {
 
 // Encodes a D (EXP_BITS 8, 55 fraction bits) or G (EXP_BITS 11, 52 fraction
 // bits) value.
-void encode_vax_double(long *buf, const real_value *r, int exp_bits, int bias) {
+void encode_vax_double(long *buf, const real_value *r, int exp_bits, int bias,
+                       bool msw_first) {
   const int frac_bits = 63 - exp_bits;
   const int top_bits = frac_bits - 48;  // fraction bits in the first unit
   const uint32_t sign = r->sign;
   switch (r->cl) {
     case rvc_zero:
-      store_two_words(buf, 0, 0);
+      store_two_words(buf, 0, 0, msw_first);
       return;
 
     case rvc_normal: {
@@ -70,14 +73,15 @@ void encode_vax_double(long *buf, const real_value *r, int exp_bits, int bias) {
           (sign << 15) | (e << top_bits) | static_cast<uint32_t>(f >> 48);
       const uint32_t image0 = unit0 | (static_cast<uint32_t>(f >> 32) & 0xffffu)
                                           << 16;
-      store_two_words(buf, image0, swap_halves(static_cast<uint32_t>(f)));
+      store_two_words(buf, image0, swap_halves(static_cast<uint32_t>(f)),
+                      msw_first);
       return;
     }
 
     case rvc_inf:
     case rvc_nan:
       // No infinities or NaNs: the largest magnitude with the sign.
-      store_two_words(buf, LARGEST_WORD | sign << 15, 0xffffffffu);
+      store_two_words(buf, LARGEST_WORD | sign << 15, 0xffffffffu, msw_first);
       return;
 
     default:
@@ -85,11 +89,12 @@ void encode_vax_double(long *buf, const real_value *r, int exp_bits, int bias) {
   }
 }
 
-void decode_vax_double(real_value *r, const long *buf, int exp_bits, int bias) {
+void decode_vax_double(real_value *r, const long *buf, int exp_bits, int bias,
+                       bool msw_first) {
   const int frac_bits = 63 - exp_bits;
   const int top_bits = frac_bits - 48;
   uint32_t image0, image1;
-  load_two_words(buf, &image0, &image1);
+  load_two_words(buf, &image0, &image1, msw_first);
 
   get_zero(r, 0);
   const uint32_t e = (image0 >> top_bits) & ((1u << exp_bits) - 1);
@@ -146,17 +151,37 @@ void decode_vax_f(const real_format *, real_value *r, const long *buf) {
 }
 
 void encode_vax_d(const real_format *, long *buf, const real_value *r) {
-  encode_vax_double(buf, r, 8, F_D_EXP_BIAS);
+  encode_vax_double(buf, r, 8, F_D_EXP_BIAS, word_order_option());
 }
 
 void decode_vax_d(const real_format *, real_value *r, const long *buf) {
-  decode_vax_double(r, buf, 8, F_D_EXP_BIAS);
+  decode_vax_double(r, buf, 8, F_D_EXP_BIAS, word_order_option());
 }
 
 void encode_vax_g(const real_format *, long *buf, const real_value *r) {
-  encode_vax_double(buf, r, 11, G_EXP_BIAS);
+  encode_vax_double(buf, r, 11, G_EXP_BIAS, word_order_option());
 }
 
 void decode_vax_g(const real_format *, real_value *r, const long *buf) {
-  decode_vax_double(r, buf, 11, G_EXP_BIAS);
+  decode_vax_double(r, buf, 11, G_EXP_BIAS, word_order_option());
+}
+
+void encode_vax_d_in_order(const real_format *, long *buf, const real_value *r,
+                           bool msw_first) {
+  encode_vax_double(buf, r, 8, F_D_EXP_BIAS, msw_first);
+}
+
+void decode_vax_d_in_order(const real_format *, real_value *r, const long *buf,
+                           bool msw_first) {
+  decode_vax_double(r, buf, 8, F_D_EXP_BIAS, msw_first);
+}
+
+void encode_vax_g_in_order(const real_format *, long *buf, const real_value *r,
+                           bool msw_first) {
+  encode_vax_double(buf, r, 11, G_EXP_BIAS, msw_first);
+}
+
+void decode_vax_g_in_order(const real_format *, real_value *r, const long *buf,
+                           bool msw_first) {
+  decode_vax_double(r, buf, 11, G_EXP_BIAS, msw_first);
 }

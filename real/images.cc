@@ -51,24 +51,24 @@ uint32_t top_word_mask(int bits) {
   return r == 0 ? 0xffffffffu : (1u << r) - 1;
 }
 
-void option_ordered_to_number(int n, const long *buf, uint32_t *out) {
-  const bool msw_first = word_order_option();
+void option_ordered_to_number(int n, const long *buf, uint32_t *out,
+                              bool msw_first) {
   for (int i = 0; i < n; i++)
     out[i] = image_word(buf[msw_first ? i : n - 1 - i]);
 }
 
-void option_ordered_from_number(int n, const uint32_t *in, long *buf) {
-  const bool msw_first = word_order_option();
+void option_ordered_from_number(int n, const uint32_t *in, long *buf,
+                                bool msw_first) {
   for (int i = 0; i < n; i++)
     buf[msw_first ? i : n - 1 - i] = in[i];
 }
 
 // The x87 image's 80 bits as three words, the top one holding 16 bits.
-void x87_to_number(const long *buf, uint32_t *out) {
+void x87_to_number(const long *buf, uint32_t *out, bool msw_first) {
   const uint32_t w0 = image_word(buf[0]);
   const uint32_t w1 = image_word(buf[1]);
   const uint32_t w2 = image_word(buf[2]);
-  if (word_order_option()) {
+  if (msw_first) {
     out[0] = w0 >> 16;
     out[1] = w0 << 16 | w1 >> 16;
     out[2] = w1 << 16 | w2 >> 16;
@@ -79,9 +79,9 @@ void x87_to_number(const long *buf, uint32_t *out) {
   }
 }
 
-void x87_from_number(const uint32_t *in, long *buf) {
+void x87_from_number(const uint32_t *in, long *buf, bool msw_first) {
   const uint32_t top = in[0] & 0xffffu;
-  if (word_order_option()) {
+  if (msw_first) {
     buf[0] = uint32_t{top << 16 | in[1] >> 16};
     buf[1] = uint32_t{in[1] << 16 | in[2] >> 16};
     buf[2] = uint32_t{in[2] << 16};
@@ -244,14 +244,19 @@ int real_format_image_bits(const real_format *fmt) {
 
 void real_image_to_number(const real_format *fmt, const long *buf,
                           uint32_t *out) {
+  real_image_to_number_in_order(fmt, buf, out, word_order_option());
+}
+
+void real_image_to_number_in_order(const real_format *fmt, const long *buf,
+                                   uint32_t *out, bool msw_first) {
   const int n = real_format_image_words(fmt);
   switch (layout_of(fmt)) {
     case word_layout::option_ordered:
-      option_ordered_to_number(n, buf, out);
+      option_ordered_to_number(n, buf, out, msw_first);
       break;
     case word_layout::double_pair:
-      option_ordered_to_number(2, buf, out);
-      option_ordered_to_number(2, buf + 2, out + 2);
+      option_ordered_to_number(2, buf, out, msw_first);
+      option_ordered_to_number(2, buf + 2, out + 2, msw_first);
       break;
     case word_layout::fixed:
       for (int i = 0; i < n; i++)
@@ -261,7 +266,7 @@ void real_image_to_number(const real_format *fmt, const long *buf,
       // The 128-bit image's fourth word is padding, always zero.
       if (n == 4)
         *out++ = 0;
-      x87_to_number(buf, out);
+      x87_to_number(buf, out, msw_first);
       break;
     case word_layout::internal:
       out[0] = image_word(buf[0]);
@@ -274,16 +279,21 @@ void real_image_to_number(const real_format *fmt, const long *buf,
 
 void real_image_from_number(const real_format *fmt, const uint32_t *in,
                             long *buf) {
+  real_image_from_number_in_order(fmt, in, buf, word_order_option());
+}
+
+void real_image_from_number_in_order(const real_format *fmt, const uint32_t *in,
+                                     long *buf, bool msw_first) {
   const int n = real_format_image_words(fmt);
   switch (layout_of(fmt)) {
     case word_layout::option_ordered:
-      option_ordered_from_number(n, in, buf);
+      option_ordered_from_number(n, in, buf, msw_first);
       if (n == 1)
         buf[0] = in[0] & top_word_mask(real_format_image_bits(fmt));
       return;
     case word_layout::double_pair:
-      option_ordered_from_number(2, in, buf);
-      option_ordered_from_number(2, in + 2, buf + 2);
+      option_ordered_from_number(2, in, buf, msw_first);
+      option_ordered_from_number(2, in + 2, buf + 2, msw_first);
       return;
     case word_layout::fixed:
       for (int i = 0; i < n; i++)
@@ -294,13 +304,74 @@ void real_image_from_number(const real_format *fmt, const uint32_t *in,
         buf[3] = 0;
         in++;
       }
-      x87_from_number(in, buf);
+      x87_from_number(in, buf, msw_first);
       return;
     case word_layout::internal:
       buf[0] = in[0];
       for (int i = 1; i < INTERNAL_WORDS; i++)
         buf[INTERNAL_WORDS - i] = in[i];
       return;
+  }
+}
+
+real_image_layout real_global_image_layout() {
+  return {word_order_option(), global_options.x_flag_decimal_dpd != 0};
+}
+
+namespace {
+
+// The codecs of multi-word binary images with the word order passed in,
+// found by the descriptor's encoder.  The other binary codecs write one
+// word or a fixed order (Motorola, the internal image).
+struct ordered_codec {
+  void (*encode)(const real_format *, long *, const real_value *);
+  void (*encode_in_order)(const real_format *, long *, const real_value *,
+                          bool);
+  void (*decode_in_order)(const real_format *, real_value *, const long *,
+                          bool);
+};
+
+#define REAL_ORDERED_CODEC(NAME) \
+  { encode_##NAME, encode_##NAME##_in_order, decode_##NAME##_in_order }
+constexpr ordered_codec kOrderedCodecs[] = {
+    REAL_ORDERED_CODEC(ieee_double),
+    REAL_ORDERED_CODEC(ieee_quad),
+    REAL_ORDERED_CODEC(ieee_extended_intel_96),
+    REAL_ORDERED_CODEC(ieee_extended_intel_128),
+    REAL_ORDERED_CODEC(ibm_extended),
+    REAL_ORDERED_CODEC(vax_d),
+    REAL_ORDERED_CODEC(vax_g),
+};
+#undef REAL_ORDERED_CODEC
+
+const ordered_codec *ordered_codec_of(const real_format *fmt) {
+  for (const ordered_codec &c : kOrderedCodecs)
+    if (c.encode == fmt->encode)
+      return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+void real_encode_in_layout(const real_format *fmt, long *buf,
+                           const real_value *r, real_image_layout layout) {
+  if (fmt->b == 10) {
+    decimal_encode_image(fmt, buf, r, layout.msw_first, layout.dpd);
+  } else if (const ordered_codec *c = ordered_codec_of(fmt)) {
+    c->encode_in_order(fmt, buf, r, layout.msw_first);
+  } else {
+    fmt->encode(fmt, buf, r);
+  }
+}
+
+void real_decode_in_layout(const real_format *fmt, real_value *r,
+                           const long *buf, real_image_layout layout) {
+  if (fmt->b == 10) {
+    decimal_decode_image(fmt, r, buf, layout.msw_first, layout.dpd);
+  } else if (const ordered_codec *c = ordered_codec_of(fmt)) {
+    c->decode_in_order(fmt, r, buf, layout.msw_first);
+  } else {
+    fmt->decode(fmt, r, buf);
   }
 }
 

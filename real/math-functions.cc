@@ -47,16 +47,13 @@ const function_entry &entry(math_function f) {
   return functions[static_cast<int>(f)];
 }
 
-// The bits MPFR computes for FMT: at least two beyond the format's
-// precision, in whole 64-bit limbs, never past the record's 160.  Every
-// format has p <= 158 (the record itself has 158), so the two bits always
-// fit.
+// The bits MPFR computes for FMT: two beyond the format's precision, the
+// fewest that make rounding to odd sound.  Every format has p <= 158 (the
+// record itself has 158), so they fit the record's 160.
 int evaluation_bits(const real_format *fmt) {
   real_assert(fmt->p + 2 <= SIG_TOTAL_BITS);
-  const int q = (fmt->p + 2 + 63) / 64 * 64;
-  return q < SIG_TOTAL_BITS ? q : SIG_TOTAL_BITS;
+  return fmt->p + 2;
 }
-
 }  // namespace
 
 const char *math_function_name(math_function f) { return entry(f).name; }

@@ -27,7 +27,7 @@ bool math_special_case(math_function f, const real_value &x,
                        status *flags);
 
 // R = F of the binary records X (and Y or N) that math_special_case left,
-// rounded to odd at Q bits (64 <= Q <= 160): the value MPFR gives toward
+// rounded to odd at Q bits (Q <= 160): the value MPFR gives toward
 // zero at Q bits with MPFR's inexactness ORed into the last of them, in a
 // record.  The status has op_inexact for an inexact result, op_invalid
 // (a quiet NaN) or op_division_by_zero (an infinity) when MPFR raises

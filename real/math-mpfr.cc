@@ -12,8 +12,7 @@
 // MPFR's range cannot express: the VAX formats without subnormals, the
 // FP8 formats that saturate or overflow to a NaN, double-double on its
 // 106-bit grid, spu_single truncating.  Every format has p <= 158, so
-// Q <= 160 fits the record; Q is p + 2 rounded up to whole 64-bit limbs,
-// which costs MPFR nothing more.
+// Q = p + 2 <= 160 fits the record.
 //
 // The operands reach MPFR from the records' limbs, and the result comes
 // back the same way, with no text and no heap: MPFR numbers on the stack

@@ -140,6 +140,15 @@ void convert_directed(real_value *r, const real_format *fmt,
 void round_to_integral_directed(real_value *r, round_control *ctl);
 
 // ---------------------------------------------------------------------------
+// FMT's codec in LAYOUT (images.cc), R as encode_NAME takes it: the
+// decimal codecs and the multi-word binary ones with the layout passed in,
+// the others as they are.
+void real_encode_in_layout(const real_format *fmt, long *buf,
+                           const real_value *r, real_image_layout layout);
+void real_decode_in_layout(const real_format *fmt, real_value *r,
+                           const long *buf, real_image_layout layout);
+
+// ---------------------------------------------------------------------------
 // Codecs.  encode_NAME writes the image of *R, which round_for_format has
 // brought into FMT (a subnormal in its shifted form), into BUF, 32 bits in
 // each of fmt->image_words elements; decode_NAME reads such an image into a
@@ -167,6 +176,24 @@ REAL_DECLARE_CODEC(internal);
 // Binary formats of at most 32 bits in the low image_bits of one word, laid
 // out by the descriptor: sign (when there is one), exponent field, fraction.
 REAL_DECLARE_CODEC(small_binary);
+
+// The codecs whose images have more than one word, with the word order
+// given (the most significant word first when MSW_FIRST, as the word-order
+// option orders it) in place of the option's; encode_NAME and decode_NAME
+// pass word_order_option ().
+#define REAL_DECLARE_ORDERED_CODEC(NAME)                               \
+  void encode_##NAME##_in_order(const real_format *fmt, long *buf,     \
+                                const real_value *r, bool msw_first);  \
+  void decode_##NAME##_in_order(const real_format *fmt, real_value *r, \
+                                const long *buf, bool msw_first)
+REAL_DECLARE_ORDERED_CODEC(ieee_double);
+REAL_DECLARE_ORDERED_CODEC(ieee_extended_intel_96);
+REAL_DECLARE_ORDERED_CODEC(ieee_extended_intel_128);
+REAL_DECLARE_ORDERED_CODEC(ibm_extended);
+REAL_DECLARE_ORDERED_CODEC(ieee_quad);
+REAL_DECLARE_ORDERED_CODEC(vax_d);
+REAL_DECLARE_ORDERED_CODEC(vax_g);
+#undef REAL_DECLARE_ORDERED_CODEC
 
 #undef REAL_DECLARE_CODEC
 
@@ -245,9 +272,28 @@ struct decimal_text_rest {
   const char *end = nullptr;
   // AT lies in the fraction, past the point.
   bool in_fraction = false;
+  // The digits before AT are worth M x 10^K, M of 19 significant digits
+  // (the zeros between them and AT are counted in K in an integer part and
+  // not at all in a fraction).
+  uint64_t m = 0;
+  int k = 0;
 };
 bool real_from_short_decimal(real_value *r, const char *str, int sign,
                              decimal_text_rest *rest = nullptr);
+// The reader for text of the same form with 20 significant digits or
+// more, by integer arithmetic as well: it takes the text the short reader
+// turned away for its twentieth significant digit from where REST says it
+// stopped.  Returns false, with *R untouched, for any other text, for
+// exponents outside its table (with the digits past the 76th of an integer
+// part counted in them) and for the rare product whose truncation it
+// cannot decide (binary values written out in full among them); true with
+// the record real_from_decimal_text gives otherwise, bit for bit.
+bool real_from_long_decimal(real_value *r, int sign,
+                            const decimal_text_rest &rest);
+// The same for the whole of STR, which ends at END: the short reader's
+// attempt and then the long one.  For the tests.
+bool real_from_long_decimal(real_value *r, const char *str, int sign,
+                            const char *end);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a

@@ -313,6 +313,33 @@ void real_image_to_number(const real_format *fmt, const long *buf,
                           uint32_t *out);
 void real_image_from_number(const real_format *fmt, const uint32_t *in,
                             long *buf);
+// The same with the word order given: the most significant word first when
+// MSW_FIRST (as the word-order option sets it).
+void real_image_to_number_in_order(const real_format *fmt, const long *buf,
+                                   uint32_t *out, bool msw_first);
+void real_image_from_number_in_order(const real_format *fmt, const uint32_t *in,
+                                     long *buf, bool msw_first);
+
+// The layout of images: the word order of multi-word images (most
+// significant word first when MSW_FIRST) and the encoding of decimal ones
+// (densely packed decimal when DPD, binary integer decimal otherwise).
+struct real_image_layout {
+  bool msw_first;
+  bool dpd;
+};
+// The layout global_options gives now (the word-order option and
+// x_flag_decimal_dpd), which the codecs of the descriptors follow.
+real_image_layout real_global_image_layout();
+// FMT's codecs in LAYOUT, whatever global_options says (neither reads nor
+// writes it): the image real_to_target_fmt writes (R_ORIG rounded to FMT
+// first) and the value real_from_target_fmt reads.  The catalogue's codecs
+// take the layout as a parameter; a descriptor with a codec of its own
+// keeps that codec's layout.
+void real_to_target_in_layout(long *buf, const real_value *r_orig,
+                              const real_format *fmt, real_image_layout layout);
+void real_from_target_in_layout(real_value *r, const long *buf,
+                                const real_format *fmt,
+                                real_image_layout layout);
 
 // One named bit-field of an image: bits LO to HI (inclusive) of the image
 // read as one number, bit 0 its least significant.  A field the layout

@@ -62,6 +62,16 @@ int real_c_set_rounding(real_c_context *ctx, int rounding);
 int real_c_get_rounding(const real_c_context *ctx);
 int real_c_set_tininess(real_c_context *ctx, int tininess);
 
+/* The encoding of decimal images: binary integer decimal or densely packed
+   decimal.  A new context takes the process's (real/real.h's
+   global_options); the setter returns 0, or -1 (nothing changed) for a
+   value outside the enumeration.  Images here are numbers, most
+   significant word first, so the word order of real/api.h's context does
+   not show in them. */
+enum real_c_decimal_encoding { REAL_C_DECIMAL_BID = 0, REAL_C_DECIMAL_DPD = 1 };
+int real_c_set_decimal_encoding(real_c_context *ctx, int encoding);
+int real_c_get_decimal_encoding(const real_c_context *ctx);
+
 /* The flags raised since they were last cleared; clearing takes a mask. */
 unsigned real_c_get_flags(const real_c_context *ctx);
 void real_c_clear_flags(real_c_context *ctx, unsigned mask);
@@ -115,10 +125,14 @@ real_c_value real_c_round_to_integral_exact(real_c_context *ctx,
 
 /* The image of X in FMT as one number, most significant 32-bit word first
    (real_c_format_image_bits (FMT) bits in (bits + 31) / 32 words, at most
-   six), X first rounded to FMT in the context's direction; and the value
-   of such an image. */
+   six), X first rounded to FMT in the context's direction, a decimal image
+   in the context's encoding; and the value of such an image, in the
+   context's encoding (real_c_from_image: in the process's). */
 void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
                      real_c_value x, uint32_t words[6]);
+real_c_value real_c_from_image_in(const real_c_context *ctx,
+                                  const real_c_format *fmt,
+                                  const uint32_t words[6]);
 real_c_value real_c_from_image(const real_c_format *fmt,
                                const uint32_t words[6]);
 

@@ -32,14 +32,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C "$build" real-peers-bench real-peers-bench-llvm22 real-growth-bench \
-  real-serve-bench
+  real-serve-bench real-api-bench real-ops-bench real-math-bench \
+  real-dfp-math-bench
 
 out=$(mktemp)
 apfloat22=$(mktemp)
 growth=$(mktemp)
 growth_data=$(mktemp)
 serve_out=$(mktemp)
-trap 'rm -f "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out"' EXIT
+json_dir=$(mktemp -d)
+trap 'rm -rf "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out" "$json_dir"' EXIT
 "$build/bench/real-peers-bench-llvm22" --benchmark_color=false "$@" |
   tee "$apfloat22"
 REAL_BENCH_APFLOAT22_MEDIANS=$apfloat22 \
@@ -48,6 +50,15 @@ REAL_BENCH_GROWTH_DATA=$growth_data \
   "$build/bench/real-growth-bench" --benchmark_color=false | tee "$growth"
 "$build/bench/real-serve-bench" --benchmark_color=false \
   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
+
+# The context API, the IEEE operations and the math functions: medians of
+# nine repetitions each, kept as JSON for the tables.
+for b in api ops math dfp-math; do
+  "$build/bench/real-$b-bench" --benchmark_color=false \
+    --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$json_dir/$b.json" --benchmark_out_format=json
+done
+table() { python3 scripts/bench-table.py "$@"; }
 
 # The figure: time against size on logarithmic axes, one panel each.
 gnuplot <<PLOT
@@ -158,6 +169,50 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "runs, in microseconds.  Without a format the request covers every format."
   echo
   sed -n '/^| request |/,$p' "$serve_out"
+  echo
+  echo "## The context API"
+  echo
+  echo "\`bench/api-bench.cc\`: binary64 images in, one operation through"
+  echo "\`real/api.h\` in the given direction, the image out, beside the same"
+  echo "work through the functions of \`real/real.h\` (which round to nearest,"
+  echo "ties to even); medians of nine repetitions, in nanoseconds."
+  echo
+  table "$json_dir/api.json" "operation|context API|real.h|ratio" \
+    "add, ties to even=BM_ApiAdd/0_median:BM_SpecifiedAdd_median" \
+    "add, upward=BM_ApiAdd/3_median:BM_SpecifiedAdd_median" \
+    "multiply, ties to even=BM_ApiMultiply/0_median:BM_SpecifiedMultiply_median" \
+    "multiply, upward=BM_ApiMultiply/3_median:BM_SpecifiedMultiply_median" \
+    "convert, ties to even=BM_ApiConvert/0_median:BM_SpecifiedConvert_median" \
+    "convert, upward=BM_ApiConvert/3_median:BM_SpecifiedConvert_median" \
+    "fma, ties to even=BM_ApiFma/0_median:BM_SpecifiedFma_median" \
+    "fma, upward=BM_ApiFma/3_median:BM_SpecifiedFma_median" \
+    "sqrt, ties to even=BM_ApiSqrt/0_median:BM_SpecifiedSqrt_median" \
+    "sqrt, upward=BM_ApiSqrt/3_median:BM_SpecifiedSqrt_median"
+  echo
+  echo "\`bench/ops-bench.cc\`: fused multiply-add and square root of binary64"
+  echo "images beside multiplication, in nanoseconds."
+  echo
+  table "$json_dir/ops.json" "operation|time|multiply|ratio" \
+    "multiply=BM_double_multiply_median" \
+    "fma=BM_double_fma_median:BM_double_multiply_median" \
+    "sqrt=BM_double_sqrt_median:BM_double_multiply_median"
+  echo
+  echo "## Math functions"
+  echo
+  echo "\`bench/math-bench.cc\`: binary64, ties to even, through \`real/math.h\`"
+  echo "(images in and out) beside MPFR's own call at 53 bits on ready operands;"
+  echo "\`bench/dfp-math-bench.cc\`: decimal64 beside Intel's library's own"
+  echo "functions, which are not correctly rounded.  Medians, in nanoseconds."
+  echo
+  table "$json_dir/math.json" "function|real|MPFR, 53 bits|ratio" \
+    "exp=BM_ApiExp_median:BM_MpfrExp_median" \
+    "sin=BM_ApiSin_median:BM_MpfrSin_median" \
+    "pow=BM_ApiPow_median:BM_MpfrPow_median"
+  echo
+  table "$json_dir/dfp-math.json" "function|real, decimal64|Intel, decimal64|ratio" \
+    "exp=BM_ours_exp_median:BM_intel_exp_median" \
+    "log=BM_ours_log_median:BM_intel_log_median" \
+    "pow=BM_ours_pow_median:BM_intel_pow_median"
   echo
   echo "The targets, the profiles behind these figures and what each round of"
   echo "speed work changed are in \`docs/performance-notes.md\`."

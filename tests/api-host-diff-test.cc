@@ -18,6 +18,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "real/api.h"
 #include "test-util.h"
@@ -26,6 +28,7 @@
 
 namespace {
 
+// Cases per operation and direction.
 constexpr int kCases = test_util::kSanitized ? 20000 : 1000000;
 
 constexpr uint64_t kSeed = 0x6170692d686f7374ull;
@@ -161,17 +164,28 @@ struct checker {
   }
 };
 
+// BODY (a direction) run for the four directions at once, one thread each:
+// the floating-point environment is per thread.  The host's images hold the
+// low word first.
+template <typename Body>
+void in_every_direction(Body body) {
+  test_util::WordOrder words(false);
+  std::vector<std::thread> threads;
+  for (const direction &dir : kDirections)
+    threads.emplace_back(body, std::cref(dir));
+  for (std::thread &t : threads)
+    t.join();
+}
+
 template <typename T>
 void arithmetic_matches_host() {
   const real_format *fmt = host<T>::fmt();
-  // The host's images hold the low word first.
-  test_util::WordOrder words(false);
-  for (const direction &dir : kDirections) {
+  in_every_direction([fmt](const direction &dir) {
     std::mt19937_64 gen(kSeed);
     real::context ctx;
     ctx.set_rounding(dir.api);
     checker c{"arithmetic", dir};
-    for (int i = 0; i < kCases; i++) {
+    for (int i = 0; i < 4 * kCases; i++) {
       const int op = i % 4;
       volatile T a = random_value<T>(gen), b = random_value<T>(gen);
       // Cancelling and far-apart operands.
@@ -194,7 +208,7 @@ void arithmetic_matches_host() {
                                       : real::divide(ctx, fmt, x, y);
       c.check<T, T>(i, a, b, want, want_flags, host_of<T>(r), ctx.flags());
     }
-  }
+  });
 }
 
 TEST(ApiHostDiff, Binary32Arithmetic) { arithmetic_matches_host<float>(); }
@@ -209,8 +223,7 @@ double host_fma(double a, double b, double c) { return std::fma(a, b, c); }
 template <typename T>
 void fma_and_sqrt_match_host() {
   const real_format *fmt = host<T>::fmt();
-  test_util::WordOrder words(false);
-  for (const direction &dir : kDirections) {
+  in_every_direction([fmt](const direction &dir) {
     std::mt19937_64 gen(kSeed);
     real::context ctx;
     ctx.set_rounding(dir.api);
@@ -241,15 +254,14 @@ void fma_and_sqrt_match_host() {
       sqrt_check.check_operands<T>(i, {a}, want_sqrt, sqrt_flags, host_of<T>(s),
                                    ctx.flags());
     }
-  }
+  });
 }
 
 TEST(ApiHostDiff, Binary32FmaAndSqrt) { fma_and_sqrt_match_host<float>(); }
 TEST(ApiHostDiff, Binary64FmaAndSqrt) { fma_and_sqrt_match_host<double>(); }
 
 TEST(ApiHostDiff, ConversionsAndIntegers) {
-  test_util::WordOrder words(false);
-  for (const direction &dir : kDirections) {
+  in_every_direction([](const direction &dir) {
     std::mt19937_64 gen(kSeed);
     real::context ctx;
     ctx.set_rounding(dir.api);
@@ -303,7 +315,7 @@ TEST(ApiHostDiff, ConversionsAndIntegers) {
       c.check<double, double>(i, d, 0, integral_exact, exact_flags,
                               host_of<double>(re), ctx.flags());
     }
-  }
+  });
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 
 #include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "real/api.h"
 #include "real/real-internal.h"
@@ -25,7 +27,8 @@
 
 namespace {
 
-constexpr int kCases = test_util::kSanitized ? 4000 : 1000000;
+// Cases per operation, format and direction.
+constexpr int kCases = test_util::kSanitized ? 1000 : 1000000;
 
 constexpr uint64_t kSeed = 0x6170692d6d706672ull;
 
@@ -49,15 +52,20 @@ struct mpfr_var {
 
 // A random value of FMT: a random significand of p bits (sometimes short)
 // and an exponent anywhere, near the ends of the range, or near a pivot
-// shared by the operands; zeros and infinities now and then.
+// shared by the operands; zeros and infinities now and then.  With WIDE,
+// the significand and exponent are those of a value of WIDE at FMT's
+// exponents (an operand to convert).
 real_value random_operand(std::mt19937_64 &gen, const real_format *fmt,
-                          int pivot) {
+                          int pivot, const real_format *wide = nullptr) {
   real_value r;
   switch (gen() % 32) {
     case 0:
-      get_zero(&r, gen() % 2);
+      // A format without -0 (VAX) has no such operand.
+      get_zero(&r, static_cast<int>(gen() % 2) & fmt->has_signed_zero);
       return r;
     case 1:
+      if (!fmt->has_inf)
+        break;
       get_inf(&r, gen() % 2);
       return r;
     default:
@@ -83,7 +91,7 @@ real_value random_operand(std::mt19937_64 &gen, const real_format *fmt,
   if (gen() % 4 == 0)
     x.l0 = x.l1 = 0, x.l2 &= ~uint64_t{0xffffff};
   store_normal(&r, static_cast<int>(gen() % 2), e, x);
-  real_convert_fmt(&r, fmt, &r);
+  real_convert_fmt(&r, wide ? wide : fmt, &r);
   return r;
 }
 
@@ -156,6 +164,13 @@ real::status oracle_round(mpfr_t out, const mpfr_t y, bool exact,
   const bool tiny = rule == real::tininess::before_rounding
                         ? mpfr_cmpabs(y, min_normal.v) < 0
                         : mpfr_cmpabs(unbounded.v, min_normal.v) < 0;
+  // Without subnormals (VAX): a result that does not round to a normal
+  // value at full precision with an unbounded exponent flushes to zero of
+  // its sign, with underflow and inexact, in every direction.
+  if (!fmt->has_denorm && mpfr_cmpabs(unbounded.v, min_normal.v) < 0) {
+    mpfr_set_zero(out, mpfr_signbit(y) ? -1 : 1);
+    return real::status_underflow | real::status_inexact;
+  }
   if (tiny && inexact)
     flags |= real::status_underflow;
   if (mpfr_zero_p(out))
@@ -163,9 +178,9 @@ real::status oracle_round(mpfr_t out, const mpfr_t y, bool exact,
   return flags;
 }
 
-// The operations: the four of arithmetic, then fma (A * B + C) and sqrt
-// (of A).
-enum operation { op_add, op_sub, op_mul, op_div, op_fma, op_sqrt };
+// The operations: the four of arithmetic, then fma (A * B + C), sqrt (of
+// A) and the conversion of A (a value of a wider format).
+enum operation { op_add, op_sub, op_mul, op_div, op_fma, op_sqrt, op_convert };
 
 // The exact result of operation OP on A, B and C, rounded to odd at Y's
 // precision; false when it was not exact.  Flags for the special operands
@@ -184,6 +199,9 @@ bool oracle_operation(mpfr_t y, int op, const mpfr_t a, const mpfr_t b,
       break;
     case op_sqrt:
       t = mpfr_sqrt(y, a, MPFR_RNDZ);
+      break;
+    case op_convert:
+      t = mpfr_set(y, a, MPFR_RNDZ);
       break;
     case op_add:
       t = mpfr_add(y, a, b, MPFR_RNDZ);
@@ -266,64 +284,92 @@ real::value api_operation(real::context &ctx, const real_format *fmt, int op,
       return real::divide(ctx, fmt, x, y);
     case op_fma:
       return real::fma(ctx, fmt, x, y, z);
+    case op_convert:
+      return real::convert(ctx, fmt, x);
     default:
       return real::sqrt(ctx, fmt, x);
   }
 }
 
-// CASES operations of FIRST_OP ... LAST_OP in turn on random operands of
-// FMT, in every direction, under the tininess RULE.
+// The operand to convert into FMT: a binary128 value (wider than every
+// format tested here) at FMT's exponents.
+const real_format *const kWide = &ieee_quad_format;
+
+// CASES operations of each of FIRST_OP ... LAST_OP in turn on random
+// operands of FMT in the direction D, under the tininess RULE.
+void differential_in(const real_format *fmt, real::rounding d,
+                     real::tininess rule, int cases, int first_op,
+                     int last_op) {
+  const mpfr_prec_t q = 2 * fmt->p + 8;
+  const mpfr_prec_t operand_prec = fmt->p > kWide->p ? fmt->p : kWide->p;
+  const int ops = last_op - first_op + 1;
+  std::mt19937_64 gen(kSeed);
+  real::context ctx;
+  ctx.set_rounding(d);
+  ctx.set_tininess(rule);
+  int failures = 0;
+  mpfr_var a(operand_prec), b(fmt->p), c(fmt->p), y(q), want(q), got(q);
+  for (long i = 0; i < static_cast<long>(cases) * ops; i++) {
+    const int op = first_op + static_cast<int>(i % ops);
+    const int pivot =
+        fmt->emin + static_cast<int>(gen() % (fmt->emax - fmt->emin));
+    real_value ra = random_operand(gen, fmt, pivot,
+                                   op == op_convert ? kWide : nullptr),
+               rb = random_operand(gen, fmt, pivot),
+               rc = random_operand(gen, fmt, pivot);
+    shape_operands(gen, fmt, op, &ra, rb, &rc);
+    test_util::to_mpfr(a.v, ra);
+    test_util::to_mpfr(b.v, rb);
+    test_util::to_mpfr(c.v, rc);
+    real::status want_flags = 0;
+    const bool exact = oracle_operation(y.v, op, a.v, b.v, c.v, d, &want_flags);
+    if (!mpfr_nan_p(y.v))
+      want_flags |= oracle_round(want.v, y.v, exact, fmt, d, rule);
+    // An exact infinity (a division by zero) into a format without
+    // infinities is invalid; its result is what the format makes of one.
+    const bool lost_infinity = !fmt->has_inf && mpfr_inf_p(y.v);
+    if (lost_infinity)
+      want_flags |= real::status_invalid;
+    // A format without -0 gives +0.
+    if (!fmt->has_signed_zero && mpfr_zero_p(want.v))
+      mpfr_set_zero(want.v, 1);
+    ctx.clear();
+    const real::value r = api_operation(ctx, fmt, op, real::value(ra),
+                                        real::value(rb), real::value(rc));
+    bool same;
+    if (mpfr_nan_p(y.v)) {
+      same = r.is_nan();
+    } else if (lost_infinity) {
+      same = r.is_nan() || r.is_inf();
+    } else {
+      test_util::to_mpfr(got.v, r.record());
+      same = !r.is_nan() && mpfr_equal_p(got.v, want.v) &&
+             mpfr_signbit(got.v) == mpfr_signbit(want.v);
+      if (mpfr_inf_p(want.v) && mpfr_inf_p(got.v))
+        same = mpfr_signbit(got.v) == mpfr_signbit(want.v);
+    }
+    if ((!same || ctx.flags() != want_flags) && ++failures <= 8)
+      ADD_FAILURE() << fmt->name << " " << name_of(d) << " op " << op
+                    << " case " << i << " (seed " << kSeed
+                    << "): " << test_util::describe(ra) << ", "
+                    << test_util::describe(rb) << ", "
+                    << test_util::describe(rc) << ": want "
+                    << mpfr_get_d(want.v, MPFR_RNDN) << " flags " << want_flags
+                    << ", got " << test_util::describe(r.record()) << " flags "
+                    << ctx.flags();
+  }
+}
+
+// The five directions at once, one thread each (MPFR keeps its state per
+// thread).
 void differential(const real_format *fmt, real::tininess rule, int cases,
                   int first_op = op_add, int last_op = op_div) {
-  const mpfr_prec_t q = 2 * fmt->p + 8;
-  for (real::rounding d : kDirections) {
-    std::mt19937_64 gen(kSeed);
-    real::context ctx;
-    ctx.set_rounding(d);
-    ctx.set_tininess(rule);
-    int failures = 0;
-    mpfr_var a(fmt->p), b(fmt->p), c(fmt->p), y(q), want(q), got(q);
-    for (int i = 0; i < cases; i++) {
-      const int op = first_op + i % (last_op - first_op + 1);
-      const int pivot =
-          fmt->emin + static_cast<int>(gen() % (fmt->emax - fmt->emin));
-      real_value ra = random_operand(gen, fmt, pivot),
-                 rb = random_operand(gen, fmt, pivot),
-                 rc = random_operand(gen, fmt, pivot);
-      shape_operands(gen, fmt, op, &ra, rb, &rc);
-      test_util::to_mpfr(a.v, ra);
-      test_util::to_mpfr(b.v, rb);
-      test_util::to_mpfr(c.v, rc);
-      real::status want_flags = 0;
-      const bool exact =
-          oracle_operation(y.v, op, a.v, b.v, c.v, d, &want_flags);
-      if (!mpfr_nan_p(y.v))
-        want_flags |= oracle_round(want.v, y.v, exact, fmt, d, rule);
-      ctx.clear();
-      const real::value r = api_operation(ctx, fmt, op, real::value(ra),
-                                          real::value(rb), real::value(rc));
-      bool same;
-      if (mpfr_nan_p(y.v)) {
-        same = r.is_nan();
-      } else {
-        test_util::to_mpfr(got.v, r.record());
-        same = !r.is_nan() && mpfr_equal_p(got.v, want.v) &&
-               mpfr_signbit(got.v) == mpfr_signbit(want.v);
-        if (mpfr_inf_p(want.v) && mpfr_inf_p(got.v))
-          same = mpfr_signbit(got.v) == mpfr_signbit(want.v);
-      }
-      if ((!same || ctx.flags() != want_flags) && ++failures <= 8)
-        ADD_FAILURE() << fmt->name << " " << name_of(d) << " op " << op
-                      << " case " << i << " (seed " << kSeed
-                      << "): " << test_util::describe(ra) << ", "
-                      << test_util::describe(rb) << ", "
-                      << test_util::describe(rc) << ": want "
-                      << mpfr_get_d(want.v, MPFR_RNDN) << " flags "
-                      << want_flags << ", got "
-                      << test_util::describe(r.record()) << " flags "
-                      << ctx.flags();
-    }
-  }
+  std::vector<std::thread> threads;
+  for (real::rounding d : kDirections)
+    threads.emplace_back(differential_in, fmt, d, rule, cases, first_op,
+                         last_op);
+  for (std::thread &t : threads)
+    t.join();
 }
 
 class ApiMpfrDiff : public ::testing::TestWithParam<const real_format *> {};
@@ -347,6 +393,35 @@ TEST_P(ApiMpfrDiff, FmaAndSqrtTininessBeforeRounding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrDiff, ::testing::ValuesIn(kFormats),
+                         [](const auto &info) {
+                           return std::string(info.param->name);
+                         });
+
+// Double-double as the API defines it, one binary format of 106 bits with
+// binary64's exponent range (subnormals down to 2^-1074, the descriptor's
+// emin -968 being where 106 bits stop fitting, and the largest value the
+// descriptor's, whose low double is a half unit of the high one short of
+// 2^1024 - 2^918): the generic oracle with the descriptor's precision and
+// range.  The VAX formats, without subnormals: the oracle's flush rule.
+// Every operation, the conversion from binary128 included.
+class ApiMpfrPairAndVax : public ::testing::TestWithParam<const real_format *> {
+};
+
+TEST_P(ApiMpfrPairAndVax, EveryOperation) {
+  differential(GetParam(), real::tininess::after_rounding, kCases, op_add,
+               op_convert);
+}
+
+TEST_P(ApiMpfrPairAndVax, EveryOperationTininessBeforeRounding) {
+  differential(GetParam(), real::tininess::before_rounding, kCases / 10, op_add,
+               op_convert);
+}
+
+const real_format *const kPairAndVax[] = {&ibm_extended_format, &vax_f_format,
+                                          &vax_d_format, &vax_g_format};
+
+INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrPairAndVax,
+                         ::testing::ValuesIn(kPairAndVax),
                          [](const auto &info) {
                            return std::string(info.param->name);
                          });

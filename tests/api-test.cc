@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "host/options.h"
 #include "test-util.h"
 
 namespace {
@@ -250,6 +252,112 @@ TEST(Api, ModeBindingsAreTheContexts) {
   EXPECT_EQ(ctx.format(DFmode), &vax_g_format);
   EXPECT_EQ(real_mode_format(DFmode), &ieee_double_format);
   EXPECT_FALSE(ctx.bind(VOIDmode, &vax_g_format));
+}
+
+// The image functions follow the context's word order and decimal encoding,
+// whatever global_options says, and leave global_options alone.  Each case
+// is one value's buffer under both word orders (for a decimal format, the
+// least-significant-first buffer of each encoding).
+TEST(Api, ImagesFollowTheContextsLayout) {
+  using real::decimal_encoding;
+  using real::word_order;
+  const int saved_flags = global_options.x_target_flags;
+  const int saved_dpd = global_options.x_flag_decimal_dpd;
+  struct Case {
+    const real_format *fmt;
+    const char *text;
+    decimal_encoding encoding;
+    std::vector<uint32_t> msw_first, lsw_first;
+  } cases[] = {
+      {&ieee_quad_format,
+       "1.5",
+       decimal_encoding::bid,
+       {0x3fff8000, 0, 0, 0},
+       {0, 0, 0, 0x3fff8000}},
+      // The pair 1 + 2^-60: each double ordered as a double is.
+      {&ibm_extended_format,
+       "0x1.000000000000001p0",
+       decimal_encoding::bid,
+       {0x3ff00000, 0, 0x3c300000, 0},
+       {0, 0x3ff00000, 0, 0x3c300000}},
+      {&ieee_double_format,
+       "-2",
+       decimal_encoding::bid,
+       {0xc0000000, 0},
+       {0, 0xc0000000}},
+      {&ieee_extended_intel_96_format,
+       "1",
+       decimal_encoding::bid,
+       {0x3fff8000, 0, 0},
+       {0, 0x80000000, 0x3fff}},
+      // The VAX option puts the sign-and-exponent word second.
+      {&vax_d_format, "1", decimal_encoding::bid, {0, 0x4080}, {0x4080, 0}},
+      {&decimal_double_format,
+       "1.5",
+       decimal_encoding::bid,
+       {0x31a00000, 0xf},
+       {0xf, 0x31a00000}},
+      {&decimal_double_format,
+       "1.5",
+       decimal_encoding::dpd,
+       {0x22340000, 0x15},
+       {0x15, 0x22340000}},
+      {&decimal_quad_format,
+       "0.1",
+       decimal_encoding::dpd,
+       {0x2207c000, 0, 0, 1},
+       {1, 0, 0, 0x2207c000}},
+      {&decimal_single_format,
+       "1",
+       decimal_encoding::dpd,
+       {0x22500001},
+       {0x22500001}},
+      {&decimal_single_format,
+       "1",
+       decimal_encoding::bid,
+       {0x32800001},
+       {0x32800001}},
+  };
+  // Every global layout: the context's own decides.
+  for (int global = 0; global < 4; global++) {
+    set_word_order_option(global & 1);
+    global_options.x_flag_decimal_dpd = global >> 1;
+    for (const Case &c : cases) {
+      for (word_order order : {word_order::most_significant_first,
+                               word_order::least_significant_first}) {
+        const bool msw = order == word_order::most_significant_first;
+        SCOPED_TRACE(std::string(c.fmt->name) + " " + c.text + " global " +
+                     std::to_string(global) + (msw ? " msw" : " lsw") +
+                     (c.encoding == decimal_encoding::dpd ? " dpd" : " bid"));
+        real::context ctx;
+        ctx.set_word_order(order);
+        ctx.set_decimal_encoding(c.encoding);
+        const real::value v = read(ctx, c.fmt, c.text);
+        long buf[REAL_MAX_IMAGE_WORDS] = {};
+        real::to_image(ctx, c.fmt, v, buf);
+        const std::vector<uint32_t> &want = msw ? c.msw_first : c.lsw_first;
+        for (size_t i = 0; i < want.size(); i++)
+          EXPECT_EQ(image_word(buf[i]), want[i]) << "word " << i;
+        const real::value back = real::from_image(ctx, c.fmt, buf);
+        EXPECT_EQ(real::compare_quiet(ctx, back, v), real::relation::equal);
+        EXPECT_EQ(global_options.x_target_flags & MASK_WORD_ORDER,
+                  (global & 1) ? MASK_WORD_ORDER : 0);
+        EXPECT_EQ(global_options.x_flag_decimal_dpd, global >> 1);
+      }
+    }
+  }
+  // A context takes the process's layout when it is made.
+  set_word_order_option(false);
+  global_options.x_flag_decimal_dpd = 1;
+  real::context made;
+  EXPECT_EQ(made.word_order(), word_order::least_significant_first);
+  EXPECT_EQ(made.decimal_encoding(), decimal_encoding::dpd);
+  global_options.x_target_flags = saved_flags;
+  global_options.x_flag_decimal_dpd = saved_dpd;
+  real::context restored;
+  EXPECT_EQ(restored.word_order(), (saved_flags & MASK_WORD_ORDER)
+                                       ? word_order::most_significant_first
+                                       : word_order::least_significant_first);
 }
 
 }  // namespace

@@ -116,6 +116,21 @@ int main(void) {
   r = real_c_from_image(dbl, words);
   check(image64(down, dbl, r) == 0x3ff0000000000000ull, "image read back");
 
+  /* Decimal images in the context's encoding: 1.5 in decimal64. */
+  check(real_c_get_decimal_encoding(up) == REAL_C_DECIMAL_BID, "BID default");
+  check(real_c_set_decimal_encoding(up, 2) == -1, "encoding out of range");
+  r = read(up, dec, "1.5");
+  check(image64(up, dec, r) == 0x31a000000000000full, "1.5 in BID");
+  check(real_c_set_decimal_encoding(up, REAL_C_DECIMAL_DPD) == 0, "DPD");
+  check(real_c_get_decimal_encoding(up) == REAL_C_DECIMAL_DPD, "DPD set");
+  check(image64(up, dec, r) == 0x2234000000000015ull, "1.5 in DPD");
+  words[0] = 0x22340000u;
+  words[1] = 0x15u;
+  r = real_c_from_image_in(up, dec, words);
+  real_c_to_text(dec, r, text, sizeof text);
+  check(strcmp(text, "1.5e+0") == 0, text);
+  check(real_c_set_decimal_encoding(up, REAL_C_DECIMAL_BID) == 0, "BID");
+
   /* The other operations: each reaches the API with its operands in order
      and the context's direction. */
   real_c_clear_flags(up, ~0u);

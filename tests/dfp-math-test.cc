@@ -24,6 +24,7 @@
 
 #include "host/dfp.h"
 #include "real/api.h"
+#include "real/math.h"
 #include "tests/test-util.h"
 
 namespace {
@@ -137,10 +138,18 @@ TEST(DfpMath, ExactDecimalResultsRaiseNothing) {
       for (rounding d : kDirections) {
         const outcome got = evaluate(format_of(w), c.f, c.x, c.y, c.n, d);
         EXPECT_EQ(got.text, c.want)
-            << "function " << static_cast<int>(c.f) << " (" << c.x << ", "
+            << real::math_function_name(c.f) << " (" << c.x << ", "
             << (c.y ? c.y : "") << c.n << ") decimal" << w << " direction "
             << static_cast<int>(d);
         EXPECT_EQ(got.flags, 0u) << c.x << " decimal" << w;
+        // The same through the API's dispatch.
+        real::context ctx;
+        ctx.set_rounding(d);
+        const real::value v = real::evaluate(
+            ctx, format_of(w), c.f, real::value(decimal(format_of(w), c.x)),
+            real::value(decimal(format_of(w), c.y ? c.y : "0")), c.n);
+        EXPECT_EQ(text_of(v.record()), c.want) << c.x << " decimal" << w;
+        EXPECT_EQ(ctx.flags(), 0u) << c.x << " decimal" << w;
       }
 }
 
@@ -176,6 +185,30 @@ TEST(DfpMath, SquaresOnMidpointsTieByDirection) {
         EXPECT_EQ(got.flags, real::status_inexact) << c.x;
       }
   }
+}
+
+// Tininess is that of the exact value: a square just below the smallest
+// normal magnitude underflows even where it rounds up to that magnitude.
+TEST(DfpMath, TininessBeforeRounding) {
+  struct tiny_case {
+    int width;
+    const char *x;
+    const char *normal, *subnormal;  // rounded up and down
+  };
+  const tiny_case cases[] = {
+      {32, "3.162277E-48", "0:1000000:-101", "0:999999:-101"},
+      {64, "3.162277660168379E-192", "0:1000000000000000:-398",
+       "0:999999999999999:-398"},
+  };
+  for (const tiny_case &c : cases)
+    for (rounding d : kDirections) {
+      const bool up = d != rounding::toward_zero && d != rounding::downward;
+      const outcome got =
+          evaluate(format_of(c.width), math_function::pown, c.x, nullptr, 2, d);
+      EXPECT_EQ(got.text, up ? c.normal : c.subnormal) << c.x;
+      EXPECT_EQ(got.flags, real::status_underflow | real::status_inexact)
+          << c.x;
+    }
 }
 
 // Special operands and domain errors, which the dispatch normally decides
@@ -216,9 +249,9 @@ TEST(DfpMath, SpecialOperandsFollowAnnexF) {
     for (rounding d : kDirections) {
       const outcome got = evaluate(&decimal_double_format, c.f, c.x, c.y, 0, d);
       EXPECT_EQ(got.text, c.want)
-          << "function " << static_cast<int>(c.f) << " (" << c.x << ")";
+          << real::math_function_name(c.f) << " (" << c.x << ")";
       EXPECT_EQ(got.flags, c.flags)
-          << "function " << static_cast<int>(c.f) << " (" << c.x << ")";
+          << real::math_function_name(c.f) << " (" << c.x << ")";
     }
   // The payload of a quiet NaN operand comes through, quiet.
   real_value nan, snan, quiet45;

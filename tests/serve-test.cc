@@ -10,14 +10,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/json-schema.h"
+#include "tests/test-util.h"
 #include "tools/real-commands.h"
+
+#pragma STDC FENV_ACCESS ON
 
 extern char **environ;
 
@@ -63,6 +72,13 @@ TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
       {"/api/eval",
        {{"expr", "-1/3 + 0.5"}, {"format", "single,vax_f"}},
        {"eval", "--json", "--format", "single,vax_f", "--", "-1/3 + 0.5"}},
+      {"/api/show",
+       {{"value", "0.1"}, {"format", "single"}, {"rounding", "up"}},
+       {"show", "--json", "--format", "single", "--rounding", "up", "--",
+        "0.1"}},
+      {"/api/eval",
+       {{"expr", "1/3"}, {"rounding", "down"}},
+       {"eval", "--json", "--rounding", "down", "--", "1/3"}},
       {"/api/formats", {}, {"formats", "--json"}},
   };
   for (const auto &c : cases) {
@@ -130,6 +146,37 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
       // Bytes that are not UTF-8, quoted in the message.
       {"GET", "/\xf0\x28", {}, 404, "/\xef\xbf\xbd("},
       {"GET", "/api/show", {{"value", "\xff"}}, 400, "\xef\xbf\xbd"},
+      // Closed sets of values, named by the parameter.
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"rounding", "sideways"}},
+       400,
+       "parameter 'rounding' must be even, away, zero, up or down, not "
+       "'sideways'"},
+      {"GET", "/api/eval", {{"expr", "1"}, {"rounding", "UP"}}, 400, "'UP'"},
+      {"GET", "/api/show", {{"value", "1"}, {"rounding", ""}}, 400, "not ''"},
+      {"GET",
+       "/api/show",
+       {{"value", "1"}, {"word_order", "maybe"}},
+       400,
+       "parameter 'word_order' must be on or off"},
+      {"GET",
+       "/api/decode",
+       {{"format", "ieee_half"}, {"image", "3c00"}, {"decimal_encoding", "x"}},
+       400,
+       "must be bid or dpd"},
+      // Decoding is exact: it takes no direction.
+      {"GET",
+       "/api/decode",
+       {{"format", "ieee_half"}, {"image", "3c00"}, {"rounding", "up"}},
+       400,
+       "unknown parameter 'rounding' for /api/decode"},
+      // The folder's own refusal of a direction it cannot round in.
+      {"GET",
+       "/api/eval",
+       {{"expr", "sqrt2 * 3"}, {"rounding", "zero"}},
+       400,
+       "rounds to nearest only"},
   };
   for (const auto &c : cases) {
     const auto reply = answer_request(c.method, c.path, c.params);
@@ -140,6 +187,177 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
     EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.message),
               std::string::npos)
         << reply.body;
+  }
+}
+
+// The raised flags of a row or result, in a fixed order: "overflow inexact".
+std::string raised_flags(const json &flags) {
+  std::string names;
+  for (const char *f :
+       {"invalid", "division_by_zero", "overflow", "underflow", "inexact"})
+    if (flags[f].get<bool>())
+      names += (names.empty() ? "" : " ") + std::string(f);
+  return names;
+}
+
+TEST(ServeApi, ReadsValuesInTheDirectionAskedWithItsFlags) {
+  const struct {
+    const char *value;
+    const char *format;
+    const char *rounding;  // null: not given
+    const char *image;
+    const char *flags;
+  } cases[] = {
+      // 0.1 lies between two singles: up and down differ.
+      {"0.1", "ieee_single", "up", "3dcccccd", "inexact"},
+      {"0.1", "ieee_single", "down", "3dcccccc", "inexact"},
+      {"0.1", "ieee_single", nullptr, "3dcccccd", "inexact"},
+      {"-0.1", "ieee_single", "zero", "bdcccccc", "inexact"},
+      {"-0.1", "ieee_single", "away", "bdcccccd", "inexact"},
+      {"0.5", "ieee_single", "down", "3f000000", ""},
+      // Past the largest single: an infinity, or the largest finite value
+      // where the direction leads towards zero.
+      {"1e39", "ieee_single", "up", "7f800000", "overflow inexact"},
+      {"1e39", "ieee_single", "zero", "7f7fffff", "overflow inexact"},
+      {"-1e39", "ieee_single", "up", "ff7fffff", "overflow inexact"},
+      // Below half the smallest subnormal.
+      {"1e-46", "ieee_single", "up", "00000001", "underflow inexact"},
+      {"-1e-46", "ieee_single", "up", "80000000", "underflow inexact"},
+      {"1e-46", "ieee_single", "even", "00000000", "underflow inexact"},
+      // Eight digits into decimal32's seven.
+      {"1.00000005", "decimal_single", "up", "2f8f4241", "inexact"},
+      {"1.00000005", "decimal_single", "down", "2f8f4240", "inexact"},
+      {"0.1", "decimal_single", "down", "32000001", ""},
+  };
+  for (const auto &c : cases) {
+    request_params params{{"value", c.value}, {"format", c.format}};
+    if (c.rounding)
+      params["rounding"] = c.rounding;
+    const std::string where = std::string(c.value) + " " + c.format + " " +
+                              (c.rounding ? c.rounding : "(none)");
+    const auto reply = answer_request("GET", "/api/show", params);
+    ASSERT_EQ(reply.status, 200) << where << " " << reply.body;
+    const json doc = json::parse(reply.body);
+    EXPECT_EQ(doc["rounding"], c.rounding ? c.rounding : "even") << where;
+    const json &row = doc["values"][0]["rows"][0];
+    EXPECT_EQ(row["image"], c.image) << where;
+    EXPECT_EQ(raised_flags(row["flags"]), c.flags) << where;
+  }
+}
+
+// The host's flags raised since the last clear, as raised_flags names them.
+std::string host_flags() {
+  const struct {
+    int bit;
+    const char *name;
+  } names[] = {{FE_INVALID, "invalid"},
+               {FE_DIVBYZERO, "division_by_zero"},
+               {FE_OVERFLOW, "overflow"},
+               {FE_UNDERFLOW, "underflow"},
+               {FE_INEXACT, "inexact"}};
+  std::string raised;
+  for (const auto &n : names)
+    if (std::fetestexcept(n.bit))
+      raised += (raised.empty() ? "" : " ") + std::string(n.name);
+  return raised;
+}
+
+// A finite value of a binary format with EXPONENT_BITS and FRACTION_BITS:
+// a zero, a subnormal, a value within 2^30 of 1, or anywhere in the range.
+double random_finite(std::mt19937_64 &gen, int exponent_bits,
+                     int fraction_bits) {
+  const uint64_t bits = gen();
+  const uint64_t max_exponent = (1ull << exponent_bits) - 1;
+  const uint64_t bias = max_exponent / 2;
+  uint64_t exponent = (bits >> fraction_bits) & max_exponent;
+  uint64_t fraction = bits & ((1ull << fraction_bits) - 1);
+  switch (gen() % 8) {
+    case 0:
+      exponent = 0;
+      break;
+    case 1:
+      exponent = fraction = 0;
+      break;
+    case 2:
+    case 3:
+    case 4:
+      exponent = bias - 30 + gen() % 61;
+      break;
+    default:
+      exponent = std::min(exponent, max_exponent - 1);
+  }
+  const double magnitude =
+      exponent == 0
+          ? std::ldexp(static_cast<double>(fraction),
+                       1 - int(bias) - fraction_bits)
+          : std::ldexp(static_cast<double>(fraction | 1ull << fraction_bits),
+                       int(exponent) - int(bias) - fraction_bits);
+  return bits >> 63 ? -magnitude : magnitude;
+}
+
+// The page's fold of a quotient through the API against the host's, in
+// each direction the host has: images bit for bit (NaNs by class: which NaN
+// the host makes is its own choice) and the five flags.  A parameter lost
+// or mapped to another direction on the way shows here.
+TEST(ServeApi, FoldsQuotientsInTheDirectionAskedAsTheHostDoes) {
+  constexpr uint64_t seed = 0x7365727665ull;
+  const int count = test_util::kSanitized ? 100 : 1000;
+  const struct {
+    const char *name;
+    int host;
+  } directions[] = {{"even", FE_TONEAREST},
+                    {"zero", FE_TOWARDZERO},
+                    {"up", FE_UPWARD},
+                    {"down", FE_DOWNWARD}};
+  for (const bool single : {false, true}) {
+    for (const auto &dir : directions) {
+      std::mt19937_64 gen(seed);
+      for (int i = 0; i < count; i++) {
+        // Singles are doubles too, which %a writes whole.
+        const int exponent_bits = single ? 8 : 11;
+        const int fraction_bits = single ? 23 : 52;
+        volatile double a = random_finite(gen, exponent_bits, fraction_bits),
+                        b = random_finite(gen, exponent_bits, fraction_bits);
+        char expr[128];
+        std::snprintf(expr, sizeof(expr), "(%a) / (%a)", a, b);
+        std::fesetround(dir.host);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        char want[24];
+        if (single) {
+          volatile float q = static_cast<float>(a) / static_cast<float>(b);
+          uint32_t bits;
+          std::memcpy(&bits, const_cast<float *>(&q), sizeof(bits));
+          std::snprintf(want, sizeof(want), "%08x", bits);
+        } else {
+          volatile double q = a / b;
+          uint64_t bits;
+          std::memcpy(&bits, const_cast<double *>(&q), sizeof(bits));
+          std::snprintf(want, sizeof(want), "%016llx",
+                        static_cast<unsigned long long>(bits));
+        }
+        const std::string want_flags = host_flags();
+        std::fesetround(FE_TONEAREST);
+        const bool want_nan = want_flags.find("invalid") != std::string::npos;
+
+        const auto reply =
+            answer_request("POST", "/api/eval",
+                           {{"expr", expr},
+                            {"format", single ? "ieee_single" : "ieee_double"},
+                            {"rounding", dir.name}});
+        const std::string where = std::string(expr) + " " + dir.name +
+                                  (single ? " single" : " double") + ", seed " +
+                                  std::to_string(seed) + ", case " +
+                                  std::to_string(i);
+        ASSERT_EQ(reply.status, 200) << where << " " << reply.body;
+        const json doc = json::parse(reply.body);
+        const json &result = doc["results"][0];
+        if (want_nan)
+          EXPECT_EQ(result["row"]["class"], "nan") << where;
+        else
+          EXPECT_EQ(result["row"]["image"], want) << where;
+        EXPECT_EQ(raised_flags(result["flags"]), want_flags) << where;
+      }
+    }
   }
 }
 

@@ -5,7 +5,7 @@
 //
 // The caches live for the whole process, so each round is a new process: the
 // test program runs itself again with REAL_THREAD_STRESS_ROLE set.  The
-// parent never calls the library; the expected results come from a child
+// parent does not compute them; the expected results come from a child
 // that works alone, and every later child starts its threads together on a
 // cold cache and prints what each thread computed.  Built with
 // ThreadSanitizer (the tsan preset) the same rounds check the memory
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "real/api.h"
 #include "real/math.h"
 #include "test-util.h"
 
@@ -330,6 +331,80 @@ TEST(ThreadStress, ColdCachesGiveEveryThreadTheSingleThreadedResults) {
           << "round " << round << ", thread " << i / work.size() << ", "
           << work[i % work.size()].name << " (seed " << SEED << ")";
   }
+}
+
+// Two threads write and read images at once through contexts of opposite
+// layouts (word order and decimal encoding) while a third flips the
+// process's word order and decimal encoding: each must see its own layout
+// throughout, so neither may read those options (under ThreadSanitizer such
+// a read is a reported race; elsewhere it shows as a wrong image).
+TEST(ThreadStress, ContextsOfTwoLayoutsAtOnce) {
+  struct Case {
+    const real_format *fmt;
+    const char *text;
+  } cases[] = {{&ieee_quad_format, "1.5"},
+               {&ibm_extended_format, "0x1.000000000000001p0"},
+               {&ieee_extended_intel_96_format, "-3.25"},
+               {&decimal_double_format, "1.5"},
+               {&decimal_quad_format, "-0.1"}};
+  constexpr int N = sizeof cases / sizeof cases[0];
+  constexpr int ITERATIONS = 2000;
+  // The images each layout gives, found one thread at a time.
+  auto images_in = [&](real::context &ctx) {
+    std::vector<std::string> out;
+    for (const Case &c : cases) {
+      real::value v;
+      real::from_text(ctx, c.fmt, c.text, &v);
+      long buf[REAL_MAX_IMAGE_WORDS] = {};
+      real::to_image(ctx, c.fmt, v, buf);
+      const real::value back = real::from_image(ctx, c.fmt, buf);
+      out.push_back(hex_words(buf, 4) + " " + decimal_text(back.record()));
+    }
+    return out;
+  };
+  real::context contexts[2];
+  contexts[0].set_word_order(real::word_order::most_significant_first);
+  contexts[0].set_decimal_encoding(real::decimal_encoding::bid);
+  contexts[1].set_word_order(real::word_order::least_significant_first);
+  contexts[1].set_decimal_encoding(real::decimal_encoding::dpd);
+  const std::vector<std::string> want[2] = {images_in(contexts[0]),
+                                            images_in(contexts[1])};
+  for (int i = 0; i < N; i++)
+    ASSERT_NE(want[0][i], want[1][i]) << cases[i].fmt->name;
+  std::atomic<int> started{0}, done{0};
+  std::string failure[2];
+  const int saved_flags = global_options.x_target_flags;
+  const int saved_dpd = global_options.x_flag_decimal_dpd;
+  std::thread flipper([&] {
+    started++;
+    for (int k = 0; done.load() < 2; k++) {
+      set_word_order_option(k % 2);
+      global_options.x_flag_decimal_dpd = (k / 2) % 2;
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; t++) {
+    threads.emplace_back([&, t] {
+      started++;
+      while (started.load() < 3) {
+      }
+      for (int k = 0; k < ITERATIONS && failure[t].empty(); k++) {
+        const std::vector<std::string> got = images_in(contexts[t]);
+        for (int i = 0; i < N; i++)
+          if (got[i] != want[t][i])
+            failure[t] = std::string(cases[i].fmt->name) + ": " + got[i] +
+                         ", want " + want[t][i];
+      }
+      done++;
+    });
+  }
+  for (std::thread &t : threads)
+    t.join();
+  flipper.join();
+  global_options.x_target_flags = saved_flags;
+  global_options.x_flag_decimal_dpd = saved_dpd;
+  EXPECT_EQ(failure[0], "");
+  EXPECT_EQ(failure[1], "");
 }
 
 }  // namespace

@@ -705,7 +705,7 @@ void add_common(CLI::App *cmd, common_options *opts) {
          "from zero), zero, up or down; the flags each step raised are the "
          "IEEE flags of that direction")
       ->type_name("even|away|zero|up|down")
-      ->check(CLI::IsMember({"even", "away", "zero", "up", "down"}));
+      ->check(CLI::IsMember(rounding_direction_names()));
   cmd->add_flag("--all-digits", opts->style.exact_uncapped,
                 "With --digits exact: print every digit, however many (a "
                 "real_internal value can have millions)");

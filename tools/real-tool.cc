@@ -639,6 +639,16 @@ const char *rounding_name(real::rounding r) {
   return "even";
 }
 
+const std::vector<std::string> &rounding_direction_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (const auto &n : rounding_names)
+      all.push_back(n.name);
+    return all;
+  }();
+  return names;
+}
+
 result<format_row> show_value(const std::string &text, const real_format *fmt,
                               const text_style &style,
                               real::rounding rounding) {

@@ -157,6 +157,8 @@ ieee_flags flags_of_status(real::status s);
 // back; false for any other name.
 bool rounding_by_name(const std::string &name, real::rounding *out);
 const char *rounding_name(real::rounding r);
+// Those names, ties to even's first.
+const std::vector<std::string> &rounding_direction_names();
 
 // Describes the value R of format FMT (image, texts); the status is that of
 // FLAGS.

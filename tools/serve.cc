@@ -20,6 +20,7 @@
 
 #include "tools/explorer-assets.h"
 #include "tools/real-commands.h"
+#include "tools/real-tool.h"
 
 extern char **environ;
 
@@ -62,6 +63,10 @@ struct param_rule {
   const char *param;
   const char *option;
   param_kind kind;
+  // The values the parameter may take; empty: any.  The server checks them
+  // itself, so that the message names the parameter rather than the
+  // command-line option it becomes.
+  std::vector<std::string> choices = {};
 };
 
 // One API path: the command it runs and the parameters it takes, in the
@@ -74,10 +79,16 @@ struct api_command {
 };
 
 const param_rule digits_rule{"digits", "--digits", param_kind::option};
-const param_rule word_order_rule{"word_order", "--word-order-option",
-                                 param_kind::option};
-const param_rule encoding_rule{"decimal_encoding", "--decimal-encoding",
-                               param_kind::option};
+const param_rule word_order_rule{
+    "word_order", "--word-order-option", param_kind::option, {"on", "off"}};
+const param_rule encoding_rule{"decimal_encoding",
+                               "--decimal-encoding",
+                               param_kind::option,
+                               {"bid", "dpd"}};
+// The direction of reading values and of every operation; decoding an image
+// and stepping to neighbours are exact, so only show and eval take it.
+const param_rule rounding_rule{"rounding", "--rounding", param_kind::option,
+                               rounding_direction_names()};
 
 const api_command api_commands[] = {
     {"/api/formats", "formats", {word_order_rule, encoding_rule}, {}},
@@ -87,6 +98,7 @@ const api_command api_commands[] = {
       digits_rule,
       word_order_rule,
       encoding_rule,
+      rounding_rule,
       {"neighbours", "--neighbours", param_kind::flag},
       {"value", nullptr, param_kind::positional}},
      {"value"}},
@@ -104,9 +116,32 @@ const api_command api_commands[] = {
       digits_rule,
       word_order_rule,
       encoding_rule,
+      rounding_rule,
       {"expr", nullptr, param_kind::positional}},
      {"expr"}},
 };
+
+// "a, b or c".
+std::string alternatives(const std::vector<std::string> &choices) {
+  std::string text;
+  for (size_t i = 0; i < choices.size(); i++)
+    text += (i == 0                    ? ""
+             : i + 1 == choices.size() ? " or "
+                                       : ", ") +
+            choices[i];
+  return text;
+}
+
+// Refuses a value of RULE's parameter that is not one of its choices.
+void check_choice(const param_rule &rule, const std::string &value) {
+  if (rule.choices.empty())
+    return;
+  for (const std::string &choice : rule.choices)
+    if (value == choice)
+      return;
+  throw refusal{400, "parameter '" + std::string(rule.param) + "' must be " +
+                         alternatives(rule.choices) + ", not '" + value + "'"};
+}
 
 std::vector<std::string> blank_separated(const std::string &text) {
   std::vector<std::string> words;
@@ -137,6 +172,7 @@ std::vector<std::string> command_arguments(const api_command &command,
     if (it == params.end())
       continue;
     const std::string &value = it->second;
+    check_choice(rule, value);
     switch (rule.kind) {
       case param_kind::option:
         // One argument, so that a value that looks like an option (--help)
@@ -426,7 +462,9 @@ int serve_command(const std::vector<std::string> &args) {
       "  /api/show?value=V[&format=F,...][&digits=N][&neighbours=1]\n"
       "  /api/decode?format=F&image=IMAGE\n"
       "  /api/eval?expr=E[&format=F,...]\n"
-      "  each also takes word_order=on|off and decimal_encoding=bid|dpd\n");
+      "  show and eval also take rounding=even|away|zero|up|down; each "
+      "takes\n"
+      "  word_order=on|off and decimal_encoding=bid|dpd\n");
   std::vector<std::string> rest(args.rbegin(), args.rend() - 1);
   try {
     app.parse(rest);

@@ -60,9 +60,10 @@ function toolDocument(args) {
   }
 }
 
-function toolRows(value, formatNames, digits) {
+function toolRows(value, formatNames, digits, rounding) {
   const args = ["show", "--format", formatNames.join(",")];
   if (digits) args.push("--digits", digits);
+  if (rounding) args.push("--rounding", rounding);
   return toolDocument([...args, "--", value]).values[0].rows;
 }
 
@@ -90,7 +91,11 @@ async function open(page, query) {
   await page.waitForFunction(() => Number(document.body.dataset.rendered || 0) > 0);
 }
 
-// What a card shows: its bits by field, its texts and its badges.
+// The flags of the documents, in the order the cards show them.
+const FLAG_NAMES = ["invalid", "division_by_zero", "overflow", "underflow", "inexact"];
+
+// What a card shows: its bits by field, its texts, its badges and the flags
+// it shows raised.
 function cards(page) {
   return page.$$eval("article.row", (articles) => articles.map((a) => ({
     format: a.dataset.format,
@@ -102,6 +107,7 @@ function cards(page) {
     image: a.querySelector("dd.image").textContent,
     words: a.querySelector("dd.words").textContent,
     badges: [...a.querySelectorAll(".badge")].map((b) => b.textContent),
+    flags: [...a.querySelectorAll(".flag.raised")].map((f) => f.dataset.flag),
   })));
 }
 
@@ -118,6 +124,7 @@ function assertCardsMatch(shown, rows, context) {
     assert.equal(card.image, "0x" + row.image, where);
     assert.equal(card.words, row.words.join(" "), where);
     assert.deepEqual(card.badges, [row.class, row.status], where);
+    assert.deepEqual(card.flags, FLAG_NAMES.filter((f) => row.flags[f]), where);
   });
 }
 
@@ -223,6 +230,74 @@ test("the DPD encoding and the other word order are views of their own", async (
   }
   assert.equal(await page.inputValue("#encoding"), "dpd");
   assert.equal(await page.inputValue("#word-order"), "off");
+  await page.close();
+});
+
+test("the rounding direction rounds what the page reads and shows its flags", async () => {
+  const page = await newPage();
+  const chosen = ["ieee_single", "ieee_double", "decimal_single"];
+  await open(page, "?" + new URLSearchParams({ value: "0.1", formats: chosen.join(",") }));
+  assert.equal(await page.inputValue("#rounding"), "");
+  // 0.1 lies between two singles and two doubles; decimal32 holds it.
+  const images = {};
+  for (const rounding of ["up", "down"]) {
+    await page.selectOption("#rounding", rounding);
+    await rendered(page, () => page.click("#show"));
+    assert.equal(new URL(page.url()).searchParams.get("rounding"), rounding);
+    const shown = await cards(page);
+    assertCardsMatch(shown, toolRows("0.1", chosen, "", rounding), `0.1 rounded ${rounding}`);
+    assert.deepEqual(shown.map((c) => c.flags), [["inexact"], ["inexact"], []]);
+    images[rounding] = shown.map((c) => c.image);
+  }
+  assert.deepEqual(images.up.slice(0, 2), ["0x3dcccccd", "0x3fb999999999999a"]);
+  assert.deepEqual(images.down.slice(0, 2), ["0x3dcccccc", "0x3fb9999999999999"]);
+  assert.equal(images.up[2], images.down[2]);
+  // Every flag explains itself on hover, raised or not.
+  const titles = await page.$$eval('[data-format="ieee_single"] .flag',
+                                   (flags) => flags.map((f) => f.title));
+  assert.equal(titles.length, 5);
+  assert.match(titles[4], /^raised: inexact: the result was rounded/);
+  assert.match(titles[2], /^not raised: overflow: /);
+  assert.match(await page.textContent("#message"), /rounded downward/);
+
+  // By keyboard: the control is a tab stop and the arrow keys choose.
+  await page.focus("#rounding");
+  await page.keyboard.press("ArrowUp");
+  assert.equal(await page.inputValue("#rounding"), "up");
+  await page.focus("#input");
+  await rendered(page, () => page.keyboard.press("Enter"));
+  assert.equal((await cards(page))[0].image, "0x3dcccccd");
+
+  // An address with a direction reproduces it.
+  const other = await newPage();
+  await open(other, "?value=1e39&formats=ieee_single&rounding=zero");
+  assert.equal(await other.inputValue("#rounding"), "zero");
+  const [largest] = await cards(other);
+  assert.equal(largest.image, "0x7f7fffff");
+  assert.deepEqual(largest.flags, ["overflow", "inexact"]);
+  await other.close();
+
+  // Expressions fold with every step rounded in the direction.
+  for (const rounding of ["up", "down"]) {
+    await open(page, "?" + new URLSearchParams({ value: "1/3 - 1e-30",
+      formats: "ieee_single,ieee_double", rounding }));
+    const doc = toolDocument(["eval", "--rounding", rounding,
+                              "--format", "ieee_single,ieee_double", "--", "1/3 - 1e-30"]);
+    assertCardsMatch(await cards(page), doc.results.map((r) => r.row), `1/3 - 1e-30 ${rounding}`);
+  }
+  // A comparison's flags are in the message.
+  await open(page, "?value=0/0%20%3C%201&formats=ieee_double&rounding=up");
+  assert.match(await page.textContent("#message"), /is false, raising invalid/);
+
+  // An image's value in the other formats is rounded in the direction; the
+  // image itself is read exactly.
+  for (const [rounding, single] of [["up", "0x3dcccccd"], ["down", "0x3dcccccc"]]) {
+    await open(page, "?value=3fb999999999999a&read=image&formats=ieee_double,ieee_single" +
+                     `&rounding=${rounding}`);
+    const [double, converted] = await cards(page);
+    assert.deepEqual([double.image, double.flags], ["0x3fb999999999999a", []]);
+    assert.deepEqual([converted.image, converted.flags], [single, ["inexact"]]);
+  }
   await page.close();
 });
 
@@ -360,6 +435,8 @@ test("the API answers bad requests with JSON errors", async () => {
     ["GET", "api/show?value=1.2.3", null, 400, /1\.2\.3/],
     ["GET", "api/show", null, 400, /value/],
     ["GET", "api/show?value=1&colour=red", null, 400, /colour/],
+    ["GET", "api/show?value=1&rounding=sideways", null, 400,
+     /'rounding' must be even, away, zero, up or down, not 'sideways'/],
     ["GET", "api/decode?format=ieee_double&image=xyz", null, 400, /xyz|word/],
     ["POST", "api/show", "{not json", 400, /JSON/],
     ["POST", "api/show", JSON.stringify({ value: "1".repeat(70000) }), 413, /64 KiB/],

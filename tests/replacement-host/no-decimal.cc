@@ -141,6 +141,10 @@ bool decimal_real_same_quantum(const real_format *, const real_value *,
 REAL_NO_DECIMAL_CODEC(32)
 REAL_NO_DECIMAL_CODEC(64)
 REAL_NO_DECIMAL_CODEC(128)
+void decimal_encode_image(const real_format *, long *, const real_value *,
+                          bool, bool) { real_unreachable(); }
+void decimal_decode_image(const real_format *, real_value *, const long *,
+                          bool, bool) { real_unreachable(); }
 // clang-format on
 
 namespace {

@@ -8,6 +8,26 @@ const COMMON_FORMATS = ["ieee_half", "ieee_single", "ieee_double",
   "ieee_extended_intel_128", "ibm_extended", "decimal_double"];
 // Decimal texts longer than this are cut, with a button to see them whole.
 const CUT_LENGTH = 64;
+// The rounding directions besides ties to even (the default, ""), as the
+// API names them, and how the page's message says them.
+const ROUNDINGS = { away: "to nearest, ties away from zero",
+                    zero: "toward zero", up: "upward", down: "downward" };
+// The IEEE flags, the most telling first (as the tool picks a status), with
+// what each means; the cards' titles explain them on hover.
+const FLAGS = [
+  ["invalid", "invalid operation: the operation has no meaningful result " +
+   "(0/0, Inf − Inf, 0 × Inf, a signalling NaN operand, a value the " +
+   "format cannot hold at all), so it gives a NaN where the format has one"],
+  ["division_by_zero", "division by zero: a finite nonzero value divided " +
+   "by zero gives an exact infinity"],
+  ["overflow", "overflow: the rounded result is past the largest finite " +
+   "value; it became an infinity (where the format has one) or, where the " +
+   "direction leads towards zero, the largest finite value"],
+  ["underflow", "underflow: the result is tiny (below the smallest normal " +
+   "value) and had to be rounded"],
+  ["inexact", "inexact: the result was rounded, so it differs from the " +
+   "exact value"],
+];
 
 const $ = (id) => document.getElementById(id);
 let knownFormats = [];
@@ -29,6 +49,8 @@ function viewFromAddress() {
     digits: /^(\d+|exact)$/.test(q.get("digits") || "") ? q.get("digits") : "",
     encoding: q.get("encoding") === "dpd" ? "dpd" : "",
     wordOrder: q.get("word_order") === "off" ? "off" : "",
+    rounding: Object.hasOwn(ROUNDINGS, q.get("rounding") || "")
+      ? q.get("rounding") : "",
   };
 }
 
@@ -40,6 +62,7 @@ function addressOf(view) {
   if (view.digits) q.set("digits", view.digits);
   if (view.encoding) q.set("encoding", view.encoding);
   if (view.wordOrder) q.set("word_order", view.wordOrder);
+  if (view.rounding) q.set("rounding", view.rounding);
   return "?" + q.toString();
 }
 
@@ -53,6 +76,7 @@ function viewFromForm() {
     digits: $("digits").value,
     encoding: $("encoding").value,
     wordOrder: $("word-order").value,
+    rounding: $("rounding").value,
   };
 }
 
@@ -62,6 +86,7 @@ function showViewInForm(view) {
   $("digits").value = view.digits;
   $("encoding").value = view.encoding;
   $("word-order").value = view.wordOrder;
+  $("rounding").value = view.rounding;
   for (const box of document.querySelectorAll("#format-list input"))
     box.checked = view.formats.includes(box.value);
   showChosenFormats();
@@ -99,27 +124,34 @@ async function api(path, params) {
   return doc;
 }
 
-// PARAMS with the view's options: digits, decimal encoding, word order.
-function withOptions(params, view) {
+// The paths whose commands round: they take the view's direction.  Decoding
+// an image is exact.
+const ROUNDED_PATHS = ["/api/show", "/api/eval"];
+
+// The document of PATH for PARAMS with the view's options: digits, decimal
+// encoding, word order and, where the command rounds, the direction.
+function ask(path, params, view) {
   if (view.digits) params.digits = view.digits;
   if (view.encoding) params.decimal_encoding = view.encoding;
   if (view.wordOrder) params.word_order = view.wordOrder;
-  return params;
+  if (view.rounding && ROUNDED_PATHS.includes(path))
+    params.rounding = view.rounding;
+  return api(path, params);
 }
 
 // The rows of VALUE (a number or an expression) in the view's formats.
 async function valueRows(view) {
   try {
-    const doc = await api("/api/show", withOptions(
+    const doc = await ask("/api/show",
       { value: view.value, format: view.formats.join(","), neighbours: true },
-      view));
+      view);
     return { rows: doc.values[0].rows };
   } catch (numberError) {
     if (!(numberError instanceof ApiError)) throw numberError;
     let doc;
     try {
-      doc = await api("/api/eval", withOptions(
-        { expr: view.value, format: view.formats.join(",") }, view));
+      doc = await ask("/api/eval",
+        { expr: view.value, format: view.formats.join(",") }, view);
     } catch (exprError) {
       if (!(exprError instanceof ApiError)) throw exprError;
       // Text that starts like a number was meant as one.
@@ -127,8 +159,11 @@ async function valueRows(view) {
         ? numberError : exprError;
     }
     const first = doc.results[0];
-    if (first.comparison !== null)
-      return { rows: [], note: `${view.value} is ${first.comparison}` };
+    if (first.comparison !== null) {
+      const raised = raisedFlags(first.flags);
+      return { rows: [], note: `${view.value} is ${first.comparison}` +
+               (raised.length ? `, raising ${raised.join(", ")}` : "") };
+    }
     return { rows: await withNeighbours(doc.results.map((r) => r.row), view),
              note: "folded with every step rounded to each format" };
   }
@@ -139,8 +174,8 @@ async function valueRows(view) {
 async function withNeighbours(rows, view) {
   return Promise.all(rows.map(async (row) => {
     if (row.neighbours) return row;
-    const doc = await api("/api/show", withOptions(
-      { value: exactText(row), format: row.format, neighbours: true }, view));
+    const doc = await ask("/api/show",
+      { value: exactText(row), format: row.format, neighbours: true }, view);
     const again = doc.values[0].rows[0];
     return again.image === row.image
       ? { ...row, neighbours: again.neighbours } : row;
@@ -153,8 +188,8 @@ async function withExactDigits(rows, view) {
   if (view.digits === "exact") return;
   await Promise.all(rows.map(async (row) => {
     if (row.class === "nan" || row.class === "infinity") return;
-    const doc = await api("/api/decode", withOptions(
-      { format: row.format, image: row.image }, { ...view, digits: "exact" }));
+    const doc = await ask("/api/decode",
+      { format: row.format, image: row.image }, { ...view, digits: "exact" });
     row.exact = doc.row.decimal;
   }));
 }
@@ -168,15 +203,15 @@ function exactText(row) {
 // formats, which gives the neighbours of the first too.
 async function imageRows(view) {
   const first = view.formats[0];
-  const decode = (digits) => api("/api/decode",
-    withOptions({ format: first, image: view.value }, { ...view, digits }));
+  const decode = (digits) => ask("/api/decode",
+    { format: first, image: view.value }, { ...view, digits });
   const decoded = (await decode(view.digits)).row;
   // Decimal formats read back exactly only from all their digits.
   const exact = view.digits && decoded.hexadecimal === "N/A"
     ? (await decode("")).row : decoded;
-  const doc = await api("/api/show", withOptions(
+  const doc = await ask("/api/show",
     { value: exactText(exact), format: view.formats.join(","),
-      neighbours: true }, view));
+      neighbours: true }, view);
   const [again, ...others] = doc.values[0].rows;
   // An image the format writes otherwise (a non-canonical encoding, a NaN
   // payload it does not keep) has neighbours of its own: none are shown.
@@ -310,11 +345,30 @@ function extraFacts(row) {
     facts.push(["NaN", `${row.nan.quiet ? "quiet" : "signalling"}, payload 0x${row.nan.payload}`]);
   if (row.neighbours && row.neighbours.ulp && finite)
     facts.push(["ulp", row.neighbours.ulp.decimal]);
-  const raised = Object.entries(row.flags || {}).filter(([, on]) => on)
-    .map(([flag]) => flag.replace(/_/g, " "));
-  if (raised.length) facts.push(["flags", raised.join(", ")]);
   if (row.encoding) facts.push(["encoding", row.encoding.toUpperCase()]);
   return facts;
+}
+
+// The names of the flags that SET (a document's flags object) raises, as
+// the page writes them.
+function raisedFlags(set) {
+  return FLAGS.filter(([name]) => set && set[name])
+    .map(([name]) => name.replace(/_/g, " "));
+}
+
+// The five flags, those that SET raises lit; each explains itself on hover.
+function flagList(set) {
+  return element("ul", { class: "flags", "aria-label": "IEEE flags" },
+    ...FLAGS.map(([name, meaning]) => {
+      const raised = Boolean(set && set[name]);
+      return element("li", {
+        class: "flag" + (raised ? " raised flag-" + name : ""),
+        "data-flag": name, title: (raised ? "raised: " : "not raised: ") +
+          meaning,
+      }, name.replace(/_/g, " "),
+      element("span", { class: "visually-hidden" },
+              raised ? " (raised)" : " (not raised)"));
+    }));
 }
 
 function card(row, view) {
@@ -325,6 +379,8 @@ function card(row, view) {
     facts.append(element("dt", {}, "exact"),
                  longText(row.exact, "exact decimal digits", "exact"));
   facts.append(
+    element("dt", {}, "flags"),
+    element("dd", { class: "flags-box" }, flagList(row.flags)),
     element("dt", {}, "hexadecimal"),
     longText(row.hexadecimal, "hexadecimal", "hexadecimal"),
     element("dt", {}, "image"),
@@ -368,7 +424,10 @@ async function render(view, focus) {
       ? await imageRows(view) : await valueRows(view);
     await withExactDigits(rows, view);
     results.replaceChildren(...rows.map((row) => card(row, view)));
-    setMessage(note ? `${view.value}: ${note}` : view.value, false);
+    const direction = view.rounding
+      ? ` (rounded ${ROUNDINGS[view.rounding]})` : "";
+    setMessage((note ? `${view.value}: ${note}` : view.value) + direction,
+               false);
     if (focus) {
       const cell = results.querySelector(
         `[data-format="${focus.format}"] .bit[data-bit="${focus.bit}"]`);
