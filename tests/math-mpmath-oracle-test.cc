@@ -2,8 +2,11 @@
 // run by /usr/bin/python3): every function on random and boundary
 // arguments of every binary format with distinct semantics and the three
 // decimal formats, and on every argument of the 8-bit, 6-bit and 4-bit
-// formats, each case in the five rounding directions, the result's image
-// and the five flags compared bit for bit.
+// formats, each case in the five rounding directions (binary formats under
+// both tininess rules), the result's image and the five flags compared bit
+// for bit.  The seed is fixed and printed with the counts (cases, skips,
+// failures per function and format) on every run; MATH_ORACLE_KEEP=1 keeps
+// the oracle's input and output files for a rerun of the Python side.
 //
 // The oracle (tests/data/math-oracle.py) decides each case exactly where the
 // result is rational (exact rational arithmetic: exp2 of integers, log2 of
