@@ -41,6 +41,7 @@ def main():
         cells = [label, fmt(times[name])]
         if base:
             cells += [fmt(times[base]), f"{times[name] / times[base]:.2f}"]
+        cells += ["-"] * (len(header) - len(cells))
         print("| " + " | ".join(cells) + " |")
 
 

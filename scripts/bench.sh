@@ -172,10 +172,12 @@ compiler=$(clang++ --version | sed -n 1p)
   echo
   echo "## The context API"
   echo
-  echo "\`bench/api-bench.cc\`: binary64 images in, one operation through"
-  echo "\`real/api.h\` in the given direction, the image out, beside the same"
-  echo "work through the functions of \`real/real.h\` (which round to nearest,"
-  echo "ties to even); medians of nine repetitions, in nanoseconds."
+  echo "\`bench/api-bench.cc\`: random binary64 values (records, no images),"
+  echo "one operation through \`real/api.h\` in the given direction, beside the"
+  echo "same work through the functions of \`real/real.h\`, which round to"
+  echo "nearest, ties to even (\`real_arithmetic\` then \`real_convert_fmt\`;"
+  echo "\`real_convert_fmt\`, \`real_fma\`, \`real_sqrt\`); medians of nine"
+  echo "repetitions, in nanoseconds."
   echo
   table "$json_dir/api.json" "operation|context API|real.h|ratio" \
     "add, ties to even=BM_ApiAdd/0_median:BM_SpecifiedAdd_median" \
