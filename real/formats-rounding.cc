@@ -470,8 +470,11 @@ constexpr int ONE_WORD_PRECISION = 63;
 // already.  The kept bits and the guard bit lie in the significand's top 64
 // bits, and the bits below them only make the sticky bit, so the rounding
 // is on that one word with shifts: no masks from the table, no dispatch on
-// the precision, and the record written once.
-template <class Rules>
+// the precision, and the record written once.  With CARRIES false a
+// rounding that carries out of the top bit is refused too (R untouched, the
+// result false, K's flags to be dropped): the caller's general path does
+// it, and the inline path keeps K out of memory.
+template <class Rules, bool Carries = true>
 __attribute__((always_inline)) inline bool round_one_word_of(
     const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
     const sig160 &x, bool stored, const Rules &k) {
@@ -495,6 +498,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
   uint64_t rounded =
       kept + (uint64_t{rounds_up(fmt, sign, guard, lsb, sticky, k)} << n);
   if (__builtin_expect(rounded < kept, 0)) {
+    if (!Carries)
+      return false;
     // Every kept bit was set: 0.1000... one binade up.
     store_header(r, header);
     if (!carry_out_of_top(fmt, r, k))
@@ -507,12 +512,12 @@ __attribute__((always_inline)) inline bool round_one_word_of(
 }
 
 // round_one_word_of for the value of record A (R may be A).
-template <class Rules>
+template <class Rules, bool Carries = true>
 __attribute__((always_inline)) inline bool round_one_word(
     const real_format *fmt, real_value *r, const real_value *a,
     const Rules &k) {
-  return round_one_word_of(fmt, r, load_header(a), exponent_of(a), a->sign,
-                           load_sig(a), r == a, k);
+  return round_one_word_of<Rules, Carries>(
+      fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
 }
 
 // Whether round_one_word serves FMT.
@@ -646,6 +651,15 @@ void round_to_integral_directed(real_value *r, round_control *ctl) {
 
 namespace {
 
+// Whether A is a binary normal value, normalized, and FMT a binary format
+// that round_one_word serves.
+inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
+  const uint32_t kind = 7;
+  return fmt->b != 10 && rounds_on_one_word(fmt) &&
+         (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
+         (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
+}
+
 // R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
 // in real_convert.
 template <class Rules>
@@ -655,10 +669,7 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
                                                       const Rules &k) {
   // A binary normal value, normalized, of a binary format's normal range:
   // read, rounded and written once.
-  const uint32_t kind = 7;
-  if (fmt->b != 10 && rounds_on_one_word(fmt) &&
-      (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
-      (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB)) {
+  if (converts_on_one_word(fmt, a)) {
     if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
       return;
     // Past the normal range: an overflow, or a tiny value, which may leave
@@ -696,19 +707,45 @@ void real_convert_fmt(real_value *r, const real_format *fmt,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
+namespace {
+
+// convert_rounded by K's rules, every case.
+template <class Rules>
+__attribute__((noinline, flatten)) real::status convert_rounded_by(
+    real_value *r, const real_format *fmt, const real_value *a,
+    real::rounding direction, real::tininess tininess) {
+  const Rules k{direction, tininess};
+  convert_to(r, fmt, a, k);
+  return k.flags;
+}
+
+// convert_rounded_by, with the one-word rounding of a value in the range
+// inline: the rules and the flags stay in registers, since nothing on that
+// path takes their address.  The rest (a value past the range, a rounding
+// that carries out of the top bit, every other value) goes out of line and
+// starts again from A: the refusal left R untouched.
+template <class Rules>
+__attribute__((always_inline)) inline real::status convert_rounded_with(
+    real_value *r, const real_format *fmt, const real_value *a,
+    real::rounding direction, real::tininess tininess) {
+  const Rules k{direction, tininess};
+  if (__builtin_expect(converts_on_one_word(fmt, a) &&
+                           round_one_word<Rules, false>(fmt, r, a, k),
+                       1))
+    return k.flags;
+  return convert_rounded_by<Rules>(r, fmt, a, direction, tininess);
+}
+
+}  // namespace
+
 __attribute__((flatten)) real::status convert_rounded(real_value *r,
                                                       const real_format *fmt,
                                                       const real_value *a,
                                                       real::rounding direction,
                                                       real::tininess tininess) {
-  if (direction == real::rounding::ties_to_even) {
-    const even_rules k{direction, tininess};
-    convert_to(r, fmt, a, k);
-    return k.flags;
-  }
-  const directed_rules k{direction, tininess};
-  convert_to(r, fmt, a, k);
-  return k.flags;
+  if (direction == real::rounding::ties_to_even)
+    return convert_rounded_with<even_rules>(r, fmt, a, direction, tininess);
+  return convert_rounded_with<directed_rules>(r, fmt, a, direction, tininess);
 }
 
 void convert_directed(real_value *r, const real_format *fmt,
@@ -724,8 +761,9 @@ __attribute__((always_inline)) inline bool add_rounded_by(
     const real_value *b, bool subtract, const Rules &k) {
   const short_sum s = exact_short_sum(a, b, subtract);
   return s.kind == short_sum_kind::normal &&
-         round_one_word_of(fmt, r, record_header(rvc_normal, s.sign, s.exp),
-                           s.exp, s.sign, s.sig, false, k);
+         round_one_word_of<Rules, false>(
+             fmt, r, record_header(rvc_normal, s.sign, s.exp), s.exp, s.sign,
+             s.sig, false, k);
 }
 
 template <class Rules>
@@ -733,8 +771,9 @@ __attribute__((always_inline)) inline bool multiply_rounded_by(
     real_value *r, const real_format *fmt, const real_value *a,
     const real_value *b, const Rules &k) {
   const short_sum p = exact_short_product(a, b);
-  return round_one_word_of(fmt, r, record_header(rvc_normal, p.sign, p.exp),
-                           p.exp, p.sign, p.sig, false, k);
+  return round_one_word_of<Rules, false>(
+      fmt, r, record_header(rvc_normal, p.sign, p.exp), p.exp, p.sign, p.sig,
+      false, k);
 }
 
 }  // namespace

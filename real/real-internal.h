@@ -143,8 +143,8 @@ real::status convert_rounded(real_value *r, const real_format *fmt,
 // takes one pass in registers: binary normal A and B whose significands
 // have their low 64 bits clear and whose exponents lie less than 64 apart
 // (the sum is exact), a normal sum in the normal range of a binary FMT of at
-// most 63 bits without special rules.  Otherwise false, with R and *FLAGS
-// untouched.
+// most 63 bits without special rules, whose rounding does not carry out of
+// the top bit.  Otherwise false, with R and *FLAGS untouched.
 bool add_rounded(real_value *r, real::status *flags, const real_format *fmt,
                  const real_value *a, const real_value *b, bool subtract,
                  real::rounding direction, real::tininess tininess);
