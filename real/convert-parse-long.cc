@@ -40,6 +40,7 @@ using parse_integer::POWER_MAX;
 using parse_integer::POWER_MIN;
 using parse_integer::power_of_five;
 using parse_integer::power_of_five_entry;
+using parse_integer::read_exponent_suffix;
 using parse_integer::WRITTEN_EXP_BOUND;
 
 constexpr int LONG_DIGITS_MAX = 76;
@@ -157,21 +158,8 @@ class long_scan {
     if (in_fraction && !run(true))
       return false;
     d_.fold();
-    if (*s_ == 'e' || *s_ == 'E') {
-      s_++;
-      bool negative = false;
-      if (*s_ == '-' || *s_ == '+')
-        negative = *s_++ == '-';
-      if (!digit_p(*s_))
-        return false;
-      int e = 0;
-      for (; digit_p(*s_); s_++) {
-        e = e * 10 + (*s_ - '0');
-        if (e > WRITTEN_EXP_BOUND)
-          return false;
-      }
-      k_ += negative ? -e : e;
-    }
+    if (!read_exponent_suffix(&s_, &k_))
+      return false;
     if (s_ != end_)
       return false;
     *d = d_;

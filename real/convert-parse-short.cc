@@ -84,6 +84,7 @@ using parse_integer::POWER_MAX;
 using parse_integer::POWER_MIN;
 using parse_integer::power_of_five;
 using parse_integer::power_of_five_entry;
+using parse_integer::read_exponent_suffix;
 using parse_integer::WRITTEN_EXP_BOUND;
 
 // The most significant digits the 64-bit integer M takes: 10^19 < 2^64.
@@ -153,21 +154,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
   }
   if (!any_digit || m == 0)
     return false;
-  if (*s == 'e' || *s == 'E') {
-    s++;
-    bool negative = false;
-    if (*s == '-' || *s == '+')
-      negative = *s++ == '-';
-    if (!digit_p(*s))
-      return false;
-    int e = 0;
-    for (; digit_p(*s); s++) {
-      e = e * 10 + (*s - '0');
-      if (e > WRITTEN_EXP_BOUND)
-        return false;
-    }
-    k += negative ? -e : e;
-  }
+  if (!read_exponent_suffix(&s, &k))
+    return false;
   if (*s != '\0')
     return false;
   *m_out = m;

@@ -68,6 +68,30 @@ inline uint64_t eight_digits_value(const char *s) {
   return (((w & mask) * mul1) + (((w >> 16) & mask) * mul2)) >> 32;
 }
 
+// Reads the exponent suffix at *S ("e-12", "E+3"), if there is one, adding
+// its value to *K and leaving *S after it; false for a marker without
+// digits or a written exponent past WRITTEN_EXP_BOUND.
+inline bool read_exponent_suffix(const char **s, int *k) {
+  const char *p = *s;
+  if (*p != 'e' && *p != 'E')
+    return true;
+  p++;
+  bool negative = false;
+  if (*p == '-' || *p == '+')
+    negative = *p++ == '-';
+  if (!digit_p(*p))
+    return false;
+  int e = 0;
+  for (; digit_p(*p); p++) {
+    e = e * 10 + (*p - '0');
+    if (e > WRITTEN_EXP_BOUND)
+      return false;
+  }
+  *k += negative ? -e : e;
+  *s = p;
+  return true;
+}
+
 }  // namespace parse_integer
 
 #endif
