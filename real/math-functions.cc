@@ -18,28 +18,15 @@ struct function_entry {
   math_arity arity;
 };
 
-constexpr math_arity one = math_arity::one_value;
-constexpr math_arity two = math_arity::two_values;
-constexpr math_arity integer = math_arity::value_and_integer;
-
 // In the order of the enumerators.
-constexpr function_entry functions[] = {
-    {"exp", one},          {"exp2", one},    {"exp10", one},
-    {"expm1", one},        {"exp2m1", one},  {"exp10m1", one},
-    {"log", one},          {"log2", one},    {"log10", one},
-    {"log1p", one},        {"log2p1", one},  {"log10p1", one},
-    {"sin", one},          {"cos", one},     {"tan", one},
-    {"sinpi", one},        {"cospi", one},   {"tanpi", one},
-    {"asin", one},         {"acos", one},    {"atan", one},
-    {"atan2", two},        {"asinpi", one},  {"acospi", one},
-    {"atanpi", one},       {"atan2pi", two}, {"sinh", one},
-    {"cosh", one},         {"tanh", one},    {"asinh", one},
-    {"acosh", one},        {"atanh", one},   {"pow", two},
-    {"pown", integer},     {"powr", two},    {"rootn", integer},
-    {"compound", integer}, {"hypot", two},   {"cbrt", one},
-    {"rsqrt", one},        {"erf", one},     {"erfc", one},
-    {"tgamma", one},       {"lgamma", one},
-};
+#define REAL_MATH_ENTRY_ONE(name) {#name, math_arity::one_value},
+#define REAL_MATH_ENTRY_TWO(name) {#name, math_arity::two_values},
+#define REAL_MATH_ENTRY_INTEGER(name) {#name, math_arity::value_and_integer},
+constexpr function_entry functions[] = {REAL_MATH_FUNCTIONS(
+    REAL_MATH_ENTRY_ONE, REAL_MATH_ENTRY_TWO, REAL_MATH_ENTRY_INTEGER)};
+#undef REAL_MATH_ENTRY_ONE
+#undef REAL_MATH_ENTRY_TWO
+#undef REAL_MATH_ENTRY_INTEGER
 static_assert(sizeof functions / sizeof functions[0] == math_function_count,
               "one entry for each function");
 
@@ -74,7 +61,8 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
   const math_arity arity = entry(f).arity;
   const value none;
   const real_value &a = x.record();
-  const real_value &b = arity == two ? y.record() : none.record();
+  const real_value &b =
+      arity == math_arity::two_values ? y.record() : none.record();
   real_value r;
   status flags = 0;
   if (math_special_case(f, a, b, n, &r, &flags)) {
@@ -106,50 +94,7 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
              long long n) {                                        \
     return evaluate(ctx, fmt, math_function::name, x, value(), n); \
   }
-REAL_MATH_UNARY(exp)
-REAL_MATH_UNARY(exp2)
-REAL_MATH_UNARY(exp10)
-REAL_MATH_UNARY(expm1)
-REAL_MATH_UNARY(exp2m1)
-REAL_MATH_UNARY(exp10m1)
-REAL_MATH_UNARY(log)
-REAL_MATH_UNARY(log2)
-REAL_MATH_UNARY(log10)
-REAL_MATH_UNARY(log1p)
-REAL_MATH_UNARY(log2p1)
-REAL_MATH_UNARY(log10p1)
-REAL_MATH_UNARY(sin)
-REAL_MATH_UNARY(cos)
-REAL_MATH_UNARY(tan)
-REAL_MATH_UNARY(sinpi)
-REAL_MATH_UNARY(cospi)
-REAL_MATH_UNARY(tanpi)
-REAL_MATH_UNARY(asin)
-REAL_MATH_UNARY(acos)
-REAL_MATH_UNARY(atan)
-REAL_MATH_BINARY(atan2)
-REAL_MATH_UNARY(asinpi)
-REAL_MATH_UNARY(acospi)
-REAL_MATH_UNARY(atanpi)
-REAL_MATH_BINARY(atan2pi)
-REAL_MATH_UNARY(sinh)
-REAL_MATH_UNARY(cosh)
-REAL_MATH_UNARY(tanh)
-REAL_MATH_UNARY(asinh)
-REAL_MATH_UNARY(acosh)
-REAL_MATH_UNARY(atanh)
-REAL_MATH_BINARY(pow)
-REAL_MATH_INTEGER(pown)
-REAL_MATH_BINARY(powr)
-REAL_MATH_INTEGER(rootn)
-REAL_MATH_INTEGER(compound)
-REAL_MATH_BINARY(hypot)
-REAL_MATH_UNARY(cbrt)
-REAL_MATH_UNARY(rsqrt)
-REAL_MATH_UNARY(erf)
-REAL_MATH_UNARY(erfc)
-REAL_MATH_UNARY(tgamma)
-REAL_MATH_UNARY(lgamma)
+REAL_MATH_FUNCTIONS(REAL_MATH_UNARY, REAL_MATH_BINARY, REAL_MATH_INTEGER)
 #undef REAL_MATH_UNARY
 #undef REAL_MATH_BINARY
 #undef REAL_MATH_INTEGER

@@ -31,53 +31,27 @@
 
 namespace real {
 
-// The functions, by their C names.
+// The functions by their C names, each once: X1 (name) for those of one
+// value, X2 (name) for two (atan2 (y, x) and atan2pi (y, x) in C's order
+// of operands), XN (name) for a value and an integer.
+// clang-format off
+#define REAL_MATH_FUNCTIONS(X1, X2, XN)                                   \
+  X1(exp) X1(exp2) X1(exp10) X1(expm1) X1(exp2m1) X1(exp10m1)             \
+  X1(log) X1(log2) X1(log10) X1(log1p) X1(log2p1) X1(log10p1)             \
+  X1(sin) X1(cos) X1(tan) X1(sinpi) X1(cospi) X1(tanpi)                   \
+  X1(asin) X1(acos) X1(atan) X2(atan2)                                    \
+  X1(asinpi) X1(acospi) X1(atanpi) X2(atan2pi)                            \
+  X1(sinh) X1(cosh) X1(tanh) X1(asinh) X1(acosh) X1(atanh)                \
+  X2(pow) XN(pown) X2(powr) XN(rootn) XN(compound) X2(hypot)              \
+  X1(cbrt) X1(rsqrt) X1(erf) X1(erfc) X1(tgamma) X1(lgamma)
+// clang-format on
+
+#define REAL_MATH_ENUMERATOR(name) name,
 enum class math_function : unsigned char {
-  exp,
-  exp2,
-  exp10,
-  expm1,
-  exp2m1,
-  exp10m1,
-  log,
-  log2,
-  log10,
-  log1p,
-  log2p1,
-  log10p1,
-  sin,
-  cos,
-  tan,
-  sinpi,
-  cospi,
-  tanpi,
-  asin,
-  acos,
-  atan,
-  atan2,
-  asinpi,
-  acospi,
-  atanpi,
-  atan2pi,
-  sinh,
-  cosh,
-  tanh,
-  asinh,
-  acosh,
-  atanh,
-  pow,
-  pown,
-  powr,
-  rootn,
-  compound,
-  hypot,
-  cbrt,
-  rsqrt,
-  erf,
-  erfc,
-  tgamma,
-  lgamma,
+  REAL_MATH_FUNCTIONS(REAL_MATH_ENUMERATOR, REAL_MATH_ENUMERATOR,
+                      REAL_MATH_ENUMERATOR)
 };
+#undef REAL_MATH_ENUMERATOR
 constexpr int math_function_count = static_cast<int>(math_function::lgamma) + 1;
 
 // What a function takes besides the format: one value (exp(x)), two values
@@ -109,51 +83,7 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
              const value &y);
 #define REAL_MATH_INTEGER(name) \
   value name(context &ctx, const real_format *fmt, const value &x, long long n);
-REAL_MATH_UNARY(exp)
-REAL_MATH_UNARY(exp2)
-REAL_MATH_UNARY(exp10)
-REAL_MATH_UNARY(expm1)
-REAL_MATH_UNARY(exp2m1)
-REAL_MATH_UNARY(exp10m1)
-REAL_MATH_UNARY(log)
-REAL_MATH_UNARY(log2)
-REAL_MATH_UNARY(log10)
-REAL_MATH_UNARY(log1p)
-REAL_MATH_UNARY(log2p1)
-REAL_MATH_UNARY(log10p1)
-REAL_MATH_UNARY(sin)
-REAL_MATH_UNARY(cos)
-REAL_MATH_UNARY(tan)
-REAL_MATH_UNARY(sinpi)
-REAL_MATH_UNARY(cospi)
-REAL_MATH_UNARY(tanpi)
-REAL_MATH_UNARY(asin)
-REAL_MATH_UNARY(acos)
-REAL_MATH_UNARY(atan)
-// atan2(y, x) and atan2pi(y, x), C's order of operands.
-REAL_MATH_BINARY(atan2)
-REAL_MATH_UNARY(asinpi)
-REAL_MATH_UNARY(acospi)
-REAL_MATH_UNARY(atanpi)
-REAL_MATH_BINARY(atan2pi)
-REAL_MATH_UNARY(sinh)
-REAL_MATH_UNARY(cosh)
-REAL_MATH_UNARY(tanh)
-REAL_MATH_UNARY(asinh)
-REAL_MATH_UNARY(acosh)
-REAL_MATH_UNARY(atanh)
-REAL_MATH_BINARY(pow)
-REAL_MATH_INTEGER(pown)
-REAL_MATH_BINARY(powr)
-REAL_MATH_INTEGER(rootn)
-REAL_MATH_INTEGER(compound)
-REAL_MATH_BINARY(hypot)
-REAL_MATH_UNARY(cbrt)
-REAL_MATH_UNARY(rsqrt)
-REAL_MATH_UNARY(erf)
-REAL_MATH_UNARY(erfc)
-REAL_MATH_UNARY(tgamma)
-REAL_MATH_UNARY(lgamma)
+REAL_MATH_FUNCTIONS(REAL_MATH_UNARY, REAL_MATH_BINARY, REAL_MATH_INTEGER)
 #undef REAL_MATH_UNARY
 #undef REAL_MATH_BINARY
 #undef REAL_MATH_INTEGER
