@@ -57,23 +57,10 @@ std::string text_of(const real::value &v) {
 }
 
 std::vector<std::string> cases(int width) {
-  char path[] = "/tmp/api-dfp-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0)
-    return {};
-  close(fd);
-  const std::string cmd = "python3 " REAL_TEST_DATA_DIR
-                          "/gen_api_dfp_cases.py " +
-                          std::to_string(kSeed) + " " + std::to_string(kCount) +
-                          " " + std::to_string(width) + " > " + path;
-  std::vector<std::string> lines;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream f(path);
-    for (std::string line; std::getline(f, line);)
-      lines.push_back(line);
-  }
-  std::remove(path);
-  return lines;
+  return test_util::command_lines(
+      "python3 " REAL_TEST_DATA_DIR "/gen_api_dfp_cases.py " +
+      std::to_string(kSeed) + " " + std::to_string(kCount) + " " +
+      std::to_string(width));
 }
 
 class ApiDfpOracle : public ::testing::TestWithParam<int> {};

@@ -287,24 +287,6 @@ TEST(DfpMath, MpfrStateIsRestored) {
   mpfr_set_emax(mpfr_get_emax_max());
 }
 
-// The lines COMMAND writes into a temporary file.
-std::vector<std::string> lines_of(const std::string &command) {
-  char path[] = "/tmp/dfp-math-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0)
-    return {};
-  close(fd);
-  const std::string cmd = command + " > " + path;
-  std::vector<std::string> lines;
-  if (std::system(cmd.c_str()) == 0) {
-    std::ifstream f(path);
-    for (std::string line; std::getline(f, line);)
-      lines.push_back(line);
-  }
-  std::remove(path);
-  return lines;
-}
-
 math_function function_named(const std::string &name) {
   const std::pair<const char *, math_function> names[] = {
       {"exp", math_function::exp},       {"ln", math_function::log},
@@ -344,10 +326,10 @@ class DfpMathOracle : public ::testing::TestWithParam<int> {};
 
 TEST_P(DfpMathOracle, AgreesWithPythonDecimal) {
   const int w = GetParam();
-  const std::vector<std::string> lines =
-      lines_of("python3 " REAL_TEST_DATA_DIR "/gen_dfp_math_cases.py " +
-               std::to_string(kSeed) + " " + std::to_string(kCount) + " " +
-               std::to_string(w));
+  const std::vector<std::string> lines = test_util::command_lines(
+      "python3 " REAL_TEST_DATA_DIR "/gen_dfp_math_cases.py " +
+      std::to_string(kSeed) + " " + std::to_string(kCount) + " " +
+      std::to_string(w));
   ASSERT_EQ(lines.size(), 8u * kCount)
       << "gen_dfp_math_cases.py did not run (seed " << kSeed << ")";
   EXPECT_EQ(disagreements(w, lines, "seed " + std::to_string(kSeed)), 0);
@@ -357,7 +339,7 @@ TEST_P(DfpMathOracle, AgreesWithPythonDecimal) {
 // (sin, cos, tgamma, lgamma) or may straddle a pole (tan).
 TEST_P(DfpMathOracle, AgreesWithMpmathNearTurningPoints) {
   const int w = GetParam();
-  const std::vector<std::string> lines = lines_of(
+  const std::vector<std::string> lines = test_util::command_lines(
       "/usr/bin/python3 " REAL_TEST_DATA_DIR "/gen_dfp_math_turning_cases.py " +
       std::to_string(w));
   ASSERT_GT(lines.size(), 500u) << "gen_dfp_math_turning_cases.py did not run";

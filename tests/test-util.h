@@ -7,11 +7,14 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 #include <mpfr.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -333,6 +336,44 @@ inline std::vector<const real_format *> binary_formats() {
     if (real_format_catalogue[i]->b == 2)
       v.push_back(real_format_catalogue[i]);
   return v;
+}
+
+// ---------------------------------------------------------------------------
+// Oracle programs.
+
+// The lines the shell command COMMAND writes, INPUT (when given) fed to it
+// line by line; empty when the command fails.  The streams go through
+// temporary files, so that a long answer never blocks a pipe.
+inline std::vector<std::string> command_lines(
+    const std::string &command,
+    const std::vector<std::string> *input = nullptr) {
+  char in[] = "/tmp/real-test-in-XXXXXX";
+  char out[] = "/tmp/real-test-out-XXXXXX";
+  const int fd_in = mkstemp(in), fd_out = mkstemp(out);
+  if (fd_in >= 0)
+    close(fd_in);
+  if (fd_out >= 0)
+    close(fd_out);
+  std::vector<std::string> lines;
+  if (fd_in >= 0 && fd_out >= 0) {
+    {
+      std::ofstream f(in);
+      if (input)
+        for (const std::string &l : *input)
+          f << l << '\n';
+    }
+    const std::string cmd = command + " < " + in + " > " + out;
+    if (std::system(cmd.c_str()) == 0) {
+      std::ifstream f(out);
+      for (std::string line; std::getline(f, line);)
+        lines.push_back(line);
+    }
+  }
+  if (fd_in >= 0)
+    std::remove(in);
+  if (fd_out >= 0)
+    std::remove(out);
+  return lines;
 }
 
 }  // namespace test_util
