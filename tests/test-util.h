@@ -23,6 +23,7 @@
 #include "host/options.h"
 #include "host/wide-int.h"
 #include "real/real-internal.h"
+#include "real/record-pieces.h"
 
 namespace test_util {
 
@@ -336,6 +337,37 @@ inline std::vector<const real_format *> binary_formats() {
     if (real_format_catalogue[i]->b == 2)
       v.push_back(real_format_catalogue[i]);
   return v;
+}
+
+// A normal record of random sign and 160-bit significand (one in four
+// with only its top 40 bits set), its exponent drawn from FMT's boundary
+// classes: around the subnormal range, the top of the range, within two of
+// PIVOT (an exponent operands share), or anywhere in the range.  Not yet
+// rounded to FMT.
+inline real_value random_boundary_normal(std::mt19937_64 &gen,
+                                         const real_format *fmt, int pivot) {
+  int e;
+  switch (gen() % 4) {
+    case 0:
+      e = fmt->emin - fmt->p + static_cast<int>(gen() % (2 * fmt->p + 2));
+      break;
+    case 1:
+      e = fmt->emax - static_cast<int>(gen() % 4);
+      break;
+    case 2:
+      e = pivot + static_cast<int>(gen() % 5) - 2;
+      break;
+    default:
+      e = fmt->emin - fmt->p +
+          static_cast<int>(gen() % (fmt->emax - fmt->emin + fmt->p + 1));
+      break;
+  }
+  sig160 x = {gen(), gen(), (gen() & SIG_TOP_LIMB_MASK) | SIG_TOP_WORD_MSB};
+  if (gen() % 4 == 0)
+    x.l0 = x.l1 = 0, x.l2 &= ~uint64_t{0xffffff};
+  real_value r;
+  store_normal(&r, static_cast<int>(gen() % 2), e, x);
+  return r;
 }
 
 // ---------------------------------------------------------------------------

@@ -169,26 +169,7 @@ real::value random_value(std::mt19937_64 &gen, const real_format *fmt,
     default:
       break;
   }
-  int e;
-  switch (gen() % 4) {
-    case 0:
-      e = fmt->emin - fmt->p + static_cast<int>(gen() % (2 * fmt->p + 2));
-      break;
-    case 1:
-      e = fmt->emax - static_cast<int>(gen() % 4);
-      break;
-    case 2:
-      e = pivot + static_cast<int>(gen() % 5) - 2;
-      break;
-    default:
-      e = fmt->emin - fmt->p +
-          static_cast<int>(gen() % (fmt->emax - fmt->emin + fmt->p + 1));
-      break;
-  }
-  sig160 x = {gen(), gen(), (gen() & SIG_TOP_LIMB_MASK) | SIG_TOP_WORD_MSB};
-  if (gen() % 4 == 0)
-    x.l0 = x.l1 = 0, x.l2 &= ~uint64_t{0xffffff};
-  store_normal(&r, static_cast<int>(gen() % 2), e, x);
+  r = test_util::random_boundary_normal(gen, fmt, pivot);
   real_convert_fmt(&r, fmt, &r);
   return real::value(r);
 }
