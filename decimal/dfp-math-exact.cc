@@ -25,6 +25,11 @@
 //   dyadic or not decimal: none reaches a decimal boundary unseen by MPFR.
 // - erf, erfc, tgamma and lgamma at non-dyadic operands: no decimal value
 //   is known there (and none is expected); the loop's cap is the fallback.
+// When F(x) is not b, dfp_math_side tells which side of b it lies on, for
+// the values that can come closer to b than the loop's precision: on
+// integers for the algebraic functions, and from the function's shape
+// beside the points where it touches a decimal (sin x < x, cos x < 1,
+// tgamma (x) < 1/x near 0).
 #include "decimal/dfp-math.h"
 
 namespace {
@@ -252,9 +257,10 @@ int real_power_side(const mpq_t x, const mpq_t y, const mpq_t b) {
 
 // The side of F(x) - x for the odd functions that touch the identity at 0:
 // for x > 0, sin x, tanh x, asinh x, atan x and log1p x lie below x (their
-// derivatives are below 1 past 0), tan x, sinh x, asin x, atanh x and
-// expm1 x above it; the odd ones mirror that below 0, and log1p x < x,
-// expm1 x > x hold on both sides.
+// derivatives are below 1 past 0), sinh x, asin x, atanh x and expm1 x
+// above it, and tan x too while x < 1 < pi/2 (past its first pole it takes
+// every value); the odd ones mirror that below 0, and log1p x < x, expm1 x
+// > x hold on both sides.
 int identity_side(math_function f, const mpq_t x) {
   const int s = mpq_sgn(x);
   switch (f) {
@@ -263,7 +269,12 @@ int identity_side(math_function f, const mpq_t x) {
     case math_function::asinh:
     case math_function::atan:
       return -s;
-    case math_function::tan:
+    case math_function::tan: {
+      rational one, a;
+      mpq_set_ui(one.q, 1, 1);
+      mpq_abs(a.q, x);
+      return mpq_cmp(a.q, one.q) < 0 ? s : 0;
+    }
     case math_function::sinh:
     case math_function::asin:
     case math_function::atanh:
