@@ -156,8 +156,9 @@ TEST(DfpMath, ExactDecimalResultsRaiseNothing) {
 // decimal128 values closer to a rounding boundary than any binary precision
 // the loop reaches (x^2 / 2y beside y, 1 beside a huge x, x^2 / 2 below 1,
 // t^3 / 3 beside t, Euler's constant beside 1/x), which round by the side
-// of the boundary they lie on; exp10m1 (6145) = 10^6145 - 1 rounds to the
-// largest finite value toward zero and downward without overflow.  Expected
+// of the boundary they lie on; values just beside the largest finite value
+// (10^6145 - 1, and just above it) overflow only where their rounding with
+// an unbounded exponent passes it.  Expected
 // images from exact rational bounds on the value (its series), rounded by
 // Python's decimal (one rounding, every direction): even, away, zero, up,
 // down; flags X inexact, O overflow and inexact.
@@ -191,6 +192,20 @@ TEST(DfpMath, ValuesBesideABoundaryRoundToTheirSide) {
         "0:8259867000000000000000000000000001:5043",
         "0:8259867000000000000000000000000000:5043"},
        {"X", "X", "X", "X", "X"}},
+      // Just above the largest finite value: overflow only upward (the
+      // rounding with an unbounded exponent passes it only there).
+      {math_function::compound,
+       "9999999999999999999999999999999999E6111",
+       nullptr,
+       1,
+       {nine, nine, nine, "inf:0", nine},
+       {"X", "X", "X", "O", "X"}},
+      {math_function::hypot,
+       "1E-6000",
+       "9999999999999999999999999999999999E6111",
+       0,
+       {nine, nine, nine, "inf:0", nine},
+       {"X", "X", "X", "O", "X"}},
       {math_function::exp10m1,
        "6145",
        nullptr,
