@@ -25,6 +25,11 @@
 //   dyadic or not decimal: none reaches a decimal boundary unseen by MPFR.
 // - erf, erfc, tgamma and lgamma at non-dyadic operands: no decimal value
 //   is known there (and none is expected); the loop's cap is the fallback.
+// When F(x) is not b, dfp_math_side tells which side of b it lies on, for
+// the values that can come closer to b than the loop's precision: on
+// integers for the algebraic functions, and from the function's shape
+// beside the points where it touches a decimal (sin x < x, cos x < 1,
+// tgamma (x) < 1/x near 0).
 #include "decimal/dfp-math.h"
 
 namespace {
@@ -143,6 +148,174 @@ bool atan2pi_is(const mpq_t y, const mpq_t x, const mpq_t target) {
   return mpq_equal(want.q, target) != 0;
 }
 
+// The side tests below say where F(x) lies beside a boundary b when the
+// enclosure keeps straddling b: -1 below, 1 above, 0 not known.  They are
+// only asked about a b that F(x) is not (dfp_math_value_is said so), and
+// each answer holds for every operand it is given, not only near b.
+
+// Whether A = B as rationals.
+bool equal(const mpq_t a, const mpq_t b) { return mpq_equal(a, b) != 0; }
+
+// The sign of a real power BASE^(M/K) - TARGET (K odd when BASE < 0; M
+// and K not both even then), compared on integers as |BASE|^M against
+// |TARGET|^K; 0 when those integers would exceed LIMIT_BITS.
+int power_side(const mpq_t base, const mpz_t m, unsigned long k,
+               const mpq_t target) {
+  constexpr double LIMIT_BITS = 1 << 22;
+  const int sb = mpq_sgn(base), st = mpq_sgn(target);
+  if (k == 0 || (sb < 0 && k % 2 == 0))
+    return 0;
+  if (sb == 0)
+    return mpz_sgn(m) > 0 ? -st : 0;
+  const int sr = sb > 0 || mpz_even_p(m) ? 1 : -1;
+  if (sr != st)
+    return sr > st ? 1 : -1;
+  if (!mpz_fits_slong_p(m))
+    return 0;
+  const long e = mpz_get_si(m);
+  const unsigned long a = static_cast<unsigned long>(e < 0 ? -e : e);
+  mpz_t u, v, tu, tv;
+  mpz_init_set(u, mpq_numref(base));
+  mpz_init_set(v, mpq_denref(base));
+  mpz_init_set(tu, mpq_numref(target));
+  mpz_init_set(tv, mpq_denref(target));
+  mpz_abs(u, u);
+  mpz_abs(tu, tu);
+  if (e < 0)
+    mpz_swap(u, v);
+  const double bits =
+      static_cast<double>(mpz_sizeinbase(u, 2) + mpz_sizeinbase(v, 2)) * a +
+      static_cast<double>(mpz_sizeinbase(tu, 2) + mpz_sizeinbase(tv, 2)) * k;
+  int side = 0;
+  if (bits <= LIMIT_BITS) {
+    // |BASE|^M = U^A / V^A against TU^K / TV^K.
+    mpz_pow_ui(u, u, a);
+    mpz_pow_ui(v, v, a);
+    mpz_pow_ui(tu, tu, k);
+    mpz_pow_ui(tv, tv, k);
+    mpz_mul(u, u, tv);
+    mpz_mul(tu, tu, v);
+    const int c = mpz_cmp(u, tu);
+    side = (c > 0) - (c < 0);
+    side = sr > 0 ? side : -side;
+  }
+  mpz_clears(u, v, tu, tv, nullptr);
+  return side;
+}
+
+// power_side for an integer exponent E.
+int integer_power_side(const mpq_t base, long e, const mpq_t target) {
+  mpz_t m;
+  mpz_init_set_si(m, e);
+  const int side = power_side(base, m, 1, target);
+  mpz_clear(m);
+  return side;
+}
+
+// The side of BASE^X - (B + ADD) for an integer X (10^x and 2^x of other
+// rationals are irrational and keep their distance from every decimal).
+int integer_base_power_side(unsigned long base, const mpq_t x, const mpq_t b,
+                            long add) {
+  if (mpz_cmp_ui(mpq_denref(x), 1) != 0 || !mpz_fits_slong_p(mpq_numref(x)))
+    return 0;
+  rational bb, t;
+  mpq_set_ui(bb.q, base, 1);
+  mpq_set_si(t.q, add, 1);
+  mpq_add(t.q, t.q, b);
+  return integer_power_side(bb.q, mpz_get_si(mpq_numref(x)), t.q);
+}
+
+// The side of log_BASE(X + ADD) - B for an integer B: log_BASE is
+// increasing, so it is the side of X + ADD - BASE^B.
+int integer_base_log_side(unsigned long base, const mpq_t x, long add,
+                          const mpq_t b) {
+  if (mpz_cmp_ui(mpq_denref(b), 1) != 0 || !mpz_fits_slong_p(mpq_numref(b)))
+    return 0;
+  rational bb, arg;
+  mpq_set_ui(bb.q, base, 1);
+  mpq_set_si(arg.q, add, 1);
+  mpq_add(arg.q, arg.q, x);
+  if (mpq_sgn(arg.q) <= 0)
+    return 0;
+  return -integer_power_side(bb.q, mpz_get_si(mpq_numref(b)), arg.q);
+}
+
+// The side of X^Y - B for rational X and Y: on integers when Y's
+// denominator is small, else only beside B = 1, where x^y - 1 has the sign
+// of (x - 1) y for x > 0.
+int real_power_side(const mpq_t x, const mpq_t y, const mpq_t b) {
+  rational one;
+  mpq_set_ui(one.q, 1, 1);
+  if (equal(b, one.q) && mpq_sgn(x) > 0) {
+    const int c = mpq_cmp(x, one.q);
+    return ((c > 0) - (c < 0)) * mpq_sgn(y);
+  }
+  if (mpz_cmp_ui(mpq_denref(y), 1ul << 20) > 0)
+    return 0;
+  return power_side(x, mpq_numref(y), mpz_get_ui(mpq_denref(y)), b);
+}
+
+// The side of F(x) - x for the odd functions that touch the identity at 0:
+// for x > 0, sin x, tanh x, asinh x, atan x and log1p x lie below x (their
+// derivatives are below 1 past 0), sinh x, asin x, atanh x and expm1 x
+// above it, and tan x too while x < 1 < pi/2 (past its first pole it takes
+// every value); the odd ones mirror that below 0, and log1p x < x, expm1 x
+// > x hold on both sides.
+int identity_side(math_function f, const mpq_t x) {
+  const int s = mpq_sgn(x);
+  switch (f) {
+    case math_function::sin:
+    case math_function::tanh:
+    case math_function::asinh:
+    case math_function::atan:
+      return -s;
+    case math_function::tan: {
+      rational one, a;
+      mpq_set_ui(one.q, 1, 1);
+      mpq_abs(a.q, x);
+      return mpq_cmp(a.q, one.q) < 0 ? s : 0;
+    }
+    case math_function::sinh:
+    case math_function::asin:
+    case math_function::atanh:
+      return s;
+    case math_function::expm1:
+      return s == 0 ? 0 : 1;
+    case math_function::log1p:
+      return s == 0 ? 0 : -1;
+    default:
+      return 0;
+  }
+}
+
+// The side of F(x) - B where B is one of the bounds F never reaches or
+// the value F takes only at 0: cos x < 1 and cosh x > 1 for x != 0,
+// exp x - 1 and 1 - erfc x have the sign of x, |erf x| < 1, |tanh x| < 1,
+// 0 < erfc x < 2.
+int bound_side(math_function f, const mpq_t x, const mpq_t b) {
+  const int s = mpq_sgn(x);
+  rational one, minus_one, two;
+  mpq_set_si(one.q, 1, 1);
+  mpq_set_si(minus_one.q, -1, 1);
+  mpq_set_si(two.q, 2, 1);
+  const bool at_one = equal(b, one.q), at_minus_one = equal(b, minus_one.q);
+  switch (f) {
+    case math_function::cos:
+      return at_one && s != 0 ? -1 : 0;
+    case math_function::cosh:
+      return at_one && s != 0 ? 1 : 0;
+    case math_function::exp:
+      return at_one ? s : 0;
+    case math_function::erfc:
+      return at_one ? -s : equal(b, two.q) ? -1 : 0;
+    case math_function::erf:
+    case math_function::tanh:
+      return at_one ? -1 : at_minus_one ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 bool dfp_math_value_is(math_function f, const dfp_fraction &x_value,
@@ -205,5 +378,83 @@ bool dfp_math_value_is(math_function f, const dfp_fraction &x_value,
       return atan2pi_is(x.q, y.q, b.q);
     default:
       return false;
+  }
+}
+
+int dfp_math_side(math_function f, const dfp_fraction &x_value,
+                  const dfp_fraction &y_value, long long n,
+                  const dfp_fraction &b_value) {
+  const rational x(x_value), y(y_value), b(b_value);
+  rational base, e, t;
+  if (equal(b.q, x.q) && identity_side(f, x.q) != 0)
+    return identity_side(f, x.q);
+  if (bound_side(f, x.q, b.q) != 0)
+    return bound_side(f, x.q, b.q);
+  switch (f) {
+    case math_function::exp10:
+      return integer_base_power_side(10, x.q, b.q, 0);
+    case math_function::exp10m1:
+      return integer_base_power_side(10, x.q, b.q, 1);
+    case math_function::exp2:
+      return integer_base_power_side(2, x.q, b.q, 0);
+    case math_function::exp2m1:
+      return integer_base_power_side(2, x.q, b.q, 1);
+    case math_function::log10:
+      return integer_base_log_side(10, x.q, 0, b.q);
+    case math_function::log10p1:
+      return integer_base_log_side(10, x.q, 1, b.q);
+    case math_function::log2:
+      return integer_base_log_side(2, x.q, 0, b.q);
+    case math_function::log2p1:
+      return integer_base_log_side(2, x.q, 1, b.q);
+    case math_function::pow:
+    case math_function::powr:
+      return real_power_side(x.q, y.q, b.q);
+    case math_function::pown:
+      return integer_power_side(x.q, static_cast<long>(n), b.q);
+    case math_function::compound:
+      mpq_set_ui(base.q, 1, 1);
+      mpq_add(base.q, base.q, x.q);
+      if (mpq_sgn(base.q) <= 0)
+        return 0;
+      mpq_set_si(e.q, static_cast<long>(n), 1);
+      return real_power_side(base.q, e.q, b.q);
+    case math_function::rootn:
+      if (n == 0 || n < -(1ll << 40) || n > (1ll << 40))
+        return 0;
+      mpq_set_si(e.q, n < 0 ? -1 : 1, 1);
+      mpz_set_si(mpq_denref(e.q), static_cast<long>(n < 0 ? -n : n));
+      return real_power_side(x.q, e.q, b.q);
+    case math_function::hypot:
+      // x^2 + y^2 against b^2.
+      mpq_mul(base.q, x.q, x.q);
+      mpq_mul(t.q, y.q, y.q);
+      mpq_add(base.q, base.q, t.q);
+      mpq_set_si(e.q, 1, 2);
+      return real_power_side(base.q, e.q, b.q);
+    case math_function::cbrt:
+      mpq_set_si(e.q, 1, 3);
+      return real_power_side(x.q, e.q, b.q);
+    case math_function::rsqrt:
+      mpq_set_si(e.q, -1, 2);
+      return real_power_side(x.q, e.q, b.q);
+    case math_function::atan2:
+      // atan2 (y, x) = atan (y / x) for x > 0 (X holds y), below y / x in
+      // magnitude.
+      if (mpq_sgn(y.q) <= 0 || mpq_sgn(x.q) == 0)
+        return 0;
+      mpq_div(t.q, x.q, y.q);
+      return equal(t.q, b.q) ? -mpq_sgn(t.q) : 0;
+    case math_function::tgamma:
+      // tgamma (x) - 1/x = (tgamma (1 + x) - 1) / x < 0 for 0 < |x| < 1:
+      // tgamma (1 + x) < 1 on (0, 1) and > 1 on (-1, 0).
+      mpq_set_ui(t.q, 1, 1);
+      mpq_abs(e.q, x.q);
+      if (mpq_sgn(x.q) == 0 || mpq_cmp(e.q, t.q) >= 0)
+        return 0;
+      mpq_inv(t.q, x.q);
+      return equal(t.q, b.q) ? -1 : 0;
+    default:
+      return 0;
   }
 }

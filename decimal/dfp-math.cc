@@ -16,12 +16,17 @@
 // dyadic: exp10(-3) = 0.001, hypot(0.3, 0.4) = 0.5.  Once the enclosure has
 // held the same boundary b for two rounds, the exact test of
 // decimal/dfp-math-exact.cc decides whether F(x) = b, and then the result is
-// b's own rounding (exact, or a tie).  Past the cap of CAP_BITS, reached
-// only for a function whose value at the operand is within 2^-CAP_BITS of a
-// boundary without being decided there (none is known), the result is the
-// rounding of the enclosure's midpoint; corners that still differ in kind
-// there (a NaN beside a number, which the dyadic domain ends rule out) give
-// the default NaN with invalid.
+// b's own rounding (exact, or a tie).  Otherwise F(x) can still lie closer
+// to b than any precision reaches (hypot (1e-6000, 1) = 1 + 5e-12001,
+// cos (1e-6000) = 1 - 5e-12001, compound (1e6000, 1) = 1e6000 + 1), so the
+// side of b it lies on is asked of dfp_math_side (exact on integers for the
+// algebraic functions, from the function's shape for the others), and a
+// known side gives the rounding of a point just beside b.  Past the cap of
+// CAP_BITS, reached only for a function whose value at the operand is
+// within 2^-CAP_BITS of a boundary on a side not decided there (none is
+// known), the result is the rounding of the enclosure's midpoint; corners that
+// still differ in kind there (a NaN beside a number, which the dyadic domain
+// ends rule out) give the default NaN with invalid.
 #include "decimal/dfp-math.h"
 
 #include <mpfr.h>
@@ -125,11 +130,13 @@ void midpoint(dfp_fraction *m, const dfp_fraction &lo, const dfp_fraction &hi) {
   mpz_clears(a, b, nullptr);
 }
 
-// The boundary the loop stalls on and whether it has been tested.
+// The boundary the loop stalls on, whether it has been tested, and the side
+// of it F(x) lies on when known (dfp_math_side).
 struct stall {
   dfp_fraction b;
   bool seen = false;
   bool tested = false;
+  int side = 0;
 };
 
 // Whether the enclosure [LO, HI] holds the boundary B of the previous round
@@ -149,6 +156,48 @@ bool stalls_again(stall *s, const dfp_fraction &lo, const dfp_fraction &hi,
     s->tested = false;
   }
   return again;
+}
+
+// V = B + SIDE * 10^E.
+void offset(dfp_fraction *v, const dfp_fraction &b, int side, long e) {
+  mpq_t q, t;
+  mpq_inits(q, t, nullptr);
+  mpz_set(mpq_numref(q), b.num);
+  mpz_set(mpq_denref(q), b.den);
+  if (b.neg)
+    mpz_neg(mpq_numref(q), mpq_numref(q));
+  mpq_canonicalize(q);
+  mpz_ui_pow_ui(mpq_numref(t), 10, static_cast<unsigned long>(e < 0 ? -e : e));
+  if (e < 0)
+    mpq_inv(t, t);
+  if (side < 0)
+    mpq_neg(t, t);
+  mpq_add(q, q, t);
+  v->neg = mpq_sgn(q) < 0;
+  mpz_abs(v->num, mpq_numref(q));
+  mpz_set(v->den, mpq_denref(q));
+  mpq_clears(q, t, nullptr);
+}
+
+// The rounding of F(x) when it lies strictly on SIDE of the boundary B
+// inside [LO, HI]; false when the part of the enclosure on that side still
+// holds another boundary.  Boundaries are at least half of 10^qmin apart,
+// so nothing strictly between B and B +- 10^(qmin-1) is one: the values
+// there round as that point does, and when the end of the enclosure on
+// SIDE rounds the same, so does everything between.
+bool round_beside(dfp_rounded *r, const dfp_fraction &b, int side,
+                  const dfp_fraction &lo, const dfp_fraction &hi,
+                  const dfp_grid &g, real::rounding d) {
+  const dfp_fraction &end = side > 0 ? hi : lo;
+  dfp_fraction v;
+  offset(&v, b, side, g.qmin - 1);
+  const int c = dfp_fraction_compare(v, end);
+  if (c == 0 || (c > 0) == (side > 0)) {
+    *r = dfp_round_fraction(end, g, d);
+    return true;
+  }
+  *r = dfp_round_fraction(v, g, d);
+  return dfp_same_rounding(*r, dfp_round_fraction(end, g, d));
 }
 
 real::status finish(real_value *r, const dfp_rounded &rounded) {
@@ -210,12 +259,18 @@ real::status decimal_real_math_rounded(real_value *r, const real_format *fmt,
     const dfp_rounded at_hi = dfp_round_fraction(hi, g, d);
     if (dfp_same_rounding(at_lo, at_hi))
       return finish(r, at_lo);
-    if (stalls_again(&s, lo, hi, g, nearest(d)) && !s.tested) {
-      s.tested = true;
-      dfp_fraction fx, fy;
-      enclosure.exact_operands(&fx, &fy);
-      if (dfp_math_value_is(f, fx, fy, n, s.b))
-        return finish(r, dfp_round_fraction(s.b, g, d));
+    if (stalls_again(&s, lo, hi, g, nearest(d))) {
+      if (!s.tested) {
+        s.tested = true;
+        dfp_fraction fx, fy;
+        enclosure.exact_operands(&fx, &fy);
+        if (dfp_math_value_is(f, fx, fy, n, s.b))
+          return finish(r, dfp_round_fraction(s.b, g, d));
+        s.side = dfp_math_side(f, fx, fy, n, s.b);
+      }
+      dfp_rounded beside;
+      if (s.side != 0 && round_beside(&beside, s.b, s.side, lo, hi, g, d))
+        return finish(r, beside);
     }
     if (p >= CAP_BITS) {
       dfp_fraction m;

@@ -80,4 +80,14 @@ bool dfp_math_value_is(real::math_function f, const dfp_fraction &x,
                        const dfp_fraction &y, long long n,
                        const dfp_fraction &b);
 
+// Which side of B the exact F(x) lies on when it is not B: -1 below, 1
+// above, 0 when not known.  Decided on integers for the algebraic
+// functions (hypot: x^2 + y^2 against b^2; the powers and roots: powers of
+// both sides) and by the function's shape for the others (cos x < 1, sin x
+// < x for x > 0, atan2 of a tiny ratio below the ratio, tgamma (x) < 1/x),
+// so that a value closer to B than any precision the loop reaches still
+// rounds to the right side (hypot (1e-6000, 1) = 1 + 5e-12001).
+int dfp_math_side(real::math_function f, const dfp_fraction &x,
+                  const dfp_fraction &y, long long n, const dfp_fraction &b);
+
 #endif

@@ -153,6 +153,158 @@ TEST(DfpMath, ExactDecimalResultsRaiseNothing) {
       }
 }
 
+// decimal128 values closer to a rounding boundary than any binary precision
+// the loop reaches (x^2 / 2y beside y, 1 beside a huge x, x^2 / 2 below 1,
+// t^3 / 3 beside t, Euler's constant beside 1/x), which round by the side
+// of the boundary they lie on; values just beside the largest finite value
+// (10^6145 - 1, and just above it) overflow only where their rounding with
+// an unbounded exponent passes it.  Expected
+// images from exact rational bounds on the value (its series), rounded by
+// Python's decimal (one rounding, every direction): even, away, zero, up,
+// down; flags X inexact, O overflow and inexact.
+TEST(DfpMath, ValuesBesideABoundaryRoundToTheirSide) {
+  struct beside_case {
+    math_function f;
+    const char *x, *y;
+    long long n;
+    const char *want[5];
+    const char *flags[5];
+  };
+  const char *const nine = "0:9999999999999999999999999999999999:6111";
+  const beside_case cases[] = {
+      {math_function::hypot,
+       "85493509822479997639199078380E3028",
+       "7E5070",
+       0,
+       {"0:7000000000000000000000000000000000:5037",
+        "0:7000000000000000000000000000000000:5037",
+        "0:7000000000000000000000000000000000:5037",
+        "0:7000000000000000000000000000000001:5037",
+        "0:7000000000000000000000000000000000:5037"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::compound,
+       "8259867E5070",
+       nullptr,
+       1,
+       {"0:8259867000000000000000000000000000:5043",
+        "0:8259867000000000000000000000000000:5043",
+        "0:8259867000000000000000000000000000:5043",
+        "0:8259867000000000000000000000000001:5043",
+        "0:8259867000000000000000000000000000:5043"},
+       {"X", "X", "X", "X", "X"}},
+      // Just above the largest finite value: overflow only upward (the
+      // rounding with an unbounded exponent passes it only there).
+      {math_function::compound,
+       "9999999999999999999999999999999999E6111",
+       nullptr,
+       1,
+       {nine, nine, nine, "inf:0", nine},
+       {"X", "X", "X", "O", "X"}},
+      {math_function::hypot,
+       "1E-6000",
+       "9999999999999999999999999999999999E6111",
+       0,
+       {nine, nine, nine, "inf:0", nine},
+       {"X", "X", "X", "O", "X"}},
+      {math_function::exp10m1,
+       "6145",
+       nullptr,
+       0,
+       {"inf:0", "inf:0", nine, "inf:0", nine},
+       {"O", "O", "X", "O", "X"}},
+      {math_function::cos,
+       "1E-4799",
+       nullptr,
+       0,
+       {"0:1000000000000000000000000000000000:-33",
+        "0:1000000000000000000000000000000000:-33",
+        "0:9999999999999999999999999999999999:-34",
+        "0:1000000000000000000000000000000000:-33",
+        "0:9999999999999999999999999999999999:-34"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::atan2,
+       "-10597476652341E-4158",
+       "5E-1511",
+       0,
+       {"1:2119495330468200000000000000000000:-2668",
+        "1:2119495330468200000000000000000000:-2668",
+        "1:2119495330468199999999999999999999:-2668",
+        "1:2119495330468199999999999999999999:-2668",
+        "1:2119495330468200000000000000000000:-2668"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::tgamma,
+       "-40E-6137",
+       nullptr,
+       0,
+       {"1:2500000000000000000000000000000000:6102",
+        "1:2500000000000000000000000000000000:6102",
+        "1:2500000000000000000000000000000000:6102",
+        "1:2500000000000000000000000000000000:6102",
+        "1:2500000000000000000000000000000001:6102"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::tgamma,
+       "-1E-5573",
+       nullptr,
+       0,
+       {"1:1000000000000000000000000000000000:5540",
+        "1:1000000000000000000000000000000000:5540",
+        "1:1000000000000000000000000000000000:5540",
+        "1:1000000000000000000000000000000000:5540",
+        "1:1000000000000000000000000000000001:5540"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::log10p1,
+       "1E6000",
+       nullptr,
+       0,
+       {"0:6000000000000000000000000000000000:-30",
+        "0:6000000000000000000000000000000000:-30",
+        "0:6000000000000000000000000000000000:-30",
+        "0:6000000000000000000000000000000001:-30",
+        "0:6000000000000000000000000000000000:-30"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::cosh,
+       "3E-5000",
+       nullptr,
+       0,
+       {"0:1000000000000000000000000000000000:-33",
+        "0:1000000000000000000000000000000000:-33",
+        "0:1000000000000000000000000000000000:-33",
+        "0:1000000000000000000000000000000001:-33",
+        "0:1000000000000000000000000000000000:-33"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::erfc,
+       "7E-6100",
+       nullptr,
+       0,
+       {"0:1000000000000000000000000000000000:-33",
+        "0:1000000000000000000000000000000000:-33",
+        "0:9999999999999999999999999999999999:-34",
+        "0:1000000000000000000000000000000000:-33",
+        "0:9999999999999999999999999999999999:-34"},
+       {"X", "X", "X", "X", "X"}},
+      {math_function::sin,
+       "3E-4000",
+       nullptr,
+       0,
+       {"0:3000000000000000000000000000000000:-4033",
+        "0:3000000000000000000000000000000000:-4033",
+        "0:2999999999999999999999999999999999:-4033",
+        "0:3000000000000000000000000000000000:-4033",
+        "0:2999999999999999999999999999999999:-4033"},
+       {"X", "X", "X", "X", "X"}},
+  };
+  for (const beside_case &c : cases)
+    for (int i = 0; i < 5; i++) {
+      const real::status want =
+          c.flags[i][0] == 'O' ? real::status_overflow | real::status_inexact
+                               : real::status_inexact;
+      const outcome got =
+          evaluate(&decimal_quad_format, c.f, c.x, c.y, c.n, kDirections[i]);
+      EXPECT_EQ(got.text, c.want[i]) << c.x << " direction " << i;
+      EXPECT_EQ(got.flags, want) << c.x << " direction " << i;
+    }
+}
+
 // A square with one digit more than the format, ending in 5: a tie in the
 // nearest directions, which the exact test finds.
 TEST(DfpMath, SquaresOnMidpointsTieByDirection) {

@@ -776,15 +776,9 @@ std::string oracle_line(const real_format *fmt, const test_case &c) {
 // its function is fixed in that format.
 bool known_fault(const std::string &function, const char *format) {
   static const char *const faults[][2] = {
-      // Toward zero (and downward for positive results), a value just
-      // above a representable one comes out a unit lower (hypot(x, y) with
-      // |y| >> |x|, compound(x, 1) of a huge x, atan2 of a tiny ratio,
-      // tgamma(x) = 1/x - gamma of a tiny x), an
-      // overflow past the largest finite value of a result that rounds to
-      // it is flagged, and cos of a tiny argument is exact 1.
-      {"hypot", "decimal_quad"}, {"compound", "decimal_quad"},
-      {"atan2", "decimal_quad"}, {"exp10m1", "decimal_quad"},
-      {"cos", "decimal_quad"},   {"tgamma", "decimal_quad"},
+      // None at present; the empty names match no function (an array has at
+      // least one element).
+      {"", ""},
   };
   for (const auto &f : faults)
     if (function == f[0] && std::strcmp(format, f[1]) == 0)
