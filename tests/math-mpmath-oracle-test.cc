@@ -771,21 +771,6 @@ std::string oracle_line(const real_format *fmt, const test_case &c) {
          operand_text(fmt, c.y) + " " + std::to_string(c.n);
 }
 
-// The disagreements found and reported but not yet fixed: they are printed
-// with their reproducers and counted, and fail nothing.  An entry goes when
-// its function is fixed in that format.
-bool known_fault(const std::string &function, const char *format) {
-  static const char *const faults[][2] = {
-      // None at present; the empty names match no function (an array has at
-      // least one element).
-      {"", ""},
-  };
-  for (const auto &f : faults)
-    if (function == f[0] && std::strcmp(format, f[1]) == 0)
-      return true;
-  return false;
-}
-
 // Runs the cases of each format, prints the counts and reports the failures.
 void run(
     const char *family,
@@ -818,10 +803,7 @@ void run(
       failed += ty.failed;
       for (const std::string &r : ty.reports)
         std::printf("  %s %s\n", ty.failed ? "failure:" : "note:", r.c_str());
-      if (ty.failed && known_fault(name, fmt->name))
-        std::printf("  known fault, not failing: %s in %s, %d of %d cases\n",
-                    name.c_str(), fmt->name, ty.failed, ty.cases);
-      else if (ty.failed)
+      if (ty.failed)
         ADD_FAILURE() << name << " in " << fmt->name << ": " << ty.failed
                       << " of " << ty.cases << " cases differ (seed " << kSeed
                       << "); first: " << ty.reports.front();
