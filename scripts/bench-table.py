@@ -34,10 +34,10 @@ def main():
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" + "---:|" * (len(header) - 1))
     for row in rows:
-        label, spec = row.split("=", 1)
-        name, _, base = spec.partition(":")
+        label, pairing = row.split("=", 1)
+        name, _, base = pairing.partition(":")
         if name not in times or (base and base not in times):
-            sys.exit(f"bench-table: no median for {spec} in {path}")
+            sys.exit(f"bench-table: no median for {pairing} in {path}")
         cells = [label, fmt(times[name])]
         if base:
             cells += [fmt(times[base]), f"{times[name] / times[base]:.2f}"]

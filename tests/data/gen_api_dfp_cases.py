@@ -15,10 +15,8 @@ import decimal
 import random
 import sys
 
-WIDTHS = {32: (7, -95, 96), 64: (16, -383, 384), 128: (34, -6143, 6144)}
-DIRECTIONS = [("even", decimal.ROUND_HALF_EVEN), ("away", decimal.ROUND_HALF_UP),
-              ("zero", decimal.ROUND_DOWN), ("up", decimal.ROUND_CEILING),
-              ("down", decimal.ROUND_FLOOR)]
+from decimal_contexts import DIRECTIONS, WIDTHS, flags_of
+
 
 
 def operand(rng, p, emin, emax):
@@ -38,21 +36,6 @@ def operand(rng, p, emin, emax):
     sign = rng.randrange(2)
     return decimal.Decimal((sign, tuple(int(c) for c in str(coefficient)),
                             exponent))
-
-
-def flags_of(ctx):
-    f = 0
-    if ctx.flags[decimal.InvalidOperation]:
-        f |= 1
-    if ctx.flags[decimal.DivisionByZero]:
-        f |= 2
-    if ctx.flags[decimal.Overflow]:
-        f |= 4
-    if ctx.flags[decimal.Underflow]:
-        f |= 8
-    if ctx.flags[decimal.Inexact]:
-        f |= 16
-    return f
 
 
 def text_of(x):

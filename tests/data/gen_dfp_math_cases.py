@@ -23,10 +23,8 @@ import random
 import sys
 from fractions import Fraction
 
-WIDTHS = {32: (7, -95, 96), 64: (16, -383, 384), 128: (34, -6143, 6144)}
-DIRECTIONS = [("even", decimal.ROUND_HALF_EVEN), ("away", decimal.ROUND_HALF_UP),
-              ("zero", decimal.ROUND_DOWN), ("up", decimal.ROUND_CEILING),
-              ("down", decimal.ROUND_FLOOR)]
+from decimal_contexts import DIRECTIONS, WIDTHS, flags_of
+
 
 
 def context(width, rounding):
@@ -42,13 +40,6 @@ def text(d):
         return "inf:%d" % d.is_signed()
     sign, digits, exp = d.as_tuple()
     return "%d:%s:%d" % (sign, int("".join(map(str, digits))), exp)
-
-
-def flags(ctx):
-    f = ctx.flags
-    return ((f[decimal.InvalidOperation] and 1) | (f[decimal.DivisionByZero] and 2)
-            | (f[decimal.Overflow] and 4) | (f[decimal.Underflow] and 8)
-            | (f[decimal.Inexact] and 16))
 
 
 def operand(rng, p, low, high, sign=None):
@@ -119,7 +110,7 @@ def main():
             x = context(width, decimal.ROUND_HALF_EVEN).plus(x)
             ctx = context(width, decimal.ROUND_HALF_EVEN)
             r = getattr(ctx, name)(x)
-            out.append("%s even %s 0 %s %d" % (name, x, text(r), flags(ctx)))
+            out.append("%s even %s 0 %s %d" % (name, x, text(r), flags_of(ctx)))
     for _ in range(count):
         x, n = pown_case(rng, p, emin, emax)
         x = context(width, decimal.ROUND_HALF_EVEN).plus(x)
@@ -128,7 +119,7 @@ def main():
             ctx = context(width, rounding)
             r = ctx.divide(decimal.Decimal(exact.numerator),
                            decimal.Decimal(exact.denominator))
-            out.append("pown %s %s %d %s %d" % (dname, x, n, text(r), flags(ctx)))
+            out.append("pown %s %s %d %s %d" % (dname, x, n, text(r), flags_of(ctx)))
     sys.stdout.write("\n".join(out) + "\n")
 
 

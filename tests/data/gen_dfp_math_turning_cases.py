@@ -16,10 +16,8 @@ import sys
 
 import mpmath
 
-WIDTHS = {32: (7, -95, 96), 64: (16, -383, 384), 128: (34, -6143, 6144)}
-DIRECTIONS = [("even", decimal.ROUND_HALF_EVEN), ("away", decimal.ROUND_HALF_UP),
-              ("zero", decimal.ROUND_DOWN), ("up", decimal.ROUND_CEILING),
-              ("down", decimal.ROUND_FLOOR)]
+from decimal_contexts import DIRECTIONS, WIDTHS
+
 
 
 def text(d):

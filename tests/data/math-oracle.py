@@ -51,6 +51,8 @@ import mpmath
 from mpmath import mp
 from mpmath.libmp import from_man_exp, from_rational, round_nearest
 
+from decimal_contexts import flags_of
+
 # Past these binary exponents a value overflows or underflows every format
 # (the widest, decimal128 and binary128, stay within 2^±20500).
 HUGE_EXP = 1 << 18
@@ -902,21 +904,6 @@ def exact_or_cell(q, radix, p):
     return sgn(q) * (2 * k + 1) * step / 2
 
 
-def dec_flags(ctx):
-    f = 0
-    if ctx.flags[decimal.InvalidOperation]:
-        f |= 1
-    if ctx.flags[decimal.DivisionByZero]:
-        f |= 2
-    if ctx.flags[decimal.Overflow]:
-        f |= 4
-    if ctx.flags[decimal.Underflow]:
-        f |= 8
-    if ctx.flags[decimal.Inexact]:
-        f |= 16
-    return f
-
-
 def to_decimal(q):
     """An exact Decimal of a rational finite in radix 10."""
     sign = 1 if q < 0 else 0
@@ -955,7 +942,7 @@ def decimal_line(res, p):
         ctx = decimal.Context(prec=p, Emin=emin, Emax=emax, clamp=1,
                               rounding=rounding, traps=[])
         r = ctx.create_decimal(d)
-        f = dec_flags(ctx)
+        f = flags_of(ctx)
         if r.is_infinite():
             out.append("inf:%d:%d" % (1 if r.is_signed() else 0, f))
         else:
