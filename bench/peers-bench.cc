@@ -849,19 +849,22 @@ const bench_fn kDoubleFns[] = {ours_double, apfloat_double, mpfr_double,
 const bench_fn kQuadFns[] = {ours_quad, apfloat_quad, mpfr_quad, host_quad};
 
 // A second build of this program against LLVM 22 (REAL_BENCH_APFLOAT_ONLY)
-// runs only the APFloat benchmarks, under the name apfloat22, and prints
-// their medians; the main build reads them from the file named by
+// runs the APFloat benchmarks under the name apfloat22, and this library's
+// under the name ours22, interleaved with them, and prints their medians;
+// the main build reads them from the file named by
 // REAL_BENCH_APFLOAT22_MEDIANS into its table.  Two LLVMs cannot share one
-// process, so these runs are not interleaved with the others.
+// process, so the ratio to APFloat 22 is taken within that program, from
+// its own runs of this library.
 #ifdef REAL_BENCH_APFLOAT_ONLY
 void register_all() {
   for (int f = 0; f < 2; f++) {
     const char *format = f == 0 ? "double" : "quad";
     for (op o : kOps) {
-      const std::string name =
-          std::string(format) + "/" + op_name(o) + "/apfloat22";
-      benchmark::RegisterBenchmark(name.c_str(),
+      const std::string base = std::string(format) + "/" + op_name(o) + "/";
+      benchmark::RegisterBenchmark((base + "apfloat22").c_str(),
                                    f == 0 ? apfloat_double : apfloat_quad, o);
+      benchmark::RegisterBenchmark((base + "ours22").c_str(),
+                                   f == 0 ? ours_double : ours_quad, o);
     }
   }
 }
@@ -986,7 +989,8 @@ void print_table(const std::map<std::string, double> &t) {
     for (op o : kOps) {
       const std::string base = std::string(format) + "/" + op_name(o) + "/";
       const double ours = get(base + "ours"), apf = get(base + "apfloat"),
-                   apf22 = get(base + "apfloat22"), mp = get(base + "mpfr"),
+                   apf22 = get(base + "apfloat22"),
+                   ours22 = get(base + "ours22"), mp = get(base + "mpfr"),
                    host = get(base + "host");
       if (ours < 0)
         continue;
@@ -1001,7 +1005,7 @@ void print_table(const std::map<std::string, double> &t) {
           format, op_name(o), cell(ours, "%.1f").c_str(),
           cell(apf, "%.1f").c_str(), cell(apf22, "%.1f").c_str(),
           cell(mp, "%.1f").c_str(), cell(host, "%.1f").c_str(),
-          ratio(ours, apf).c_str(), ratio(ours, apf22).c_str(),
+          ratio(ours, apf).c_str(), ratio(ours22, apf22).c_str(),
           ratio(ours, mp).c_str(), ratio(ours, host).c_str(), target);
     }
   }

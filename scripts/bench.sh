@@ -52,10 +52,13 @@ REAL_BENCH_GROWTH_DATA=$growth_data \
   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
 # The context API, the IEEE operations and the math functions: medians of
-# nine repetitions each, kept as JSON for the tables.
+# nine repetitions each, the repetitions of a program's benchmarks in random
+# order (so that a change of load does not fall on one side of a ratio),
+# kept as JSON for the tables.
 for b in api ops math dfp-math; do
   "$build/bench/real-$b-bench" --benchmark_color=false \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
+    --benchmark_enable_random_interleaving=true \
     --benchmark_out="$json_dir/$b.json" --benchmark_out_format=json
 done
 table() { python3 scripts/bench-table.py "$@"; }
@@ -145,7 +148,9 @@ compiler=$(clang++ --version | sed -n 1p)
   echo
   echo "The APFloat 22 column comes from a second build of the program against"
   echo "libLLVM-22, run just before the others (two LLVMs cannot share one"
-  echo "process), so its runs are not interleaved with the rest.  Parsing by"
+  echo "process).  That program also runs this library's benchmarks, interleaved"
+  echo "with APFloat 22's, and the ours / APFloat 22 ratio is taken from those"
+  echo "runs, so both ratios compare times of the same process.  Parsing by"
   echo "class: 4096 further strings from the same generator, split by their"
   echo "significant digits."
   echo
@@ -177,7 +182,7 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "same work through the functions of \`real/real.h\`, which round to"
   echo "nearest, ties to even (\`real_arithmetic\` then \`real_convert_fmt\`;"
   echo "\`real_convert_fmt\`, \`real_fma\`, \`real_sqrt\`); medians of nine"
-  echo "repetitions, in nanoseconds."
+  echo "repetitions, interleaved in random order, in nanoseconds."
   echo
   table "$json_dir/api.json" "operation|context API|real.h|ratio" \
     "add, ties to even=BM_ApiAdd/0_median:BM_SpecifiedAdd_median" \
