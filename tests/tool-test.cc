@@ -569,6 +569,60 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
   EXPECT_NE(text.find("5e-324"), std::string::npos);
 }
 
+// Where the formats differ in their NaNs, overflow, sign and zero, the
+// listing says so, in the document and in the text.
+TEST(Formats, NansOverflowSignAndZero) {
+  const struct {
+    const char *name;
+    document nans;
+    const char *overflow;
+    bool has_sign, has_zero;
+    const char *text;
+  } cases[] = {
+      {"ieee_double", "ieee", "infinity", true, true,
+       "  NaNs                quiet and signalling\n"
+       "  overflow            infinity\n"},
+      {"decimal_double", "ieee", "infinity", true, true,
+       "  overflow            infinity\n"},
+      {"vax_f", document(), "largest_finite", true, true,
+       "  NaNs                none\n"
+       "  overflow            the largest finite value (no infinity)\n"},
+      {"float8_e4m3fn", "all_ones", "nan", true, true,
+       "  NaNs                one, the all-ones magnitude\n"
+       "  overflow            NaN\n"},
+      {"float8_e5m2fnuz", "negative_zero", "nan", true, true,
+       "  NaNs                one, the image of -0\n"},
+      {"float4_e2m1fn", document(), "saturate", true, true,
+       "  overflow            the largest finite value\n"},
+      {"float8_e8m0fnu", "all_ones", "nan", false, false,
+       "  specials            nan, no negative values, no zero\n"},
+  };
+  const document doc = doc_of({"formats"});
+  const std::string text = real_tool::run_command({"formats"}).text;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool found = false;
+    for (const document &f : doc["formats"]) {
+      if (f["name"] != c.name)
+        continue;
+      found = true;
+      EXPECT_EQ(f["nan_encoding"], c.nans);
+      EXPECT_EQ(f["overflow"], c.overflow);
+      EXPECT_EQ(f["flags"]["has_sign"], c.has_sign);
+      EXPECT_EQ(f["flags"]["has_zero"], c.has_zero);
+    }
+    EXPECT_TRUE(found);
+    // The lines appear in the format's own block.
+    const size_t at = text.find("\n" + std::string(c.name) + "\n");
+    const size_t block = at == std::string::npos ? text.find(c.name) : at;
+    ASSERT_NE(block, std::string::npos);
+    const size_t end = text.find("\n\n", block + 1);
+    EXPECT_NE(text.substr(block, end - block + 1).find(c.text),
+              std::string::npos)
+        << text.substr(block, end - block + 1);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Format names.
 

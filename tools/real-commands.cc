@@ -253,6 +253,34 @@ document eval_document(const common_options &opts,
   return doc;
 }
 
+// How the format writes NaNs: null when it has none.
+document nan_encoding_doc(const real_format *f) {
+  if (!f->has_nans)
+    return document();
+  switch (f->nan_encoding) {
+    case real_nan_encoding::ieee:
+      return "ieee";
+    case real_nan_encoding::all_ones:
+      return "all_ones";
+    case real_nan_encoding::negative_zero:
+      return "negative_zero";
+  }
+  return document();
+}
+
+// What rounding makes of a value past the largest finite one.
+const char *overflow_name(const real_format *f) {
+  switch (f->overflow) {
+    case real_overflow::infinity:
+      return f->has_inf ? "infinity" : "largest_finite";
+    case real_overflow::nan:
+      return "nan";
+    case real_overflow::saturate:
+      return "saturate";
+  }
+  return "infinity";
+}
+
 document formats_document(const common_options &opts) {
   document formats = document::array();
   for (const real_format *f : all_formats()) {
@@ -269,7 +297,9 @@ document formats_document(const common_options &opts) {
         {"has_denorm", f->has_denorm},
         {"has_signed_zero", f->has_signed_zero},
         {"qnan_msb_set", f->qnan_msb_set},
-        {"canonical_nan_lsbs_set", f->canonical_nan_lsbs_set}};
+        {"canonical_nan_lsbs_set", f->canonical_nan_lsbs_set},
+        {"has_sign", f->has_sign},
+        {"has_zero", f->has_zero}};
     formats.push_back(document{
         {"name", f->name},
         {"aliases", format_aliases(f)},
@@ -288,6 +318,8 @@ document formats_document(const common_options &opts) {
                               {"nan", f->has_nans},
                               {"signed_zero", f->has_signed_zero},
                               {"subnormals", has_subnormal}}},
+        {"nan_encoding", nan_encoding_doc(f)},
+        {"overflow", overflow_name(f)},
         {"flags", flags}});
   }
   document doc = document_for("formats");
@@ -596,7 +628,33 @@ std::string specials_cell(const document &f) {
   for (const char *key : {"infinity", "nan", "signed_zero", "subnormals"})
     if (f["specials"][key].get<bool>())
       out += (out.empty() ? "" : ", ") + std::string(key);
+  if (!f["flags"]["has_sign"].get<bool>())
+    out += (out.empty() ? "" : ", ") + std::string("no negative values");
+  if (!f["flags"]["has_zero"].get<bool>())
+    out += (out.empty() ? "" : ", ") + std::string("no zero");
   return out.empty() ? "none" : out;
+}
+
+std::string nans_cell(const document &f) {
+  const document &e = f["nan_encoding"];
+  if (e.is_null())
+    return "none";
+  if (e == "all_ones")
+    return "one, the all-ones magnitude";
+  if (e == "negative_zero")
+    return "one, the image of -0";
+  return "quiet and signalling";
+}
+
+std::string overflow_cell(const document &f) {
+  const document &o = f["overflow"];
+  if (o == "largest_finite")
+    return "the largest finite value (no infinity)";
+  if (o == "nan")
+    return "NaN";
+  if (o == "saturate")
+    return "the largest finite value";
+  return "infinity";
 }
 
 // One block per format: its name and aliases, its parameters, then its
@@ -616,7 +674,9 @@ std::string render_formats(const document &doc) {
         {"  smallest subnormal",
          sub.is_null() ? "none" : sub["decimal"].get<std::string>()},
         {"  epsilon", f["epsilon"]["decimal"]},
-        {"  specials", specials_cell(f)}};
+        {"  specials", specials_cell(f)},
+        {"  NaNs", nans_cell(f)},
+        {"  overflow", overflow_cell(f)}};
     out += (out.empty() ? "" : "\n") + f["name"].get<std::string>() + aliases +
            "\n  radix " + f["radix"].dump() + ", precision " +
            f["precision"].dump() + ", exponents " + f["emin"].dump() + " to " +
