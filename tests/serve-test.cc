@@ -80,6 +80,13 @@ TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
        {{"expr", "1/3"}, {"rounding", "down"}},
        {"eval", "--json", "--rounding", "down", "--", "1/3"}},
       {"/api/formats", {}, {"formats", "--json"}},
+      // The server keeps each formats document: the options still count.
+      {"/api/formats",
+       {{"word_order", "off"}},
+       {"formats", "--json", "--word-order-option", "off"}},
+      {"/api/formats",
+       {{"decimal_encoding", "dpd"}},
+       {"formats", "--json", "--decimal-encoding", "dpd"}},
   };
   for (const auto &c : cases) {
     const auto reply = answer_request("GET", c.path, c.params);

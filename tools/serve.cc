@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -203,6 +204,12 @@ std::vector<std::string> command_arguments(const api_command &command,
 // request at a time runs it.
 std::mutex command_mutex;
 
+// The formats document depends only on its arguments, and its widest
+// format's extremes take most of a second to print: every page load asks
+// for it, so each distinct request is answered once and kept (under
+// command_mutex; the options admit four).
+std::map<std::vector<std::string>, http_reply> formats_replies;
+
 http_reply answer_api(const api_command &command,
                       const request_params &params) {
   std::vector<std::string> args;
@@ -212,11 +219,20 @@ http_reply answer_api(const api_command &command,
     return error_reply(r.status, r.message, command.command);
   }
   std::lock_guard<std::mutex> lock(command_mutex);
+  const bool constant = std::string(command.command) == "formats";
+  if (constant) {
+    const auto kept = formats_replies.find(args);
+    if (kept != formats_replies.end())
+      return kept->second;
+  }
   const command_outcome out = run_command(args);
   const int status = out.exit_status == exit_success     ? 200
                      : out.exit_status == exit_bad_input ? 400
                                                          : 500;
-  return json_reply(status, out.doc);
+  http_reply reply = json_reply(status, out.doc);
+  if (constant && status == 200)
+    formats_replies[args] = reply;
+  return reply;
 }
 
 const embedded_asset *find_asset(const std::string &path) {
