@@ -47,7 +47,7 @@ const std::vector<request_case> &cases() {
        "/api/eval",
        {{"expr", std::string(255, '(') + "1/3" + std::string(255, ')')},
         {"format", "ieee_quad"}}},
-      {"formats", "/api/formats", {}},
+      {"formats (kept after the first request)", "/api/formats", {}},
   };
   return list;
 }
