@@ -28,7 +28,10 @@
 //      sticky bit (the proof is at the function).  Its 128-bit instance,
 //      for two normalized significands whose low 32 bits are clear, is
 //      tried right after path 1; the general one after path 2.  Without it
-//      (its operands taking path 4): quad multiply QMUL; quad print QPRINT.
+//      (its operands taking path 4; five and three runs): quad multiply
+//      59.1 -> 173 ns (+193 %), quad print 3574 -> 3781 ns (+6 %); by
+//      callgrind 570 -> 1917 and 30 850 -> 38 900 instructions per
+//      operation.
 //   4. multiply_in_frame: every other operand pair far from the limits; the
 //      exact product of the low half-words, then the accumulation in a fixed
 //      320-bit frame, with no exponent to track.  Without it (its operands
@@ -351,11 +354,13 @@ inline bool accumulate_in_frame(frame &acc, const real_value *a,
 // is at least 2^(16 i + 1) (B_0 is even) against a sum below 2^(16 i +
 // 160); a term (i, 1) at least 2^(16 i + 159) (b normalized) against one
 // below 2^(16 i + 161).  The other way: a term (i, 0) has at most 16 i +
-// 160 bits, and a sum before it, if any, at least a_k 2^(16 k) b >=
-// 2^(16 k + 159), k < i; a term (i, 1) has at most 161 - length(B_0) <= 159
-// bits more than term (i, 0) when B_0 is nonzero (it is then at least 2),
-// and when B_0 is zero, at most 16 i + 176 bits against a sum of at least
-// (a mod 2^(16 i)) 2^159, which for i = 9 needs a mod 2^144 >= 2.
+// 160 bits, and a sum before it, if any, at least 160 (it holds a_k 2^(16
+// k) b, k < i), at most 144 fewer.  A term (i, 1) has at most 161 -
+// length(B_0) <= 159 bits more than the term (i, 0) before it when B_0 is
+// nonzero (B_0 is then at least 2); when B_0 is zero it has at most 16 i +
+// 176 bits against a sum of length(a mod 2^(16 i)) + 159 or more: at most
+// 144 fewer for i < 9, and for i = 9 at most 159 fewer when a mod 2^144 is
+// 2 or more (when it is 0 there is no sum before).
 //
 // Each condition is needed: b's bit 0 set, or a mod 2^144 = 1 with the even
 // half-words of b zero, gives other records for some operands.  b normalized
