@@ -21,18 +21,22 @@
 //      significands totalling at least 160 (a double or a digit times a
 //      wider value; the powers of ten of the decimal printer).  Exact.
 //      Without it: double print +16 %, quad print +9 %.
-//   3. multiply_in_registers: far from the limits, trailing zeros totalling
-//      at least 80 (quad by quad), half-words 8 and 9 of b nonzero and the
-//      exact product of a's half-words 0 to 4 above 2^224; the twenty steps
-//      replayed in four registers with the shifts known at compile time.
-//      It gives the operands to path 4 when a sticky bit carries differently
-//      from the exact sum (see frame_pair).  Without it: quad multiply
-//      62.5 -> 119.8 ns (+92 %); double multiply, which never takes it,
-//      also measured +14 % in that build.
+//   3. odd_rounded_product: far from the limits, b's bit 0 clear and a's
+//      bits 0 to 143 other than 1 alone (every pair of binary formats, quad
+//      by quad among them, and most wide operands of the decimal printer).
+//      The accumulation is then the exact product truncated once with the
+//      sticky bit (the proof is at the function).  Its 128-bit instance,
+//      for two normalized significands whose low 32 bits are clear, is
+//      tried right after path 1; the general one after path 2.  Without it
+//      (its operands taking path 4; five and three runs): quad multiply
+//      59.1 -> 173 ns (+193 %), quad print 3574 -> 3781 ns (+6 %); by
+//      callgrind 570 -> 1917 and 30 850 -> 38 900 instructions per
+//      operation.
 //   4. multiply_in_frame: every other operand pair far from the limits; the
 //      exact product of the low half-words, then the accumulation in a fixed
 //      320-bit frame, with no exponent to track.  Without it (its operands
-//      taking path 5): double print +24 %, quad print +24 %.
+//      taking path 5, before path 3 took most of them): double print
+//      +24 %, quad print +24 %.
 //   5. multiply_near_limits: an exponent sum below FAR_FROM_UNDERFLOW,
 //      where partial products can underflow; the definition itself.
 //
@@ -315,164 +319,101 @@ inline bool accumulate_in_frame(frame &acc, const real_value *a,
   return inexact;
 }
 
-// The accumulation of the upper half-words of a, from half-word 5 up, in
-// four registers holding frame bits 64 to 319, for operands whose trailing
-// zeros total at least 80 bits: then the exact product of half-words 0 to 4
-// and every term are multiples of 2^80, so frame bits 0 to 63 stay clear.
-// When the running sum starts above 2^224 and half-words 8 and 9 of b are
-// nonzero (each term then exceeds 2^128 in its own scale), no term is ever
-// lost whole and no sum is ever empty: every step is one addition and one
-// truncation with the sticky bit, as in accumulate_in_frame, with the
-// shifts known at compile time.
-struct frame_regs {
-  uint64_t w1, w2, w3, w4;
-};
-
-// The sum is above 2^224 (see multiply_in_registers), so its top lies in
-// w3 or w4.  A select, not a branch: the top moves with the data.
-inline int frame_regs_length(const frame_regs &f) {
-  const bool in4 = f.w4 != 0;
-  return (in4 ? 320 : 256) - __builtin_clzll(in4 ? f.w4 : f.w3);
-}
-
-inline unsigned long long frame_regs_add(frame_regs &f, const uint64_t t[4]) {
-  unsigned long long c, c2;
-  f.w1 = __builtin_addcll(f.w1, t[0], 0, &c);
-  f.w2 = __builtin_addcll(f.w2, t[1], c, &c);
-  c2 = c;
-  f.w3 = __builtin_addcll(f.w3, t[2], c, &c);
-  f.w4 = __builtin_addcll(f.w4, t[3], c, &c);
-  return c2;
-}
-
-// The accumulated sum S and, beside it, the exact sum X of the same terms.
-// Truncation only clears bits below the level (at most bit 160) and the
-// sticky bit only sets one there, so S and X differ below bit 192 alone
-// unless a carry out of w2 tells them apart.  While the carries agree, S's
-// top registers are X's and both sums have the same length: the truncation
-// level of each step is taken from X, which does not wait for S's
-// truncations.
+// Path 3 (odd_rounded_product): the accumulation as the exact product
+// truncated once, for operands far from the limits with b normalized, bit 0
+// of b clear and bits 0 to 143 of a other than the single bit 0: every pair
+// of binary formats (their significands end at bit 47 or higher), quad by
+// quad among them, and most wide operands of the decimal printer.
 //
-// When they can differ: truncating with a sticky bit at level n is rounding
-// to odd at bit n, and RO_m(RO_n(v) + t) = RO_m(v + t) for m >= n whenever
-// t is a multiple of 2^(n + 1).  The sum before a step is below 2^(shift +
-// 160), so its level is at most the step's shift, and a term is a multiple
-// of 2^(shift + its trailing zeros): S is then X rounded to odd, equal to
-// it above the level, and the carries agree.  Only a term with no trailing
-// zero (an odd half-word of a times b's half-word 1 odd, b's half-word 0
-// zero) added to a sum that reaches 2^(shift + 159) can move S by 2^n
-// against X, and that shows at bit 192 only through a run of ones from the
-// level up to bit 191.  No operands are known that do it; when the carries
-// differ, the operands go to the general frame, so the result stays exact
-// whatever the data.
-struct frame_pair {
-  frame_regs sum, exact;
-  uint64_t lost, differ;
-  unsigned long long exact_carry;
-};
-
-// S += U << SHIFT and X += U << SHIFT, then the bits of S below its length
-// - 160 are cleared and marked in the lowest kept bit.
-template <int SHIFT>
-__attribute__((always_inline)) inline void frame_regs_step(frame_pair &p,
-                                                           const sig160 &u) {
-  static_assert(SHIFT >= 80 && SHIFT <= 160 && SHIFT % 16 == 0, "term shift");
-  constexpr int off = SHIFT - 64, q = off / 64, b = off % 64;
-  uint64_t t[4] = {0, 0, 0, 0};
-  if constexpr (b == 0) {
-    t[q] = u.l0;
-    t[q + 1] = u.l1;
-    t[q + 2] = u.l2;
-  } else {
-    t[q] = u.l0 << b;
-    t[q + 1] = u.l1 << b | u.l0 >> (64 - b);
-    t[q + 2] = u.l2 << b | u.l1 >> (64 - b);
-    // u.l2 has 32 bits; below SHIFT = 128 its top lands in the last register.
-    if constexpr (q == 0)
-      t[3] = u.l2 >> (64 - b);
-  }
-  p.exact_carry = frame_regs_add(p.exact, t);
-  // S's top registers are X's while the carries out of w2 agree.
-  unsigned long long c;
-  p.sum.w1 = __builtin_addcll(p.sum.w1, t[0], 0, &c);
-  p.sum.w2 = __builtin_addcll(p.sum.w2, t[1], c, &c);
-  p.differ |= c ^ p.exact_carry;
-  // The level, the length - 160, lies between frame bits 65 and 160: only
-  // w1 and w2 lose bits, and N counts from bit 64.
-  const unsigned n = frame_regs_length(p.exact) - SIG_TOTAL_BITS - 64;
-  const uint64_t bit = uint64_t{1} << (n & 63);
-  const bool high = n >= 64;
-  const uint64_t m1 = high ? ~uint64_t{0} : bit - 1;
-  const uint64_t m2 = high ? bit - 1 : 0;
-  const uint64_t lost = (p.sum.w1 & m1) | (p.sum.w2 & m2);
-  p.sum.w1 &= ~m1;
-  p.sum.w2 &= ~m2;
-  // Masks, not a branch or a pointer: the mark stays in registers.
-  const uint64_t mark = lost != 0 ? bit : 0;
-  const uint64_t in_w2 = high ? ~uint64_t{0} : 0;
-  p.sum.w1 |= mark & ~in_w2;
-  p.sum.w2 |= mark & in_w2;
-  p.lost |= lost;
+// Why it equals the accumulation.  Truncating a sum v at level n (clearing
+// its bits below n, setting bit n when one of them was set) is rounding to
+// odd at 2^n, RO_n.  RO_m(RO_n(v)) = RO_m(v) for m >= n, and RO_n(v) + t =
+// RO_n(v + t) when t is a multiple of 2^(n + 1): adding an even multiple of
+// 2^n keeps the parity of the bits from n up, so the sticky bit lands where
+// it would have.  The accumulation is S_k = RO_n_k(S_k-1 + t_k), with n_k
+// the length of the sum less 160 (or 0).  If every term t_k is a multiple
+// of 2^(n_k-1 + 1), then by induction S_k = RO_n_k(X_k), X_k the exact sum
+// of the first k terms: S_k-1 + t_k = RO_n_k-1(X_k), and rounding to odd
+// keeps the length, so the levels taken from S are those of X.  A step loses
+// a bit only when its level rises, and the bit lies below that level; the
+// later terms, multiples of 2^(level + 1), leave it set in X.  So the record
+// is RO_n(a * b) at n = length(a * b) - 160, inexact when a * b has a bit
+// set below n.
+//
+// Term (i, j) is a_i 2^(16 i) B_j, a_i half-word i of a and B_j the
+// half-words of b of parity j in place (B_0 < 2^144, B_1 a multiple of
+// 2^16, b < 2^160).  Before term (i, 0) the sum is (a mod 2^(16 i)) b <
+// 2^(16 i + 160), so its level is at most 16 i, and b's bit 0 clear makes
+// the term a multiple of 2^(16 i + 1).  Before term (i, 1) the sum is below
+// 2^(16 i) b + 2^(16 i + 16) B_0 < 2^(16 i + 161), its level at most 16 i +
+// 1, and the term a multiple of 2^(16 i + 16).
+//
+// The accumulation also drops a term that lies wholly below the sum's
+// window, or the sum wholly below the term's (lengths 160 or more apart),
+// without a sticky bit; that does not happen here.  A nonzero term (i, 0)
+// is at least 2^(16 i + 1) (B_0 is even) against a sum below 2^(16 i +
+// 160); a term (i, 1) at least 2^(16 i + 159) (b normalized) against one
+// below 2^(16 i + 161).  The other way: a term (i, 0) has at most 16 i +
+// 160 bits, and a sum before it, if any, at least 160 (it holds a_k 2^(16
+// k) b, k < i), at most 144 fewer.  A term (i, 1) has at most 161 -
+// length(B_0) <= 159 bits more than the term (i, 0) before it when B_0 is
+// nonzero (B_0 is then at least 2); when B_0 is zero it has at most 16 i +
+// 176 bits against a sum of length(a mod 2^(16 i)) + 159 or more: at most
+// 144 fewer for i < 9, and for i = 9 at most 159 fewer when a mod 2^144 is
+// 2 or more (when it is 0 there is no sum before).
+//
+// Each condition is needed: b's bit 0 set, or a mod 2^144 = 1 with the even
+// half-words of b zero, gives other records for some operands.  b normalized
+// (every nonzero well-formed record is) also keeps the product at 160 bits
+// or more, the window's width.
+inline bool odd_rounded_product_applies(const sig160 &x, const sig160 &y) {
+  return (y.l0 & 1) == 0 && (y.l2 & SIG_TOP_WORD_MSB) != 0 &&
+         ((x.l0 ^ 1) | x.l1 | (x.l2 & HALF_WORD_MASK)) != 0;
 }
 
-// Half-word I of a times the spread half-words of b, both parities.
-template <int I>
-__attribute__((always_inline)) inline void frame_regs_half_word(
-    frame_pair &p, const sig160 &x, const sig160 spread[2]) {
-  const uint64_t ai =
-      (I < 8 ? x.l1 >> (16 * (I - 4)) : x.l2 >> (16 * (I - 8))) &
-      HALF_WORD_MASK;
-  if (ai == 0)
-    return;
-  const sig160 u0 = {ai * spread[0].l0, ai * spread[0].l1, ai * spread[0].l2};
-  const sig160 u1 = {ai * spread[1].l0, ai * spread[1].l1, ai * spread[1].l2};
-  frame_regs_step<16 * I>(p, u0);
-  frame_regs_step<16 * I + 16>(p, u1);
-}
-
-// The whole accumulation for such operands; false when they do not meet
-// the conditions above or a sticky bit carried (the caller then takes the
-// general frame).
-__attribute__((always_inline)) inline bool multiply_in_registers(
-    const sig160 &x, const sig160 &y, const sig160 spread[2], frame *sum,
-    int *length, bool *inexact) {
-  if ((y.l2 & HALF_WORD_MASK) == 0 || (y.l2 >> 16) == 0)
-    return false;
-  // Half-words 0 to 4 of a, exactly: x's bits 0 to 79 times y.
+// The product of two normalized significands whose low 32 bits are clear
+// (every format up to quad): the 256-bit product of their top 128 bits, of
+// 255 or 256 bits, rounded to odd at 160.  Returns inexact.
+__attribute__((always_inline)) inline bool odd_rounded_product_128(
+    real_value *r, int sign, int exp, const sig160 &x, const sig160 &y) {
   using u128 = unsigned __int128;
-  const uint64_t a0 = x.l0, a1 = x.l1 & HALF_WORD_MASK;
-  const u128 p00 = static_cast<u128>(a0) * y.l0;
-  const u128 p01 = static_cast<u128>(a0) * y.l1;
-  const u128 p02 = static_cast<u128>(a0) * y.l2;
-  const u128 p10 = static_cast<u128>(a1) * y.l0;
-  const u128 p11 = static_cast<u128>(a1) * y.l1;
-  const uint64_t p12 = a1 * y.l2;  // below 2^48
-  u128 t =
-      (p00 >> 64) + static_cast<uint64_t>(p01) + static_cast<uint64_t>(p10);
-  frame_regs f;
-  f.w1 = static_cast<uint64_t>(t);
-  t = (t >> 64) + (p01 >> 64) + (p10 >> 64) + static_cast<uint64_t>(p02) +
-      static_cast<uint64_t>(p11);
-  f.w2 = static_cast<uint64_t>(t);
-  f.w3 = static_cast<uint64_t>(t >> 64) + static_cast<uint64_t>(p02 >> 64) +
-         static_cast<uint64_t>(p11 >> 64) + p12;
-  f.w4 = 0;
-  // Above 2^224 every length is at least 225 and every level at least 1.
-  if ((f.w3 >> 32) == 0)
-    return false;
-  frame_pair p = {f, f, 0, 0, 0};
-  frame_regs_half_word<5>(p, x, spread);
-  frame_regs_half_word<6>(p, x, spread);
-  frame_regs_half_word<7>(p, x, spread);
-  frame_regs_half_word<8>(p, x, spread);
-  frame_regs_half_word<9>(p, x, spread);
-  if (p.differ)
-    return false;
-  *sum = {{0, p.sum.w1, p.sum.w2, p.exact.w3, p.exact.w4, 0}};
-  *length = frame_regs_length(p.exact);
-  *inexact = p.lost != 0;
-  return true;
+  const uint64_t hx = x.l2 << 32 | x.l1 >> 32, lx = x.l1 << 32 | x.l0 >> 32;
+  const uint64_t hy = y.l2 << 32 | y.l1 >> 32, ly = y.l1 << 32 | y.l0 >> 32;
+  const u128 ll = static_cast<u128>(lx) * ly, lh = static_cast<u128>(lx) * hy;
+  const u128 hl = static_cast<u128>(hx) * ly, hh = static_cast<u128>(hx) * hy;
+  const u128 mid =
+      (ll >> 64) + static_cast<uint64_t>(lh) + static_cast<uint64_t>(hl);
+  const u128 high = hh + (lh >> 64) + (hl >> 64) + (mid >> 64);
+  uint64_t p0 = static_cast<uint64_t>(ll), p1 = static_cast<uint64_t>(mid);
+  uint64_t p2 = static_cast<uint64_t>(high),
+           p3 = static_cast<uint64_t>(high >> 64);
+  // Both factors are at least 2^127: the top bit is bit 255 or bit 254, and
+  // a product of 255 bits moves up by one (C is 0 or 1).
+  const uint64_t c = static_cast<uint64_t>(__builtin_clzll(p3));
+  p3 = p3 << c | ((p2 >> 63) & c);
+  p2 = p2 << c | ((p1 >> 63) & c);
+  p1 = p1 << c | ((p0 >> 63) & c);
+  p0 <<= c;
+  // The window is bits 96 to 255; the frame's length is 320 - C.
+  const bool inexact = ((p1 << 32) | p0) != 0;
+  store_normal(r, sign, exp - static_cast<int>(c),
+               {p2 << 32 | p1 >> 32 | inexact, p3 << 32 | p2 >> 32, p3 >> 32});
+  return inexact;
 }
+
+// The product of such operands, X nonzero.  Returns inexact.
+__attribute__((always_inline)) inline bool odd_rounded_product(
+    real_value *r, int sign, int exp, const sig160 &x, const sig160 &y) {
+  // frame_product skips the zero limbs of its first factor; a short b (the
+  // decimal printer's multipliers) goes first.
+  frame p = y.l0 == 0 ? frame_product(y, x) : frame_product(x, y);
+  // y >= 2^159 and x is nonzero: the length is at least 160.
+  const int len = frame_length(p);
+  const bool inexact = frame_truncate(p, len - SIG_TOTAL_BITS);
+  store_normal(r, sign, exp - 2 * SIG_TOTAL_BITS + len, frame_window(p, len));
+  return inexact;
+}
+
 // Path 4: the general accumulation far from the exponent limits, in a fixed
 // frame.  The half-words of a below FIRST contribute their exact product
 // (see do_multiply); the others are accumulated by accumulate_in_frame.
@@ -545,12 +486,28 @@ bool multiply_near_limits(real_value *r, int sign, const real_value *a,
 namespace {
 
 bool multiply_general(real_value *r, const real_value *a, const real_value *b);
+bool multiply_128_or_general(real_value *r, const real_value *a,
+                             const real_value *b);
+
+// Whether A and B are normal, normalized, with their low 32 bits clear
+// (every format up to quad) and an exponent sum far from both limits: the
+// operands of odd_rounded_product_128, which meet path 3's conditions.
+__attribute__((always_inline)) inline bool product_pair_128(
+    const real_value *a, const real_value *b) {
+  const int exp = exponent_of(a) + exponent_of(b);
+  return ((a->sig[0] | b->sig[0]) == 0) && a->cl == rvc_normal &&
+         b->cl == rvc_normal &&
+         (a->sig[SIG_WORD_COUNT - 1] & b->sig[SIG_WORD_COUNT - 1] &
+          SIG_TOP_WORD_MSB) &&
+         exp <= EXP_LIMIT && exp >= FAR_FROM_UNDERFLOW;
+}
 
 }  // namespace
 
 // Path 1 is tested first, inline, and the other paths are out of line, so
 // that the most frequent products do not pay for the registers the others
-// save.
+// save; quad by quad is tested next, before the special operands and the
+// trailing zeros that multiply_general looks at.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
   if (__builtin_expect(short_product_pair(a, b), 1)) {
     // Path 1 (real/short-kernels.h).
@@ -558,10 +515,22 @@ bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
     store_normal(r, p.sign, p.exp, p.sig);
     return false;
   }
-  return multiply_general(r, a, b);
+  return multiply_128_or_general(r, a, b);
 }
 
 namespace {
+
+// The test for path 3's 128-bit instance sits here, not in do_multiply,
+// whose path 1 would otherwise save the registers of the call below.
+__attribute__((noinline)) bool multiply_128_or_general(real_value *r,
+                                                       const real_value *a,
+                                                       const real_value *b) {
+  if (!product_pair_128(a, b))
+    return multiply_general(r, a, b);
+  return odd_rounded_product_128(r, a->sign ^ b->sign,
+                                 exponent_of(a) + exponent_of(b), load_sig(a),
+                                 load_sig(b));
+}
 
 __attribute__((noinline)) bool multiply_general(real_value *r,
                                                 const real_value *a,
@@ -621,17 +590,11 @@ __attribute__((noinline)) bool multiply_general(real_value *r,
     return false;
   }
 
+  // Path 3 for the operands that are wider than 128 bits or not normalized.
+  if (odd_rounded_product_applies(x, y))
+    return odd_rounded_product(r, sign, exp, x, y);
+
   const sig160 spread[2] = {spread_half_words(b, 0), spread_half_words(b, 1)};
-  // Path 3, for significands of up to 120 bits each, quad among them.
-  frame sum;
-  int len;
-  bool inexact;
-  if (tzx + tzy >= 80 &&
-      multiply_in_registers(x, y, spread, &sum, &len, &inexact)) {
-    store_normal(r, sign, exp - 2 * SIG_TOTAL_BITS + len,
-                 frame_window(sum, len));
-    return inexact;
-  }
   return multiply_in_frame(r, sign, exp, a, x, y, spread, (tzx + tzy) / 16);
 }
 

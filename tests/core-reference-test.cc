@@ -633,6 +633,107 @@ TEST(ReferenceKernels, MultiplicationJustBelowPowersOfTwo) {
   }
 }
 
+// Operands on both sides of each condition under which the accumulation is
+// the exact product truncated once (path 3 of real/core-multiply.cc): b's
+// bit 0, a's bits 0 to 143 equal to 1 (which the accumulation treats apart
+// when b's even half-words are zero), b's even half-words zero or just bit
+// 1, significands of 128 bits and one bit more (the edge of its 128-bit
+// instance), at exponent sums at both ends of the range it takes.  Random
+// bits elsewhere; every pair of shapes at every sum.
+TEST(ReferenceKernels, MultiplicationAroundTheOddRoundedProduct) {
+  const uint64_t seed = kSeed + 11;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937_64 rng(seed);
+  using shape = void (*)(uint32_t * sig, std::mt19937_64 & rng);
+  const auto words = [](uint32_t *sig, std::mt19937_64 &rng) {
+    for (int i = 0; i < SIG_WORD_COUNT; i++)
+      sig[i] = static_cast<uint32_t>(rng());
+  };
+  static const shape a_shapes[] = {
+      [](uint32_t *, std::mt19937_64 &) {},   // random
+      [](uint32_t *sig, std::mt19937_64 &) {  // a mod 2^144 = 1
+        std::memset(sig, 0, 4 * sizeof(uint32_t));
+        sig[0] = 1;
+        sig[4] &= 0xffff0000u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &rng) {  // a mod 2^144 = 2 or 3
+        std::memset(sig, 0, 4 * sizeof(uint32_t));
+        sig[0] = 2 + (rng() & 1);
+        sig[4] &= 0xffff0000u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &rng) {  // a mod 2^144 = 1 + 2^k
+        std::memset(sig, 0, 4 * sizeof(uint32_t));
+        sig[4] &= 0xffff0000u;
+        const int k = 1 + static_cast<int>(rng() % 143);
+        sig[0] = 1;
+        sig[k / 32] |= 1u << (k % 32);
+      },
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] = 0; },         // 128 bits
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] = 1u << 31; },  // 129
+      [](uint32_t *sig, std::mt19937_64 &) {  // quad's 113 bits
+        sig[0] = 0;
+        sig[1] &= 0xffff8000u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &) {  // ones with a random low part
+        for (int i = 1; i < SIG_WORD_COUNT; i++)
+          sig[i] = 0xffffffffu;
+      },
+  };
+  static const shape b_shapes[] = {
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] &= ~1u; },  // bit 0 clear
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] |= 1u; },   // bit 0 set
+      [](uint32_t *sig, std::mt19937_64 &) {  // even half-words zero
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          sig[i] &= 0xffff0000u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &rng) {  // even half-words just 2
+        for (int i = 0; i < SIG_WORD_COUNT; i++)
+          sig[i] &= 0xffff0000u;
+        sig[rng() % SIG_WORD_COUNT] |= 2u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &) {  // bit 16 set, bit 0 clear
+        sig[0] = (sig[0] | 0x10000u) & ~1u;
+      },
+      [](uint32_t *sig, std::mt19937_64 &) {  // odd, ones above
+        sig[0] |= 1u;
+        for (int i = 1; i < SIG_WORD_COUNT; i++)
+          sig[i] = 0xffffffffu;
+      },
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] = 0; },         // 128 bits
+      [](uint32_t *sig, std::mt19937_64 &) { sig[0] = 1u << 31; },  // 129
+      [](uint32_t *sig, std::mt19937_64 &) {  // quad's 113 bits
+        sig[0] = 0;
+        sig[1] &= 0xffff8000u;
+      },
+  };
+  const int far = 2 * SIG_TOTAL_BITS - 1 - EXP_LIMIT;
+  const int sums[] = {0, 7, far, far - 1, EXP_LIMIT, EXP_LIMIT + 1};
+  int failures = 0;
+  for (size_t i = 0; i < std::size(a_shapes); i++) {
+    for (size_t j = 0; j < std::size(b_shapes); j++) {
+      for (int sum : sums) {
+        for (int n = 0; n < 1000 && failures < 5; n++) {
+          uint32_t sa[SIG_WORD_COUNT], sb[SIG_WORD_COUNT];
+          words(sa, rng);
+          words(sb, rng);
+          a_shapes[i](sa, rng);
+          b_shapes[j](sb, rng);
+          sa[SIG_WORD_COUNT - 1] |= 0x80000000u;
+          sb[SIG_WORD_COUNT - 1] |= 0x80000000u;
+          const real_value a = normal_with(sa, sum / 2, n & 1);
+          const real_value b = normal_with(sb, sum - sum / 2, (n >> 1) & 1);
+          const std::string diff = product_difference(a, b);
+          if (!diff.empty()) {
+            failures++;
+            ADD_FAILURE() << "shapes " << i << " x " << j << " exponent sum "
+                          << sum << " case " << n << diff;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ReferenceKernels, DivisionMatches) {
   compare_kernels("a / b", do_divide, ref::do_divide, kSeed + 3, kKernelCases);
 }
