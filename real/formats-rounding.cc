@@ -1,6 +1,7 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
+#include "real/ieee-words.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 #include "real/short-kernels.h"
@@ -698,13 +699,64 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
 
 }  // namespace
 
+namespace {
+
+// real_convert_fmt, every case.
+__attribute__((noinline)) void convert_nearest(real_value *r,
+                                               const real_format *fmt,
+                                               const real_value *a) {
+  convert_to(r, fmt, a, nearest_rules{});
+}
+
+// round_one_word for nearest_rules in a format that does not truncate,
+// which raises no flags and so needs neither the guard bit nor the sticky bit
+// apart: with the sticky bit of the bits below the word ORed into the kept
+// word's last bit, adding half an ulp less one carries into the kept bits
+// exactly when the value rounds up, ties to even.  (The sum of the lost bits
+// and that bit exceeds half an ulp exactly when the lost part does, or equals
+// it with the last kept bit odd.)  An exact value comes out as it was.  Says
+// whether it rounded; a value past the range, one that carries out of the
+// top bit, and a truncating format are refused, R untouched.
+__attribute__((always_inline)) inline bool round_one_word_nearest(
+    const real_format *fmt, real_value *r, const real_value *a) {
+  const uint32_t header = load_header(a);
+  const int exp = exponent_of(a);
+  if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
+    return false;
+  const uint64_t mid = load_sig_limb(a, 1);
+  const uint64_t word = uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32;
+  const uint64_t below = static_cast<uint32_t>(mid) | load_sig_limb(a, 0);
+  const int p = fmt->p;
+  const uint64_t lost = ~uint64_t{0} >> p;
+  const uint64_t odd_or_sticky = ((word >> (64 - p)) | (below != 0)) & 1;
+  uint64_t rounded;
+  if (__builtin_add_overflow(word, (lost >> 1) + odd_or_sticky, &rounded))
+    return false;
+  rounded &= ~lost;
+  store_record(r, header, 0, rounded << 32, rounded >> 32);
+  return true;
+}
+
+// real_convert_fmt, with the one-word rounding of a value in the range
+// inline and the rest out of line, so that the common case saves no
+// registers.
+__attribute__((always_inline)) inline void convert_nearest_inline(
+    real_value *r, const real_format *fmt, const real_value *a) {
+  if (__builtin_expect(
+          converts_on_one_word(fmt, a) && round_one_word_nearest(fmt, r, a), 1))
+    return;
+  convert_nearest(r, fmt, a);
+}
+
+}  // namespace
+
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  convert_to(r, required_mode_format(mode, __func__), a, nearest_rules{});
+  convert_nearest_inline(r, required_mode_format(mode, __func__), a);
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
                       const real_value *a) {
-  convert_to(r, fmt, a, nearest_rules{});
+  convert_nearest_inline(r, fmt, a);
 }
 
 namespace {
@@ -875,8 +927,12 @@ __attribute__((noinline)) long round_to_target(long *buf,
 
 }  // namespace
 
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
+namespace {
+
+// real_to_target_fmt for every value but the normal values that an IEEE word
+// codec writes inline: out of line, so that those save no registers.
+__attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
+                                            const real_format *fmt) {
   // A value already rounded to the format is written as it is, uncopied;
   // so are a zero and an infinity of a format that has them with their
   // sign, which the rounding leaves as they are (round_other_for_format).
@@ -890,6 +946,16 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
     return buf[0];
   }
   return round_to_target(buf, r_orig, fmt);
+}
+
+}  // namespace
+
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
+  if (__builtin_expect(buf != nullptr, 1) &&
+      encode_ieee_word_image(fmt, buf, r_orig))
+    return buf[0];
+  return write_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
@@ -915,12 +981,12 @@ void real_from_target_in_layout(real_value *r, const long *buf,
 
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
-  fmt->decode(fmt, r, buf);
+  if (!decode_ieee_word_image(fmt, r, buf))
+    fmt->decode(fmt, r, buf);
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  const real_format *fmt = required_mode_format(mode, __func__);
-  fmt->decode(fmt, r, buf);
+  real_from_target_fmt(r, buf, required_mode_format(mode, __func__));
 }
 
 int significand_size(machine_mode mode) {
