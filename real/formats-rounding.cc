@@ -948,19 +948,33 @@ __attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
   return round_to_target(buf, r_orig, fmt);
 }
 
+// real_to_target_fmt's body, inline in both image writers.
+__attribute__((always_inline)) inline long to_target(long *buf,
+                                                     const real_value *r,
+                                                     const real_format *fmt) {
+  if (__builtin_expect(buf != nullptr, 1) &&
+      encode_ieee_word_image(fmt, buf, r))
+    return buf[0];
+  return write_target(buf, r, fmt);
+}
+
+// real_from_target_fmt's body, inline in both image readers.
+__attribute__((always_inline)) inline void from_target(real_value *r,
+                                                       const long *buf,
+                                                       const real_format *fmt) {
+  if (!decode_ieee_word_image(fmt, r, buf))
+    fmt->decode(fmt, r, buf);
+}
+
 }  // namespace
 
 long real_to_target_fmt(long *buf, const real_value *r_orig,
                         const real_format *fmt) {
-  if (__builtin_expect(buf != nullptr, 1) &&
-      encode_ieee_word_image(fmt, buf, r_orig))
-    return buf[0];
-  return write_target(buf, r_orig, fmt);
+  return to_target(buf, r_orig, fmt);
 }
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  const real_format *fmt = required_mode_format(mode, __func__);
-  return real_to_target_fmt(buf, r, fmt);
+  return to_target(buf, r, required_mode_format(mode, __func__));
 }
 
 void real_to_target_in_layout(long *buf, const real_value *r_orig,
@@ -981,12 +995,11 @@ void real_from_target_in_layout(real_value *r, const long *buf,
 
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
-  if (!decode_ieee_word_image(fmt, r, buf))
-    fmt->decode(fmt, r, buf);
+  from_target(r, buf, fmt);
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  real_from_target_fmt(r, buf, required_mode_format(mode, __func__));
+  from_target(r, buf, required_mode_format(mode, __func__));
 }
 
 int significand_size(machine_mode mode) {

@@ -56,8 +56,8 @@ template <class C>
 inline uint64_t ieee_word_image(C c, const long *buf, bool msw_first) {
   if (c.words == 1)
     return image_word(buf[0]);
-  return uint64_t{image_word(buf[msw_first ? 0 : 1])} << 32 |
-         image_word(buf[msw_first ? 1 : 0]);
+  const uint64_t w0 = image_word(buf[0]), w1 = image_word(buf[1]);
+  return msw_first ? w0 << 32 | w1 : w1 << 32 | w0;
 }
 
 // Writes IMAGE into BUF as the codec lays it out.
