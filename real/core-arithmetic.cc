@@ -269,31 +269,42 @@ __attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
 
 bool real_arithmetic(real_value *r, int icode, const real_value *op0,
                      const real_value *op1) {
-  // Decimal operands belong to the decimal module whatever the code.
-  if (op0->decimal || (op1 && op1->decimal))
-    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
-
+  // Decimal operands belong to the decimal module whatever the code.  The
+  // four operations have both operands, so they test both decimal flags in
+  // one load each; the other codes may have no second operand.
+  const tree_code code = static_cast<tree_code>(icode);
+  const auto binary = [&] { return (op0->decimal | op1->decimal) == 0; };
   // The kernels write every word of the result record on every path, so
   // the record needs no clearing here.
-  const tree_code code = static_cast<tree_code>(icode);
   switch (code) {
     case PLUS_EXPR:
-      return do_add(r, op0, op1, 0);
+      if (binary())
+        return do_add(r, op0, op1, 0);
+      break;
     case MINUS_EXPR:
-      return do_add(r, op0, op1, 1);
+      if (binary())
+        return do_add(r, op0, op1, 1);
+      break;
     case MULT_EXPR:
-      return do_multiply(r, op0, op1);
+      if (binary())
+        return do_multiply(r, op0, op1);
+      break;
     case RDIV_EXPR:
-      return do_divide(r, op0, op1);
+      if (binary())
+        return do_divide(r, op0, op1);
+      break;
     case FIX_TRUNC_EXPR:
     case NEGATE_EXPR:
     case ABS_EXPR:
     case MIN_EXPR:
     case MAX_EXPR:
-      return unary_or_extremum(r, code, op0, op1);
+      if (!op0->decimal && !(op1 && op1->decimal))
+        return unary_or_extremum(r, code, op0, op1);
+      break;
     default:
       real_unreachable();
   }
+  return decimal_real_arithmetic(r, code, op0, op1);
 }
 
 real_value real_value_negate(const real_value *op0) {

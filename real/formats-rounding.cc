@@ -661,6 +661,21 @@ inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
          (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
 }
 
+// R = A, a value that converts_on_one_word takes but the one-word rounding
+// did not, rounded to FMT by K and normalized: past the normal range (an
+// overflow, or a tiny value, which may leave a subnormal in its shifted
+// form), or a rounding the one-word path leaves to the general one.
+template <class Rules>
+inline void convert_normal(real_value *r, const real_format *fmt,
+                           const real_value *a, const Rules &k) {
+  if (r != a)
+    copy_record(r, a);
+  round_normal_for_format(fmt, r, k);
+  if (r->cl == rvc_normal &&
+      (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
+    normalize(r);
+}
+
 // R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
 // in real_convert.
 template <class Rules>
@@ -673,14 +688,7 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
   if (converts_on_one_word(fmt, a)) {
     if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
       return;
-    // Past the normal range: an overflow, or a tiny value, which may leave
-    // a subnormal in its shifted form.
-    if (r != a)
-      copy_record(r, a);
-    round_normal_for_format(fmt, r, k);
-    if (r->cl == rvc_normal &&
-        (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
-      normalize(r);
+    convert_normal(r, fmt, a, k);
     return;
   }
   if (r != a)
@@ -737,21 +745,48 @@ __attribute__((always_inline)) inline bool round_one_word_nearest(
   return true;
 }
 
+// convert_normal to nearest, for the values past the one-word rounding.
+__attribute__((noinline)) void convert_normal_nearest(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a) {
+  convert_normal(r, fmt, a, nearest_rules{});
+}
+
 // real_convert_fmt, with the one-word rounding of a value in the range
 // inline and the rest out of line, so that the common case saves no
-// registers.
+// registers; a value the one-word rounding declines goes straight to the
+// rounding of normal values.
 __attribute__((always_inline)) inline void convert_nearest_inline(
     real_value *r, const real_format *fmt, const real_value *a) {
-  if (__builtin_expect(
-          converts_on_one_word(fmt, a) && round_one_word_nearest(fmt, r, a), 1))
+  if (__builtin_expect(!converts_on_one_word(fmt, a), 0))
+    return convert_nearest(r, fmt, a);
+  if (__builtin_expect(round_one_word_nearest(fmt, r, a), 1))
     return;
-  convert_nearest(r, fmt, a);
+  convert_normal_nearest(r, fmt, a);
+}
+
+// The descriptor bound to MODE when it is a binary or decimal float mode,
+// and otherwise null: the functions that look their mode up on every call
+// take every other mode (an accelerator mode, or one without a descriptor,
+// which stops the program) out of line, so that the common path calls
+// nothing and sets up no frame.
+inline const real_format *float_mode_format(machine_mode mode) {
+  const unsigned i = static_cast<unsigned>(mode - MIN_MODE_FLOAT);
+  return i < NUM_FLOAT_FORMAT_MODES ? real_format_for_mode[i] : nullptr;
+}
+
+__attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
+                                               const real_value *a) {
+  convert_nearest(r, required_mode_format(mode, "real_convert"), a);
 }
 
 }  // namespace
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  convert_nearest_inline(r, required_mode_format(mode, __func__), a);
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return convert_by_mode(r, mode, a);
+  convert_nearest_inline(r, fmt, a);
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
@@ -973,8 +1008,27 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
   return to_target(buf, r_orig, fmt);
 }
 
+namespace {
+
+__attribute__((noinline)) long to_target_by_mode(long *buf, const real_value *r,
+                                                 machine_mode mode) {
+  return write_target(buf, r, required_mode_format(mode, "real_to_target"));
+}
+
+__attribute__((noinline)) void from_target_by_mode(real_value *r,
+                                                   const long *buf,
+                                                   machine_mode mode) {
+  const real_format *fmt = required_mode_format(mode, "real_from_target");
+  fmt->decode(fmt, r, buf);
+}
+
+}  // namespace
+
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  return to_target(buf, r, required_mode_format(mode, __func__));
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return to_target_by_mode(buf, r, mode);
+  return to_target(buf, r, fmt);
 }
 
 void real_to_target_in_layout(long *buf, const real_value *r_orig,
@@ -999,7 +1053,10 @@ void real_from_target_fmt(real_value *r, const long *buf,
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  from_target(r, buf, required_mode_format(mode, __func__));
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return from_target_by_mode(r, buf, mode);
+  from_target(r, buf, fmt);
 }
 
 int significand_size(machine_mode mode) {

@@ -105,21 +105,33 @@ inline bool decode_ieee_word_if_normal(C c, real_value *r, uint64_t image) {
   return true;
 }
 
-// The image of the binary normal value R: the exponent field kept to its
-// width (zero for a subnormal, whose top significand bit is clear), the
+// The image of sign SIGN, exponent EXP and significand top word TOP of a
+// normal value: the exponent field kept to its width (zero for a subnormal,
+// whose top bit is clear, unless NORMALIZED promises that it is set), the
 // fraction truncated to the codec's.
 template <class C>
-inline uint64_t encode_ieee_word_normal(C c, const real_value *r) {
-  const uint64_t top =
-      load_sig_limb(r, 1) >> 32 | uint64_t{r->sig[SIG_WORD_COUNT - 1]} << 32;
+inline uint64_t encode_ieee_word_fields(C c, unsigned sign, int exp,
+                                        uint64_t top, bool normalized) {
   const uint64_t field =
-      top >> 63 == 0
+      !normalized && top >> 63 == 0
           ? 0
-          : static_cast<uint32_t>(exponent_of(r) + c.bias) & c.field_max;
+          : static_cast<uint32_t>(exp + c.bias) & c.field_max;
   const uint64_t fraction =
       top >> (63 - c.fraction_bits) & ((uint64_t{1} << c.fraction_bits) - 1);
-  return uint64_t{r->sign} << (c.bits - 1) | field << c.fraction_bits |
-         fraction;
+  return uint64_t{sign} << (c.bits - 1) | field << c.fraction_bits | fraction;
+}
+
+// The significand's top 64 bits.
+inline uint64_t significand_top_word(const real_value *r) {
+  return load_sig_limb(r, 1) >> 32 | uint64_t{r->sig[SIG_WORD_COUNT - 1]} << 32;
+}
+
+// The image of the binary normal value R, which may be a subnormal in its
+// shifted form.
+template <class C>
+inline uint64_t encode_ieee_word_normal(C c, const real_value *r) {
+  return encode_ieee_word_fields(c, r->sign, exponent_of(r),
+                                 significand_top_word(r), false);
 }
 
 // Decodes the image in BUF into R when FMT reads it by an IEEE word codec
@@ -127,38 +139,61 @@ inline uint64_t encode_ieee_word_normal(C c, const real_value *r) {
 // says whether it did.  The codec itself reads every other image.
 __attribute__((always_inline)) inline bool decode_ieee_word_image(
     const real_format *fmt, real_value *r, const long *buf) {
-  return with_ieee_word_codec(fmt, false, [&](auto c) {
-    return decode_ieee_word_if_normal(
-        c, r, ieee_word_image(c, buf, word_order_option()));
-  });
+  return with_ieee_word_codec(
+      fmt, false, [&](auto c) __attribute__((always_inline)) {
+        return decode_ieee_word_if_normal(
+            c, r, ieee_word_image(c, buf, word_order_option()));
+      });
+}
+
+// Whether FMT has the zero or the infinity (KIND, a header's class and
+// decimal flag) with either sign, so that the rounding leaves it as it is: a
+// zero of a format with signed zeros, an infinity of one with infinities and
+// a sign.  The others, and NaNs, are rounded first.
+inline bool zero_or_inf_kept(const real_format *fmt, uint32_t kind) {
+  if (kind == (record_header(rvc_zero, 0, 0) & 7))
+    return fmt->has_zero && fmt->has_signed_zero;
+  return kind == (record_header(rvc_inf, 0, 0) & 7) && fmt->has_inf &&
+         fmt->has_sign;
 }
 
 // Writes the image of R into BUF when FMT writes it by an IEEE word codec and
-// R is a normal binary value, normalized, that is already a value of FMT (its
-// exponent in FMT's range and no bits below FMT's precision, which is at most
-// 63 bits): the rounding leaves such a value as it is, and the encoder
-// writes it so.  Says whether it did.
+// the rounding would leave R as it is: a normal binary value, normalized,
+// that is already a value of FMT (its exponent in FMT's range and no bits
+// below FMT's precision, which is at most 63 bits), or a zero or an infinity
+// that FMT has with its sign.  Says whether it did.
 __attribute__((always_inline)) inline bool encode_ieee_word_image(
     const real_format *fmt, long *buf, const real_value *r) {
-  return with_ieee_word_codec(fmt, true, [&](auto c) {
-    const uint32_t kind = 7;
-    const uint32_t header = load_header(r);
-    const uint32_t top = r->sig[SIG_WORD_COUNT - 1];
-    if ((header & kind) != (record_header(rvc_normal, 0, 0) & kind) ||
-        !(top & SIG_TOP_WORD_MSB))
-      return false;
-    const int e = exponent_of(r);
-    if (e < fmt->emin || e > fmt->emax || fmt->p >= 64)
-      return false;
-    const uint64_t word = uint64_t{top} << 32 | load_sig_limb(r, 1) >> 32;
-    const uint64_t below =
-        static_cast<uint32_t>(load_sig_limb(r, 1)) | load_sig_limb(r, 0);
-    if (((word & (~uint64_t{0} >> fmt->p)) | below) != 0)
-      return false;
-    store_ieee_word_image(c, buf, encode_ieee_word_normal(c, r),
-                          word_order_option());
-    return true;
-  });
+  return with_ieee_word_codec(
+      fmt, true, [&](auto c) __attribute__((always_inline)) {
+        // The class and the decimal flag.
+        const uint32_t kind = load_header(r) & 7;
+        const uint32_t top = r->sig[SIG_WORD_COUNT - 1];
+        uint64_t image;
+        if (__builtin_expect(kind == (record_header(rvc_normal, 0, 0) & 7),
+                             1)) {
+          const int e = exponent_of(r);
+          if (!(top & SIG_TOP_WORD_MSB) || e < fmt->emin || e > fmt->emax ||
+              fmt->p >= 64)
+            return false;
+          const uint64_t word = uint64_t{top} << 32 | load_sig_limb(r, 1) >> 32;
+          const uint64_t below =
+              static_cast<uint32_t>(load_sig_limb(r, 1)) | load_sig_limb(r, 0);
+          if (((word & (~uint64_t{0} >> fmt->p)) | below) != 0)
+            return false;
+          image = encode_ieee_word_fields(c, r->sign, e, word, true);
+        } else if (zero_or_inf_kept(fmt, kind)) {
+          // An infinity has the all-ones field, a zero nothing but the sign.
+          image = uint64_t{r->sign} << (c.bits - 1) |
+                  (kind == (record_header(rvc_inf, 0, 0) & 7)
+                       ? uint64_t{c.field_max} << c.fraction_bits
+                       : 0);
+        } else {
+          return false;
+        }
+        store_ieee_word_image(c, buf, image, word_order_option());
+        return true;
+      });
 }
 
 #endif
