@@ -316,6 +316,105 @@ TEST(ReferenceFormats, IeeeDecodingMatches) {
   }
 }
 
+// Descriptors that share the IEEE half, single and double codecs but not
+// their catalogue entries' properties (no signed zero, no infinity, no
+// subnormals, no NaNs, truncation, a shorter precision, a narrower range):
+// the image functions and real_convert, whose inline paths read those
+// properties from the descriptor, against the straightforward path (the
+// rounding by round_for_format, then the codec; the codec's decoder).
+TEST(ReferenceFormats, ImageFunctionsMatchTheCodecsInVariantDescriptors) {
+  std::vector<real_format> variants;
+  for (const real_format *base :
+       {&ieee_half_format, &arm_half_format, &ieee_single_format,
+        &spu_single_format, &ieee_double_format, &mips_double_format}) {
+    for (int change = 0; change < 8; change++) {
+      real_format v = *base;
+      switch (change) {
+        case 1:
+          v.has_signed_zero = false;
+          break;
+        case 2:
+          v.has_inf = false;
+          break;
+        case 3:
+          v.has_denorm = false;
+          break;
+        case 4:
+          v.has_nans = false;
+          break;
+        case 5:
+          v.round_towards_zero = true;
+          break;
+        case 6:
+          v.p -= 5;
+          break;
+        case 7:
+          v.emin += 3;
+          v.emax -= 3;
+          break;
+        default:
+          break;
+      }
+      variants.push_back(v);
+    }
+  }
+  const uint64_t seed = kSeed + 7;
+  record_source src(seed);
+  int failures = 0;
+  const int cases = test_util::kSanitized ? kCases / 10 : kCases;
+  for (int n = 0; n < cases && failures < 5; n++) {
+    const real_format *fmt = &variants[src.below(variants.size())];
+    const test_util::WordOrder order(src.below(2) != 0);
+    const test_util::ModeBinding bind(DFmode, fmt);
+    const real_value a = src.value(fmt);
+
+    real_value rounded = a;
+    round_for_format(fmt, &rounded);
+    long want[2] = {}, by_mode[2] = {}, by_fmt[2] = {};
+    fmt->encode(fmt, want, &rounded);
+    real_to_target(by_mode, &a, DFmode);
+    real_to_target_fmt(by_fmt, &a, fmt);
+
+    real_value converted = rounded, cm, cf;
+    if (converted.cl == rvc_normal && !test_significand_bit(&converted, 159))
+      normalize(&converted);
+    std::memset(&cm, 0x5a, sizeof(cm));
+    std::memset(&cf, 0xa5, sizeof(cf));
+    real_convert(&cm, DFmode, &a);
+    real_convert_fmt(&cf, fmt, &a);
+
+    const long image[2] = {static_cast<long>(src.bits() & 0xffffffffu),
+                           static_cast<long>(src.bits() & 0xffffffffu)};
+    real_value dw, dm, df;
+    std::memset(&dw, 0x3c, sizeof(dw));
+    std::memset(&dm, 0xc3, sizeof(dm));
+    std::memset(&df, 0x66, sizeof(df));
+    fmt->decode(fmt, &dw, image);
+    real_from_target(&dm, image, DFmode);
+    real_from_target_fmt(&df, image, fmt);
+
+    if (std::memcmp(want, by_mode, sizeof(want)) != 0 ||
+        std::memcmp(want, by_fmt, sizeof(want)) != 0 ||
+        !same_record(converted, cm) || !same_record(converted, cf) ||
+        !same_record(dw, dm) || !same_record(dw, df)) {
+      failures++;
+      const int words = real_format_image_words(fmt);
+      ADD_FAILURE() << fmt->name << " variant " << (fmt - variants.data()) % 8
+                    << " seed " << seed << " case " << n << " word order "
+                    << word_order_option() << "\n  value     " << describe(a)
+                    << "\n  image     " << hex_words(want, words)
+                    << "\n  by mode   " << hex_words(by_mode, words)
+                    << "\n  by fmt    " << hex_words(by_fmt, words)
+                    << "\n  converted " << describe(converted)
+                    << "\n  by mode   " << describe(cm) << "\n  by fmt    "
+                    << describe(cf) << "\n  read      "
+                    << hex_words(image, words) << "\n  codec     "
+                    << describe(dw) << "\n  by mode   " << describe(dm)
+                    << "\n  by fmt    " << describe(df);
+    }
+  }
+}
+
 // MPFR numbers of every precision around 160 bits and far from it, in every
 // rounding mode, with exponents up to and past the record's range.
 TEST(ReferenceFormats, MpfrReadingMatches) {
