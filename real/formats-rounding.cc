@@ -745,10 +745,23 @@ __attribute__((always_inline)) inline bool round_one_word_nearest(
   return true;
 }
 
-// convert_normal to nearest, for the values past the one-word rounding.
+// convert_normal to nearest, for the values past the one-word rounding.  A
+// value past the top of the range or wholly below the subnormals becomes
+// what round_plain_normal makes of it to nearest, FMT's overflow kind or a
+// zero, which needs only its sign: the record is not copied first.
 __attribute__((noinline)) void convert_normal_nearest(real_value *r,
                                                       const real_format *fmt,
                                                       const real_value *a) {
+  const int e = exponent_of(a);
+  const bool overflows = e > fmt->emax;
+  if (overflows || (fmt->has_denorm && fmt->emin - e > fmt->p)) {
+    store_header(r, load_header(a));
+    if (overflows)
+      overflow_kind_result(fmt, r);
+    else
+      underflow_to_zero(fmt, r);
+    return;
+  }
   convert_normal(r, fmt, a, nearest_rules{});
 }
 
