@@ -705,10 +705,6 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
     normalize(r);
 }
 
-}  // namespace
-
-namespace {
-
 // real_convert_fmt, every case.
 __attribute__((noinline)) void convert_nearest(real_value *r,
                                                const real_format *fmt,
@@ -972,10 +968,6 @@ __attribute__((noinline)) long round_to_target(long *buf,
   fmt->encode(fmt, buf, &r);
   return buf[0];
 }
-
-}  // namespace
-
-namespace {
 
 // real_to_target_fmt for every value but the normal values that an IEEE word
 // codec writes inline: out of line, so that those save no registers.
