@@ -6,12 +6,15 @@
 // exponents anywhere, near the limits included; the primitives also see raw
 // significands of any bit pattern.  The integer readers of short and long
 // decimal text are compared with the MPFR reader on text built from the
-// input, and the fast paths of fma and sqrt with their general paths.
+// input, the fast paths of fma and sqrt with their general paths, and the
+// images of the IEEE half, single and double codecs read and written by the
+// image functions with the reference decoders and a bit-by-bit encoder.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "fuzz/fuzz-util.h"
+#include "host/options.h"
 #include "real/ops.h"
 #include "reference/reference-formats.h"
 #include "reference/reference-kernels.h"
@@ -199,6 +202,51 @@ void compare_primitives(fuzz::bytes &in, const real_value &a,
   }
 }
 
+// The image real_to_target_fmt writes of A against the reference rounding
+// and, for a normal value of an IEEE word codec, the image put together bit
+// by bit.
+void compare_images(const real_format *fmt, const real_value &a) {
+  long f[REAL_MAX_IMAGE_WORDS] = {}, r[REAL_MAX_IMAGE_WORDS] = {};
+  real_value rounded = a;
+  ref::round_for_format(fmt, &rounded);
+  if (!ref::encode_ieee_word(fmt, r, &rounded))
+    fmt->encode(fmt, r, &rounded);
+  const long ff = real_to_target_fmt(f, &a, fmt);
+  if (std::memcmp(f, r, sizeof(f)) != 0 || ff != r[0]) {
+    std::fprintf(stderr, "image in %s: %lx %lx, reference %lx %lx\n", fmt->name,
+                 f[1], f[0], r[1], r[0]);
+    std::abort();
+  }
+}
+
+// Images of the IEEE half, single and double codecs read by
+// real_from_target_fmt against the reference decoders, in both word orders.
+void compare_decoding(fuzz::bytes &in) {
+  struct codec {
+    const real_format *fmt;
+    void (*decode)(const real_format *, real_value *, const long *);
+  };
+  const codec codecs[] = {
+      {&ieee_half_format, ref::decode_ieee_half},
+      {&arm_half_format, ref::decode_ieee_half},
+      {&ieee_single_format, ref::decode_ieee_single},
+      {&spu_single_format, ref::decode_ieee_single},
+      {&ieee_double_format, ref::decode_ieee_double},
+      {&mips_double_format, ref::decode_ieee_double},
+  };
+  const codec &c = codecs[in.u8() % (sizeof(codecs) / sizeof(codecs[0]))];
+  const bool saved = word_order_option();
+  set_word_order_option(in.u8() & 1);
+  const long buf[2] = {in.u32(), in.u32()};
+  real_value f, r;
+  std::memset(&f, 0xa5, sizeof(f));
+  std::memset(&r, 0x5a, sizeof(r));
+  real_from_target_fmt(&f, buf, c.fmt);
+  c.decode(c.fmt, &r, buf);
+  set_word_order_option(saved);
+  require_same(c.fmt->name, r, r, f, r, buf[0], buf[0]);
+}
+
 // round_for_format, and the record real_convert keeps, for a binary format.
 void compare_rounding(fuzz::bytes &in, const real_value &a) {
   const real_format *fmt = fuzz::pick_format(in, false);
@@ -211,6 +259,12 @@ void compare_rounding(fuzz::bytes &in, const real_value &a) {
   require_same(fmt->name, a, a, f, r, 0, 0);
   ref::real_convert(&r, fmt, &a);
   require_same(fmt->name, a, a, fuzz::rounded_to(fmt, a), r, 0, 0);
+  // real_convert_fmt, whose one-word rounding to nearest is its own, and
+  // the image of A, whose normal values the IEEE word codecs write inline.
+  std::memset(&f, 0xa5, sizeof(f));
+  real_convert_fmt(&f, fmt, &a);
+  require_same(fmt->name, a, a, f, r, 0, 0);
+  compare_images(fmt, a);
   // The context API's rounding in ties to even gives the same record but
   // for quieting a signalling NaN, and in a format that truncates, where an
   // overflow stops at the largest finite value.
@@ -270,6 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   compare_kernels(a, b);
   compare_ops(a, b, operand(in));
   compare_rounding(in, a);
+  compare_decoding(in);
   compare_one_pass(in, a, b);
   real_value ra = a, rb = b;
   for (int i = 0; i < SIG_WORD_COUNT; i++) {

@@ -60,6 +60,28 @@ __attribute__((always_inline)) inline bool add_short(real_value *r,
   real_unreachable();
 }
 
+// Whether A and B are normal values whose exponents lie SIG_TOTAL_BITS or
+// more apart: the smaller then lies wholly below the window.
+inline bool far_apart_normal_pair(const real_value *a, const real_value *b) {
+  const int dexp = exponent_of(a) - exponent_of(b);
+  return a->cl == rvc_normal && b->cl == rvc_normal &&
+         (dexp >= SIG_TOTAL_BITS || dexp <= -SIG_TOTAL_BITS);
+}
+
+// do_add for a far_apart_normal_pair: the larger operand stands, with the
+// sign it gives the result, and nothing marks the loss.
+inline bool add_far_apart(real_value *r, const real_value *a,
+                          const real_value *b, int subtract_p) {
+  if (exponent_of(a) > exponent_of(b)) {
+    copy_record(r, a);
+    return true;
+  }
+  const int sign = b->sign ^ subtract_p;
+  copy_record(r, b);
+  r->sign = sign;
+  return true;
+}
+
 bool add_general(real_value *r, const real_value *a, const real_value *b,
                  int subtract_p);
 
@@ -69,12 +91,15 @@ bool do_add(real_value *r, const real_value *a, const real_value *b,
             int subtract_p) {
   if (__builtin_expect(short_normal_pair(a, b), 1))
     return add_short(r, a, b, subtract_p);
+  if (far_apart_normal_pair(a, b))
+    return add_far_apart(r, a, b, subtract_p);
   return add_general(r, a, b, subtract_p);
 }
 
 namespace {
 
-// do_add for every other pair.
+// do_add for every other pair: special operands, and normal ones that are
+// neither short nor far apart.
 __attribute__((noinline)) bool add_general(real_value *r, const real_value *a,
                                            const real_value *b,
                                            int subtract_p) {
@@ -120,13 +145,7 @@ __attribute__((noinline)) bool add_general(real_value *r, const real_value *a,
     sign = a->sign ^ requested;
   }
 
-  // b lies wholly below the window: a stands, and nothing marks the loss.
-  if (dexp >= SIG_TOTAL_BITS) {
-    copy_record(r, a);
-    r->sign = sign;
-    return true;
-  }
-
+  // do_add took the operands SIG_TOTAL_BITS or more apart (add_far_apart).
   const sig160 x = load_sig(a);
   sig160 y = load_sig(b);
   bool inexact = sig_shift_right_sticky(y, dexp);
@@ -269,31 +288,49 @@ __attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
 
 bool real_arithmetic(real_value *r, int icode, const real_value *op0,
                      const real_value *op1) {
-  // Decimal operands belong to the decimal module whatever the code.
-  if (op0->decimal || (op1 && op1->decimal))
-    return decimal_real_arithmetic(r, static_cast<tree_code>(icode), op0, op1);
-
+  // Decimal operands belong to the decimal module whatever the code.  The
+  // four operations have both operands, so they test both decimal flags in
+  // one load each; the other codes may have no second operand.
+  const tree_code code = static_cast<tree_code>(icode);
+  const auto binary = [&] { return (op0->decimal | op1->decimal) == 0; };
+  const auto any_decimal = [&] {
+    return op0->decimal || (op1 && op1->decimal);
+  };
   // The kernels write every word of the result record on every path, so
   // the record needs no clearing here.
-  const tree_code code = static_cast<tree_code>(icode);
   switch (code) {
     case PLUS_EXPR:
-      return do_add(r, op0, op1, 0);
+      if (binary())
+        return do_add(r, op0, op1, 0);
+      break;
     case MINUS_EXPR:
-      return do_add(r, op0, op1, 1);
+      if (binary())
+        return do_add(r, op0, op1, 1);
+      break;
     case MULT_EXPR:
-      return do_multiply(r, op0, op1);
+      if (binary())
+        return do_multiply(r, op0, op1);
+      break;
     case RDIV_EXPR:
-      return do_divide(r, op0, op1);
+      if (binary())
+        return do_divide(r, op0, op1);
+      break;
     case FIX_TRUNC_EXPR:
     case NEGATE_EXPR:
     case ABS_EXPR:
     case MIN_EXPR:
     case MAX_EXPR:
-      return unary_or_extremum(r, code, op0, op1);
+      if (!any_decimal())
+        return unary_or_extremum(r, code, op0, op1);
+      break;
     default:
-      real_unreachable();
+      // An unknown code is the decimal module's to reject when it has a
+      // decimal operand.
+      if (!any_decimal())
+        real_unreachable();
+      break;
   }
+  return decimal_real_arithmetic(r, code, op0, op1);
 }
 
 real_value real_value_negate(const real_value *op0) {

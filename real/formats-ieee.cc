@@ -4,6 +4,7 @@
 // brought into the format: a subnormal arrives with exponent emin and its top
 // significand bit clear.
 #include "host/options.h"
+#include "real/ieee-words.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 
@@ -52,16 +53,16 @@ inline void decode_zero(const real_format *fmt, real_value *r, int sign) {
 }
 
 // Single: sign 31, exponent 30-23, fraction 22-0.
-constexpr int SP_EXP_SHIFT = 23;
-constexpr uint32_t SP_EXP_MAX = 0xff;
-constexpr int SP_BIAS = 126;
+constexpr int SP_EXP_SHIFT = ieee_single_codec::fraction_bits;
+constexpr uint32_t SP_EXP_MAX = ieee_single_codec::field_max;
+constexpr int SP_BIAS = ieee_single_codec::bias;
 constexpr uint32_t SP_FRAC = 0x7fffff;
 constexpr uint32_t SP_QUIET = 0x400000;
 
 // Double high word: sign 31, exponent 30-20, fraction 51-32 in 19-0.
-constexpr int DP_EXP_SHIFT = 20;
-constexpr uint32_t DP_EXP_MAX = 0x7ff;
-constexpr int DP_BIAS = 1022;
+constexpr int DP_EXP_SHIFT = ieee_double_codec::fraction_bits - 32;
+constexpr uint32_t DP_EXP_MAX = ieee_double_codec::field_max;
+constexpr int DP_BIAS = ieee_double_codec::bias;
 constexpr uint32_t DP_FRAC_HI = 0xfffff;
 constexpr uint32_t DP_QUIET = 0x80000;
 
@@ -75,9 +76,9 @@ constexpr uint32_t QP_QUIET = 0x8000;
 constexpr unsigned QP_SHIFT = SIG_TOTAL_BITS - 113;
 
 // Half: sign 15, exponent 14-10, fraction 9-0.
-constexpr int HP_EXP_SHIFT = 10;
-constexpr uint32_t HP_EXP_MAX = 0x1f;
-constexpr int HP_BIAS = 14;
+constexpr int HP_EXP_SHIFT = ieee_half_codec::fraction_bits;
+constexpr uint32_t HP_EXP_MAX = ieee_half_codec::field_max;
+constexpr int HP_BIAS = ieee_half_codec::bias;
 constexpr uint32_t HP_FRAC = 0x3ff;
 constexpr uint32_t HP_QUIET = 0x200;
 
@@ -114,7 +115,8 @@ void encode_ieee_single(const real_format *fmt, long *buf,
       break;
 
     case rvc_normal:
-      image |= exponent_field(r, SP_BIAS, SP_EXP_MAX) << SP_EXP_SHIFT | payload;
+      image = static_cast<uint32_t>(
+          encode_ieee_word_normal(ieee_single_codec{}, r));
       break;
 
     case rvc_inf:
@@ -163,8 +165,7 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
       start_decoded(r, rvc_inf, sign);
     }
   } else {
-    store_decoded(r, sign, static_cast<int>(exp) - SP_BIAS, TOP_BIT | frac << 8,
-                  0);
+    decode_ieee_word_normal(ieee_single_codec{}, r, image, exp);
   }
 }
 
@@ -185,11 +186,12 @@ void encode_ieee_double_in_order(const real_format *fmt, long *buf,
     case rvc_zero:
       break;
 
-    case rvc_normal:
-      image_hi |=
-          exponent_field(r, DP_BIAS, DP_EXP_MAX) << DP_EXP_SHIFT | payload_hi;
-      image_lo = payload_lo;
+    case rvc_normal: {
+      const uint64_t image = encode_ieee_word_normal(ieee_double_codec{}, r);
+      image_hi = static_cast<uint32_t>(image >> 32);
+      image_lo = static_cast<uint32_t>(image);
       break;
+    }
 
     case rvc_inf:
       if (fmt->has_inf) {
@@ -260,8 +262,8 @@ void decode_ieee_double_in_order(const real_format *fmt, real_value *r,
     r->sig[TOP - 1] = image_lo << 11;
     return;
   }
-  store_decoded(r, sign, static_cast<int>(exp) - DP_BIAS,
-                TOP_BIT | frac_hi << 11 | image_lo >> 21, image_lo << 11);
+  decode_ieee_word_normal(ieee_double_codec{}, r,
+                          uint64_t{image_hi} << 32 | image_lo, exp);
 }
 
 void encode_ieee_quad(const real_format *fmt, long *buf, const real_value *r) {
@@ -409,7 +411,8 @@ void encode_ieee_half(const real_format *fmt, long *buf, const real_value *r) {
       break;
 
     case rvc_normal:
-      image |= exponent_field(r, HP_BIAS, HP_EXP_MAX) << HP_EXP_SHIFT | payload;
+      image =
+          static_cast<uint32_t>(encode_ieee_word_normal(ieee_half_codec{}, r));
       break;
 
     case rvc_inf:
@@ -457,8 +460,7 @@ void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
       start_decoded(r, rvc_inf, sign);
     }
   } else {
-    store_decoded(r, sign, static_cast<int>(exp) - HP_BIAS,
-                  TOP_BIT | frac << 21, 0);
+    decode_ieee_word_normal(ieee_half_codec{}, r, image, exp);
   }
 }
 

@@ -1,6 +1,7 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
+#include "real/ieee-words.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 #include "real/short-kernels.h"
@@ -660,6 +661,21 @@ inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
          (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
 }
 
+// R = A, a value that converts_on_one_word takes but the one-word rounding
+// did not, rounded to FMT by K and normalized: past the normal range (an
+// overflow, or a tiny value, which may leave a subnormal in its shifted
+// form), or a rounding the one-word path leaves to the general one.
+template <class Rules>
+inline void convert_normal(real_value *r, const real_format *fmt,
+                           const real_value *a, const Rules &k) {
+  if (r != a)
+    copy_record(r, a);
+  round_normal_for_format(fmt, r, k);
+  if (r->cl == rvc_normal &&
+      (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
+    normalize(r);
+}
+
 // R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
 // in real_convert.
 template <class Rules>
@@ -672,14 +688,7 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
   if (converts_on_one_word(fmt, a)) {
     if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
       return;
-    // Past the normal range: an overflow, or a tiny value, which may leave
-    // a subnormal in its shifted form.
-    if (r != a)
-      copy_record(r, a);
-    round_normal_for_format(fmt, r, k);
-    if (r->cl == rvc_normal &&
-        (r->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB) == 0)
-      normalize(r);
+    convert_normal(r, fmt, a, k);
     return;
   }
   if (r != a)
@@ -696,15 +705,102 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
     normalize(r);
 }
 
+// real_convert_fmt, every case.
+__attribute__((noinline)) void convert_nearest(real_value *r,
+                                               const real_format *fmt,
+                                               const real_value *a) {
+  convert_to(r, fmt, a, nearest_rules{});
+}
+
+// round_one_word for nearest_rules in a format that does not truncate,
+// which raises no flags and so needs neither the guard bit nor the sticky bit
+// apart: with the sticky bit of the bits below the word ORed into the kept
+// word's last bit, adding half an ulp less one carries into the kept bits
+// exactly when the value rounds up, ties to even.  (The sum of the lost bits
+// and that bit exceeds half an ulp exactly when the lost part does, or equals
+// it with the last kept bit odd.)  An exact value comes out as it was.  Says
+// whether it rounded; a value past the range, one that carries out of the
+// top bit, and a truncating format are refused, R untouched.
+__attribute__((always_inline)) inline bool round_one_word_nearest(
+    const real_format *fmt, real_value *r, const real_value *a) {
+  const uint32_t header = load_header(a);
+  const int exp = exponent_of(a);
+  if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
+    return false;
+  const uint64_t mid = load_sig_limb(a, 1);
+  const uint64_t word = uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32;
+  const uint64_t below = static_cast<uint32_t>(mid) | load_sig_limb(a, 0);
+  const int p = fmt->p;
+  const uint64_t lost = ~uint64_t{0} >> p;
+  const uint64_t odd_or_sticky = ((word >> (64 - p)) | (below != 0)) & 1;
+  uint64_t rounded;
+  if (__builtin_add_overflow(word, (lost >> 1) + odd_or_sticky, &rounded))
+    return false;
+  rounded &= ~lost;
+  store_record(r, header, 0, rounded << 32, rounded >> 32);
+  return true;
+}
+
+// convert_normal to nearest, for the values past the one-word rounding.  A
+// value past the top of the range or wholly below the subnormals becomes
+// what round_plain_normal makes of it to nearest, FMT's overflow kind or a
+// zero, which needs only its sign: the record is not copied first.
+__attribute__((noinline)) void convert_normal_nearest(real_value *r,
+                                                      const real_format *fmt,
+                                                      const real_value *a) {
+  const int e = exponent_of(a);
+  const bool overflows = e > fmt->emax;
+  if (overflows || (fmt->has_denorm && fmt->emin - e > fmt->p)) {
+    store_header(r, load_header(a));
+    if (overflows)
+      overflow_kind_result(fmt, r);
+    else
+      underflow_to_zero(fmt, r);
+    return;
+  }
+  convert_normal(r, fmt, a, nearest_rules{});
+}
+
+// real_convert_fmt, with the one-word rounding of a value in the range
+// inline and the rest out of line, so that the common case saves no
+// registers; a value the one-word rounding declines goes straight to the
+// rounding of normal values.
+__attribute__((always_inline)) inline void convert_nearest_inline(
+    real_value *r, const real_format *fmt, const real_value *a) {
+  if (__builtin_expect(!converts_on_one_word(fmt, a), 0))
+    return convert_nearest(r, fmt, a);
+  if (__builtin_expect(round_one_word_nearest(fmt, r, a), 1))
+    return;
+  convert_normal_nearest(r, fmt, a);
+}
+
+// The descriptor bound to MODE when it is a binary or decimal float mode,
+// and otherwise null: the functions that look their mode up on every call
+// take every other mode (an accelerator mode, or one without a descriptor,
+// which stops the program) out of line, so that the common path calls
+// nothing and sets up no frame.
+inline const real_format *float_mode_format(machine_mode mode) {
+  const unsigned i = static_cast<unsigned>(mode - MIN_MODE_FLOAT);
+  return i < NUM_FLOAT_FORMAT_MODES ? real_format_for_mode[i] : nullptr;
+}
+
+__attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
+                                               const real_value *a) {
+  convert_nearest(r, required_mode_format(mode, "real_convert"), a);
+}
+
 }  // namespace
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  convert_to(r, required_mode_format(mode, __func__), a, nearest_rules{});
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return convert_by_mode(r, mode, a);
+  convert_nearest_inline(r, fmt, a);
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
                       const real_value *a) {
-  convert_to(r, fmt, a, nearest_rules{});
+  convert_nearest_inline(r, fmt, a);
 }
 
 namespace {
@@ -873,10 +969,10 @@ __attribute__((noinline)) long round_to_target(long *buf,
   return buf[0];
 }
 
-}  // namespace
-
-long real_to_target_fmt(long *buf, const real_value *r_orig,
-                        const real_format *fmt) {
+// real_to_target_fmt for every value but the normal values that an IEEE word
+// codec writes inline: out of line, so that those save no registers.
+__attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
+                                            const real_format *fmt) {
   // A value already rounded to the format is written as it is, uncopied;
   // so are a zero and an infinity of a format that has them with their
   // sign, which the rounding leaves as they are (round_other_for_format).
@@ -892,9 +988,52 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
   return round_to_target(buf, r_orig, fmt);
 }
 
+// real_to_target_fmt's body, inline in both image writers.
+__attribute__((always_inline)) inline long to_target(long *buf,
+                                                     const real_value *r,
+                                                     const real_format *fmt) {
+  if (__builtin_expect(buf != nullptr, 1) &&
+      encode_ieee_word_image(fmt, buf, r))
+    return buf[0];
+  return write_target(buf, r, fmt);
+}
+
+// real_from_target_fmt's body, inline in both image readers.
+__attribute__((always_inline)) inline void from_target(real_value *r,
+                                                       const long *buf,
+                                                       const real_format *fmt) {
+  if (!decode_ieee_word_image(fmt, r, buf))
+    fmt->decode(fmt, r, buf);
+}
+
+}  // namespace
+
+long real_to_target_fmt(long *buf, const real_value *r_orig,
+                        const real_format *fmt) {
+  return to_target(buf, r_orig, fmt);
+}
+
+namespace {
+
+__attribute__((noinline)) long to_target_by_mode(long *buf, const real_value *r,
+                                                 machine_mode mode) {
+  return write_target(buf, r, required_mode_format(mode, "real_to_target"));
+}
+
+__attribute__((noinline)) void from_target_by_mode(real_value *r,
+                                                   const long *buf,
+                                                   machine_mode mode) {
+  const real_format *fmt = required_mode_format(mode, "real_from_target");
+  fmt->decode(fmt, r, buf);
+}
+
+}  // namespace
+
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  const real_format *fmt = required_mode_format(mode, __func__);
-  return real_to_target_fmt(buf, r, fmt);
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return to_target_by_mode(buf, r, mode);
+  return to_target(buf, r, fmt);
 }
 
 void real_to_target_in_layout(long *buf, const real_value *r_orig,
@@ -915,12 +1054,14 @@ void real_from_target_in_layout(real_value *r, const long *buf,
 
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
-  fmt->decode(fmt, r, buf);
+  from_target(r, buf, fmt);
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  const real_format *fmt = required_mode_format(mode, __func__);
-  fmt->decode(fmt, r, buf);
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return from_target_by_mode(r, buf, mode);
+  from_target(r, buf, fmt);
 }
 
 int significand_size(machine_mode mode) {

@@ -161,12 +161,14 @@ TEST(ReferenceFormats, RoundingMatches) {
     round_for_format(fmt, &f);
     ref::round_for_format(fmt, &r);
 
-    real_value cf, cr;
+    real_value cf, cff, cr;
     std::memset(&cf, 0x5a, sizeof(cf));
+    std::memset(&cff, 0x3c, sizeof(cff));
     std::memset(&cr, 0xa5, sizeof(cr));
     // Conversion goes through a mode: DFmode is bound to each format here.
     const test_util::ModeBinding bind(DFmode, fmt);
     real_convert(&cf, DFmode, &a);
+    real_convert_fmt(&cff, fmt, &a);
     ref::real_convert(&cr, fmt, &a);
 
     // The context API's rounding in ties to even (its own instance of the
@@ -180,30 +182,41 @@ TEST(ReferenceFormats, RoundingMatches) {
                       real::tininess::after_rounding);
     }
 
-    long imf[REAL_MAX_IMAGE_WORDS] = {}, imr[REAL_MAX_IMAGE_WORDS] = {};
+    // The image of A, through the descriptor and through the mode; the
+    // normal values of the IEEE word codecs are also put together bit by bit.
+    long imf[REAL_MAX_IMAGE_WORDS] = {}, imm[REAL_MAX_IMAGE_WORDS] = {},
+         imr[REAL_MAX_IMAGE_WORDS] = {};
     real_to_target_fmt(imf, &a, fmt);
-    fmt->encode(fmt, imr, &r);
+    real_to_target(imm, &a, DFmode);
+    if (!ref::encode_ieee_word(fmt, imr, &r))
+      fmt->encode(fmt, imr, &r);
     const int words = real_format_image_words(fmt);
 
-    if (!same_record(f, r) || !same_record(cf, cr) || !same_record(ef, cr) ||
-        std::memcmp(imf, imr, sizeof(imf)) != 0) {
+    if (!same_record(f, r) || !same_record(cf, cr) || !same_record(cff, cr) ||
+        !same_record(ef, cr) || std::memcmp(imf, imr, sizeof(imf)) != 0 ||
+        std::memcmp(imm, imr, sizeof(imm)) != 0) {
       failures++;
       ADD_FAILURE() << fmt->name << " seed " << kSeed << " case " << n
                     << " word order " << word_order_option() << "\n  value     "
                     << describe(a) << "\n  reference " << describe(r)
                     << "\n  fast      " << describe(f) << "\n  converted "
                     << describe(cr) << "\n  fast      " << describe(cf)
-                    << "\n  even      " << describe(ef) << "\n  image     "
-                    << hex_words(imr, words) << "\n  fast      "
-                    << hex_words(imf, words);
+                    << "\n  by fmt    " << describe(cff) << "\n  even      "
+                    << describe(ef) << "\n  image     " << hex_words(imr, words)
+                    << "\n  fast      " << hex_words(imf, words)
+                    << "\n  by mode   " << hex_words(imm, words);
     }
   }
 }
 
 // Random images, biased towards the exponent fields that the decoders treat
 // apart (zero, all ones, their neighbours), through every descriptor of the
-// single, double and quad codecs in both word orders; the decoded records
-// are also written back.
+// half, single, double and quad codecs in both word orders, read by the
+// codec, by real_from_target_fmt and by real_from_target (whose IEEE word
+// codecs read normal values inline); the decoded records are also written
+// back, by the codec and by both image writers, against the reference
+// record's image (put together bit by bit for a normal value of a word
+// codec).
 TEST(ReferenceFormats, IeeeDecodingMatches) {
   struct codec {
     const real_format *fmt;
@@ -220,6 +233,8 @@ TEST(ReferenceFormats, IeeeDecodingMatches) {
       {&motorola_double_format, ref::decode_ieee_double, 2, 11, 20},
       {&ieee_quad_format, ref::decode_ieee_quad, 4, 15, 16},
       {&mips_quad_format, ref::decode_ieee_quad, 4, 15, 16},
+      {&ieee_half_format, ref::decode_ieee_half, 1, 5, 10},
+      {&arm_half_format, ref::decode_ieee_half, 1, 5, 10},
   };
   record_source src(kSeed + 1);
   int failures = 0;
@@ -258,21 +273,144 @@ TEST(ReferenceFormats, IeeeDecodingMatches) {
     for (int i = 0; i < c.words; i++)
       buf[hi_first ? i : c.words - 1 - i] = w[i];
 
-    real_value f, r;
+    real_value f, ff, fm, r;
     std::memset(&f, 0x5a, sizeof(f));
+    std::memset(&ff, 0x3c, sizeof(ff));
+    std::memset(&fm, 0xc3, sizeof(fm));
     std::memset(&r, 0xa5, sizeof(r));
+    const test_util::ModeBinding bind(DFmode, c.fmt);
     c.fmt->decode(c.fmt, &f, buf);
+    real_from_target_fmt(&ff, buf, c.fmt);
+    real_from_target(&fm, buf, DFmode);
     c.decode(c.fmt, &r, buf);
-    long back_f[4] = {}, back_r[4] = {};
+
+    // The codec itself expects a rounded value, which a decoded subnormal
+    // is not: it writes the records as they are, the image writers round.
+    long back_f[4] = {}, back_rc[4] = {}, back_ff[4] = {}, back_fm[4] = {},
+         back_r[4] = {};
     c.fmt->encode(c.fmt, back_f, &f);
-    c.fmt->encode(c.fmt, back_r, &r);
-    if (!same_record(f, r) ||
-        std::memcmp(back_f, back_r, sizeof(back_f)) != 0) {
+    c.fmt->encode(c.fmt, back_rc, &r);
+    real_to_target_fmt(back_ff, &f, c.fmt);
+    real_to_target(back_fm, &f, DFmode);
+    real_value rounded = r;
+    ref::round_for_format(c.fmt, &rounded);
+    if (!ref::encode_ieee_word(c.fmt, back_r, &rounded))
+      c.fmt->encode(c.fmt, back_r, &rounded);
+    if (!same_record(f, r) || !same_record(ff, r) || !same_record(fm, r) ||
+        std::memcmp(back_f, back_rc, sizeof(back_f)) != 0 ||
+        std::memcmp(back_ff, back_r, sizeof(back_ff)) != 0 ||
+        std::memcmp(back_fm, back_r, sizeof(back_fm)) != 0) {
       failures++;
       ADD_FAILURE() << c.fmt->name << " seed " << kSeed + 1 << " case " << n
                     << " word order " << hi_first << "\n  image     "
                     << hex_words(buf, c.words) << "\n  reference "
-                    << describe(r) << "\n  fast      " << describe(f);
+                    << describe(r) << "\n  codec     " << describe(f)
+                    << "\n  by fmt    " << describe(ff) << "\n  by mode   "
+                    << describe(fm) << "\n  codec     "
+                    << hex_words(back_rc, c.words) << "\n  fast      "
+                    << hex_words(back_f, c.words) << "\n  written   "
+                    << hex_words(back_r, c.words) << "\n  by fmt    "
+                    << hex_words(back_ff, c.words) << "\n  by mode   "
+                    << hex_words(back_fm, c.words);
+    }
+  }
+}
+
+// Descriptors that share the IEEE half, single and double codecs but not
+// their catalogue entries' properties (no signed zero, no infinity, no
+// subnormals, no NaNs, truncation, a shorter precision, a narrower range):
+// the image functions and real_convert, whose inline paths read those
+// properties from the descriptor, against the straightforward path (the
+// rounding by round_for_format, then the codec; the codec's decoder).
+TEST(ReferenceFormats, ImageFunctionsMatchTheCodecsInVariantDescriptors) {
+  std::vector<real_format> variants;
+  for (const real_format *base :
+       {&ieee_half_format, &arm_half_format, &ieee_single_format,
+        &spu_single_format, &ieee_double_format, &mips_double_format}) {
+    for (int change = 0; change < 8; change++) {
+      real_format v = *base;
+      switch (change) {
+        case 1:
+          v.has_signed_zero = false;
+          break;
+        case 2:
+          v.has_inf = false;
+          break;
+        case 3:
+          v.has_denorm = false;
+          break;
+        case 4:
+          v.has_nans = false;
+          break;
+        case 5:
+          v.round_towards_zero = true;
+          break;
+        case 6:
+          v.p -= 5;
+          break;
+        case 7:
+          v.emin += 3;
+          v.emax -= 3;
+          break;
+        default:
+          break;
+      }
+      variants.push_back(v);
+    }
+  }
+  const uint64_t seed = kSeed + 7;
+  record_source src(seed);
+  int failures = 0;
+  const int cases = test_util::kSanitized ? kCases / 10 : kCases;
+  for (int n = 0; n < cases && failures < 5; n++) {
+    const real_format *fmt = &variants[src.below(variants.size())];
+    const test_util::WordOrder order(src.below(2) != 0);
+    const test_util::ModeBinding bind(DFmode, fmt);
+    const real_value a = src.value(fmt);
+
+    real_value rounded = a;
+    round_for_format(fmt, &rounded);
+    long want[2] = {}, by_mode[2] = {}, by_fmt[2] = {};
+    fmt->encode(fmt, want, &rounded);
+    real_to_target(by_mode, &a, DFmode);
+    real_to_target_fmt(by_fmt, &a, fmt);
+
+    real_value converted = rounded, cm, cf;
+    if (converted.cl == rvc_normal && !test_significand_bit(&converted, 159))
+      normalize(&converted);
+    std::memset(&cm, 0x5a, sizeof(cm));
+    std::memset(&cf, 0xa5, sizeof(cf));
+    real_convert(&cm, DFmode, &a);
+    real_convert_fmt(&cf, fmt, &a);
+
+    const long image[2] = {static_cast<long>(src.bits() & 0xffffffffu),
+                           static_cast<long>(src.bits() & 0xffffffffu)};
+    real_value dw, dm, df;
+    std::memset(&dw, 0x3c, sizeof(dw));
+    std::memset(&dm, 0xc3, sizeof(dm));
+    std::memset(&df, 0x66, sizeof(df));
+    fmt->decode(fmt, &dw, image);
+    real_from_target(&dm, image, DFmode);
+    real_from_target_fmt(&df, image, fmt);
+
+    if (std::memcmp(want, by_mode, sizeof(want)) != 0 ||
+        std::memcmp(want, by_fmt, sizeof(want)) != 0 ||
+        !same_record(converted, cm) || !same_record(converted, cf) ||
+        !same_record(dw, dm) || !same_record(dw, df)) {
+      failures++;
+      const int words = real_format_image_words(fmt);
+      ADD_FAILURE() << fmt->name << " variant " << (fmt - variants.data()) % 8
+                    << " seed " << seed << " case " << n << " word order "
+                    << word_order_option() << "\n  value     " << describe(a)
+                    << "\n  image     " << hex_words(want, words)
+                    << "\n  by mode   " << hex_words(by_mode, words)
+                    << "\n  by fmt    " << hex_words(by_fmt, words)
+                    << "\n  converted " << describe(converted)
+                    << "\n  by mode   " << describe(cm) << "\n  by fmt    "
+                    << describe(cf) << "\n  read      "
+                    << hex_words(image, words) << "\n  codec     "
+                    << describe(dw) << "\n  by mode   " << describe(dm)
+                    << "\n  by fmt    " << describe(df);
     }
   }
 }

@@ -187,6 +187,77 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
   r->sig[3] = image_lo << 11;
 }
 
+void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
+  const uint32_t image = image_word(buf[0]) & 0xffff;
+  const int sign = (image >> 15) & 1;
+  const uint32_t exp = (image >> 10) & 0x1f;
+  const uint32_t frac = image & 0x3ff;
+
+  if (exp == 0) {
+    if (frac == 0 || !fmt->has_denorm) {
+      ref::decode_zero(fmt, r, sign);
+      return;
+    }
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, -14);
+    r->sig[4] = frac << 22;
+    ref::normalize(r);
+  } else if (exp == 0x1f && (fmt->has_nans || fmt->has_inf)) {
+    if (frac != 0) {
+      ref::start_decoded(r, rvc_nan, sign);
+      r->signalling = ref::nan_is_signalling(fmt, (frac & 0x200) != 0);
+      r->sig[4] = frac << 21;
+    } else {
+      ref::start_decoded(r, rvc_inf, sign);
+    }
+  } else {
+    ref::start_decoded(r, rvc_normal, sign);
+    set_exponent(r, static_cast<int>(exp) - 14);
+    r->sig[4] = 0x80000000u | frac << 21;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// IEEE half, single and double images of normal values, bit by bit.
+
+bool encode_ieee_word(const real_format *fmt, long *buf, const real_value *r) {
+  struct geometry {
+    void (*encode)(const real_format *, long *, const real_value *);
+    int bits, fraction_bits, bias;
+  };
+  const geometry geometries[] = {
+      {encode_ieee_half, 16, 10, 14},
+      {encode_ieee_single, 32, 23, 126},
+      {encode_ieee_double, 64, 52, 1022},
+  };
+  const geometry *g = nullptr;
+  for (const geometry &c : geometries)
+    if (c.encode == fmt->encode)
+      g = &c;
+  if (g == nullptr || r->cl != rvc_normal || r->decimal)
+    return false;
+  const auto bit = [r](int n) { return (r->sig[n / 32] >> (n % 32)) & 1; };
+  const int exp_bits = g->bits - 1 - g->fraction_bits;
+  uint64_t image = static_cast<uint64_t>(r->sign) << (g->bits - 1);
+  // A subnormal in its shifted form (top bit clear) has a zero field.
+  if (bit(SIG_TOTAL_BITS - 1))
+    image |= static_cast<uint64_t>((exponent_of(r) + g->bias) &
+                                   ((1 << exp_bits) - 1))
+             << g->fraction_bits;
+  for (int i = 1; i <= g->fraction_bits; i++)
+    if (bit(SIG_TOTAL_BITS - 1 - i))
+      image |= uint64_t{1} << (g->fraction_bits - i);
+  const uint32_t hi = static_cast<uint32_t>(image >> 32);
+  const uint32_t lo = static_cast<uint32_t>(image);
+  if (g->bits <= 32) {
+    buf[0] = lo;
+  } else {
+    buf[0] = word_order_option() ? hi : lo;
+    buf[1] = word_order_option() ? lo : hi;
+  }
+  return true;
+}
+
 void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf) {
   uint32_t image3, image2, image1, image0;
   if (word_order_option()) {

@@ -50,6 +50,13 @@ bool nan_is_signalling(const real_format *fmt, bool msb);
 void decode_ieee_single(const real_format *fmt, real_value *r, const long *buf);
 void decode_ieee_double(const real_format *fmt, real_value *r, const long *buf);
 void decode_ieee_quad(const real_format *fmt, real_value *r, const long *buf);
+void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf);
+
+// The image of R, a value rounded to FMT, when FMT is written by the IEEE
+// half, single or double codec and R is a binary normal value (a subnormal
+// in its shifted form included), put together bit by bit under the
+// word-order option; says whether it wrote it.
+bool encode_ieee_word(const real_format *fmt, long *buf, const real_value *r);
 
 // real_from_mpfr.
 void real_from_mpfr(real_value *r, mpfr_srcptr m, mpfr_rnd_t rnd);
