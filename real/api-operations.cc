@@ -8,6 +8,7 @@
 #include "host/dfp.h"
 #include "real/api-kernel.h"
 #include "real/api.h"
+#include "real/one-word-rounding.h"
 #include "real/ops-limbs.h"
 #include "real/ops.h"
 #include "real/real-internal.h"
@@ -33,6 +34,30 @@ round_control control_of(const context &ctx) {
 value finish(context &ctx, const round_control &c, const real_value &r) {
   ctx.raise(c.flags);
   return value(r);
+}
+
+// RULES raising their flags into a context as they go, so that the flags
+// take no register of their own.  A one-pass rounding raises nothing before
+// it refuses but inexact for a rounding that carries out of the top bit,
+// which the general rounding of the same value then raises too.
+template <class Rules>
+struct raising_into : Rules {
+  context *ctx;
+  void raise(status f) const { ctx->raise(f); }
+};
+
+// Whether PASS, a one-pass rounding of real/one-word-rounding.h called with
+// CTX's rules (even_rules for ties to even, which then pays for no dispatch
+// on the direction; directed_rules otherwise), took.  Inline, so that the
+// rules stay in registers.
+template <class Pass>
+__attribute__((always_inline)) inline bool in_one_pass(context &ctx,
+                                                       const Pass &pass) {
+  if (ctx.rounding() == rounding::ties_to_even)
+    return pass(raising_into<even_rules>{
+        {rounding::ties_to_even, ctx.tininess()}, &ctx});
+  return pass(
+      raising_into<directed_rules>{{ctx.rounding(), ctx.tininess()}, &ctx});
 }
 
 }  // namespace
@@ -202,22 +227,12 @@ real_value divide_values(round_control *c, const real_value &a0,
   return r;
 }
 
-// The decimal module's arithmetic in the context's direction.
-value decimal_operation(context &ctx, const real_format *fmt, tree_code code,
-                        const value &a, const value &b) {
-  real_value r;
-  ctx.raise(decimal_real_arithmetic_rounded(&r, fmt, code, &a.record(),
-                                            &b.record(), ctx.rounding()));
-  return value(r);
-}
-
-// Tested on the header words, whose low three bits are the class and the
-// decimal flag.
-bool both_binary_normal(const real_value &a, const real_value &b) {
-  const uint32_t kind = 7;
-  const uint32_t normal = record_header(rvc_normal, 0, 0) & kind;
-  return ((load_header(&a) & kind) | (load_header(&b) & kind) << 3) ==
-         (normal | normal << 3);
+// R = A CODE B in the decimal module, in the context's direction.
+void decimal_operation(context &ctx, const real_format *fmt, tree_code code,
+                       const real_value &a, const real_value &b,
+                       real_value *r) {
+  ctx.raise(
+      decimal_real_arithmetic_rounded(r, fmt, code, &a, &b, ctx.rounding()));
 }
 
 // Whether the low 80 bits of A's significand are clear.
@@ -225,25 +240,21 @@ bool short_significand(const real_value &a) {
   return (a.sig[0] | a.sig[1] | (a.sig[2] & 0xffffu)) == 0;
 }
 
-// A + B (A - B when SUBTRACT) rounded to FMT; normal operands whose
-// exponents lie within the kernel's window go straight to it.
-__attribute__((always_inline)) inline value sum(context &ctx,
-                                                const real_format *fmt,
-                                                const real_value &a,
-                                                const real_value &b,
-                                                bool subtract) {
-  value v = value_writer::unset();
-  real_value *r = value_writer::record(&v);
-  status flags = 0;
-  // Short significands: the exact sum rounded in registers, in one pass.
-  if (__builtin_expect(add_rounded(r, &flags, fmt, &a, &b, subtract,
-                                   ctx.rounding(), ctx.tininess()),
-                       1)) {
-    ctx.raise(flags);
-    return v;
+// add and subtract for the operands and results that the one-pass sum
+// refuses: R = A + B (A - B when SUBTRACT) rounded to FMT.  Normal operands
+// whose exponents lie within the kernel's window go straight to it.
+__attribute__((noinline)) void sum_in_general(context &ctx,
+                                              const real_format *fmt,
+                                              const real_value &a,
+                                              const real_value &b,
+                                              bool subtract, real_value *r) {
+  if (fmt->b == 10) {
+    decimal_operation(ctx, fmt, subtract ? MINUS_EXPR : PLUS_EXPR, a, b, r);
+    return;
   }
+  status flags = 0;
   const int dexp = exponent_of(&a) - exponent_of(&b);
-  if (__builtin_expect(both_binary_normal(a, b) && dexp < SIG_TOTAL_BITS &&
+  if (__builtin_expect(both_binary_normal(&a, &b) && dexp < SIG_TOTAL_BITS &&
                            dexp > -SIG_TOTAL_BITS,
                        1)) {
     do_add(r, &a, &b, subtract);
@@ -256,7 +267,54 @@ __attribute__((always_inline)) inline value sum(context &ctx,
     flags = c.flags;
   }
   ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+}
+
+// A + B (A - B when SUBTRACT) rounded to FMT.
+__attribute__((always_inline)) inline value sum(context &ctx,
+                                                const real_format *fmt,
+                                                const real_value &a,
+                                                const real_value &b,
+                                                bool subtract) {
+  value v = value_writer::unset();
+  real_value *r = value_writer::record(&v);
+  // Short significands: the exact sum rounded inline, in one pass.
+  if (__builtin_expect(adds_on_one_word(fmt, &a, &b) &&
+                           in_one_pass(ctx,
+                                       [&](const auto &k) {
+                                         return add_rounded_by(r, fmt, &a, &b,
+                                                               subtract, k);
+                                       }),
+                       1))
+    return v;
+  sum_in_general(ctx, fmt, a, b, subtract, r);
   return v;
+}
+
+// multiply for the operands and results that the one-pass product refuses:
+// R = X * Y rounded to FMT.
+__attribute__((noinline)) void product_in_general(context &ctx,
+                                                  const real_format *fmt,
+                                                  const real_value &x,
+                                                  const real_value &y,
+                                                  real_value *r) {
+  if (fmt->b == 10) {
+    decimal_operation(ctx, fmt, MULT_EXPR, x, y, r);
+    return;
+  }
+  status flags = 0;
+  if (__builtin_expect(both_binary_normal(&x, &y), 1)) {
+    // Significands of at most 80 bits each have an exact 160-bit product,
+    // which the kernel computes fastest.
+    if (short_significand(x) && short_significand(y))
+      do_multiply(r, &x, &y);
+    else
+      *r = multiply_normals(x, y);
+  } else {
+    round_control c = control_of(ctx);
+    *r = multiply_values(&c, x, y);
+    flags = c.flags;
+  }
+  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
 }
 
 // The rounded result of WIDE in FMT.
@@ -271,53 +329,39 @@ value rounded(context &ctx, round_control *c, const real_format *fmt,
 
 value add(context &ctx, const real_format *fmt, const value &a,
           const value &b) {
-  if (fmt->b == 10)
-    return decimal_operation(ctx, fmt, PLUS_EXPR, a, b);
   return sum(ctx, fmt, a.record(), b.record(), false);
 }
 
 value subtract(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
-  if (fmt->b == 10)
-    return decimal_operation(ctx, fmt, MINUS_EXPR, a, b);
   return sum(ctx, fmt, a.record(), b.record(), true);
 }
 
 value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
-  if (fmt->b == 10)
-    return decimal_operation(ctx, fmt, MULT_EXPR, a, b);
   const real_value &x = a.record(), &y = b.record();
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
-  status flags = 0;
-  // Significands of one word: the product rounded in registers, in one pass.
-  if (__builtin_expect(multiply_rounded(r, &flags, fmt, &x, &y, ctx.rounding(),
-                                        ctx.tininess()),
-                       1)) {
-    ctx.raise(flags);
+  // Significands of one word: the product rounded inline, in one pass.
+  if (__builtin_expect(multiplies_on_one_word(fmt, &x, &y) &&
+                           in_one_pass(ctx,
+                                       [&](const auto &k) {
+                                         return multiply_rounded_by(r, fmt, &x,
+                                                                    &y, k);
+                                       }),
+                       1))
     return v;
-  }
-  if (__builtin_expect(both_binary_normal(x, y), 1)) {
-    // Significands of at most 80 bits each have an exact 160-bit product,
-    // which the kernel computes fastest.
-    if (short_significand(x) && short_significand(y))
-      do_multiply(r, &x, &y);
-    else
-      *r = multiply_normals(x, y);
-  } else {
-    round_control c = control_of(ctx);
-    *r = multiply_values(&c, x, y);
-    flags = c.flags;
-  }
-  ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
+  product_in_general(ctx, fmt, x, y, r);
   return v;
 }
 
 value divide(context &ctx, const real_format *fmt, const value &a,
              const value &b) {
-  if (fmt->b == 10)
-    return decimal_operation(ctx, fmt, RDIV_EXPR, a, b);
+  if (fmt->b == 10) {
+    real_value r;
+    decimal_operation(ctx, fmt, RDIV_EXPR, a.record(), b.record(), &r);
+    return value(r);
+  }
   round_control c = control_of(ctx);
   return rounded(ctx, &c, fmt, divide_values(&c, a.record(), b.record()));
 }
@@ -348,18 +392,37 @@ __attribute__((noinline)) value convert_decimal(context &ctx,
   return rounded(ctx, &c, fmt, binary_operand(a));
 }
 
+// convert for the values that the one-word rounding refuses: R = X rounded
+// to FMT.
+__attribute__((noinline)) void convert_in_general(context &ctx,
+                                                  const real_format *fmt,
+                                                  const value &x,
+                                                  real_value *r) {
+  const real_value &a = x.record();
+  if (fmt->b == 10 || a.decimal) {
+    *r = convert_decimal(ctx, fmt, x).record();
+    return;
+  }
+  ctx.raise(convert_rounded(r, fmt, &a, ctx.rounding(), ctx.tininess()));
+}
+
 }  // namespace
 
 value convert(context &ctx, const real_format *fmt, const value &x) {
   const real_value &a = x.record();
   // One named result on every path, so that it is the caller's value.
   value v = value_writer::unset();
-  if (__builtin_expect(fmt->b == 10 || a.decimal, 0)) {
-    v = convert_decimal(ctx, fmt, x);
+  real_value *r = value_writer::record(&v);
+  // A binary normal value of a one-word format's range, rounded inline.
+  if (__builtin_expect(converts_on_one_word(fmt, &a) &&
+                           in_one_pass(ctx,
+                                       [&](const auto &k) {
+                                         return convert_rounded_on_one_word(
+                                             r, fmt, &a, k);
+                                       }),
+                       1))
     return v;
-  }
-  ctx.raise(convert_rounded(value_writer::record(&v), fmt, &a, ctx.rounding(),
-                            ctx.tininess()));
+  convert_in_general(ctx, fmt, x, r);
   return v;
 }
 

@@ -2,6 +2,7 @@
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
 #include "real/ieee-words.h"
+#include "real/one-word-rounding.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 #include "real/short-kernels.h"
@@ -32,77 +33,6 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
     sign = 1;
   get_canonical_qnan(r, fmt->has_sign ? sign : 0);
 }
-
-// The two ways the rounding decides.  nearest_rules is the specified
-// functions' rounding: ties to even (towards zero in a format that
-// truncates) and no flags; it compiles to the code those functions always
-// had.  directed_rules rounds in the direction of a round_control and
-// raises the IEEE flags into it; even_rules is directed_rules for ties to
-// even.  A format with round_towards_zero
-// (spu_single) truncates under both, since its hardware does.
-struct nearest_rules {
-  static constexpr bool directed = false;
-  bool increment(const real_format *fmt, int, bool guard, bool lsb,
-                 bool sticky) const {
-    return !fmt->round_towards_zero & guard & (lsb | sticky);
-  }
-  void raise(unsigned) const {}
-  bool toward_zero_from(const real_format *, int) const { return false; }
-  bool tiny_before_rounding() const { return false; }
-};
-
-template <bool TiesToEven>
-struct directed_rules_in {
-  static constexpr bool directed = true;
-  real::rounding requested;
-  real::tininess tininess;
-  // The flags raised, handed to the caller at the end: in a register while
-  // the rounding stays inline.
-  mutable real::status flags = 0;
-
-  real::rounding direction(const real_format *fmt) const {
-    return fmt->round_towards_zero ? real::rounding::toward_zero
-           : TiesToEven            ? real::rounding::ties_to_even
-                                   : requested;
-  }
-  // Whether the kept bits go up by one unit: GUARD is the first lost bit,
-  // STICKY whether any lost bit below it is set, LSB the last kept bit.
-  bool increment(const real_format *fmt, int sign, bool guard, bool lsb,
-                 bool sticky) const {
-    if (TiesToEven)
-      return !fmt->round_towards_zero & guard & (lsb | sticky);
-    switch (direction(fmt)) {
-      case real::rounding::ties_to_even:
-        return guard & (lsb | sticky);
-      case real::rounding::ties_to_away:
-        return guard;
-      case real::rounding::toward_zero:
-        return false;
-      case real::rounding::upward:
-        return !sign & (guard | sticky);
-      case real::rounding::downward:
-        return sign & (guard | sticky);
-    }
-    real_unreachable();
-  }
-  void raise(unsigned f) const { flags |= f; }
-  // Whether the direction leads from a value of sign SIGN towards zero, so
-  // that an overflow stops at the largest finite value.
-  bool toward_zero_from(const real_format *fmt, int sign) const {
-    const real::rounding d = direction(fmt);
-    return d == real::rounding::toward_zero ||
-           (d == real::rounding::upward && sign) ||
-           (d == real::rounding::downward && !sign);
-  }
-  bool tiny_before_rounding() const {
-    return tininess == real::tininess::before_rounding;
-  }
-};
-
-// The rounding in any direction, and the same with the direction fixed to
-// ties to even (the context's default, which then pays for no dispatch).
-using directed_rules = directed_rules_in<false>;
-using even_rules = directed_rules_in<true>;
 
 // What FMT makes of a value past its largest finite one or of an infinity,
 // by its overflow kind alone.
@@ -166,14 +96,6 @@ constexpr mask_table make_mask_table() {
 
 constexpr mask_table masks = make_mask_table();
 
-// Whether a significand with these guard, last kept and sticky bits goes up
-// by one unit under K for a value of sign SIGN.
-template <class Rules>
-inline bool rounds_up(const real_format *fmt, int sign, bool guard, bool lsb,
-                      bool sticky, const Rules &k) {
-  return k.increment(fmt, sign, guard, lsb, sticky);
-}
-
 // The same for the significand X rounded at bit NP2.
 template <class Rules>
 inline bool rounds_up_at(const real_format *fmt, const sig160 &x, unsigned np2,
@@ -184,9 +106,8 @@ inline bool rounds_up_at(const real_format *fmt, const sig160 &x, unsigned np2,
   return rounds_up(fmt, sign, guard, lsb, sticky, k);
 }
 
-// A rounding that carried out of bit 159 leaves 0.1000... one binade up: the
-// exponent of R goes up by one, or R becomes what FMT makes of an overflow
-// (past_range) and the result is false.  The caller stores the significand.
+// A rounding that carried out of bit 159 leaves 0.1000... one binade up
+// (real/one-word-rounding.h).
 template <class Rules>
 bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k) {
   const int exp = exponent_of(r) + 1;
@@ -334,13 +255,6 @@ __attribute__((always_inline)) inline bool round_significand(
   return round_wide(fmt, r, np2, k);
 }
 
-// Whether FMT has values that the exponent range and precision alone do not
-// decide: no sign (negative values are its NaN), or a top binade cut short.
-// Such formats take round_special_normal; the others never pay for it.
-inline bool rounds_by_special_rules(const real_format *fmt) {
-  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
-}
-
 // Whether the normal value R below FMT's normal range is tiny: before
 // rounding always; after rounding unless R, rounded by K to FMT's precision
 // with an unbounded exponent, is the smallest normal magnitude.
@@ -458,73 +372,6 @@ inline bool already_in_format(const real_format *fmt, const real_value *r) {
 template <class Rules>
 void round_other_for_format(const real_format *fmt, real_value *r,
                             const Rules &k);
-
-// The precisions that round_one_word serves: every format whose kept bits
-// and guard bit lie in the significand's top 64 bits.
-constexpr int ONE_WORD_PRECISION = 63;
-
-// R = the binary normal value of header HEADER, sign SIGN, exponent EXP and
-// significand X, of a format of at most ONE_WORD_PRECISION bits without
-// special rules, rounded by K, when EXP lies in the format's normal range;
-// says whether it did, and leaves other exponents (an overflow, a tiny
-// value), R and the flags untouched.  STORED says whether R holds the value
-// already.  The kept bits and the guard bit lie in the significand's top 64
-// bits, and the bits below them only make the sticky bit, so the rounding
-// is on that one word with shifts: no masks from the table, no dispatch on
-// the precision, and the record written once.  With CARRIES false a
-// rounding that carries out of the top bit is refused too (R untouched, the
-// result false, K's flags to be dropped): the caller's general path does
-// it, and the inline path keeps K out of memory.
-template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word_of(
-    const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
-    const sig160 &x, bool stored, const Rules &k) {
-  if (exp < fmt->emin || exp > fmt->emax)
-    return false;
-  const uint64_t word = x.l2 << 32 | x.l1 >> 32;
-  const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
-  const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
-  const uint64_t lost = (uint64_t{1} << n) - 1;
-  if (((word & lost) | below) == 0) {
-    if (!stored)
-      store_record(r, header, x.l0, x.l1, x.l2);
-    return true;
-  }
-  k.raise(real::status_inexact);
-
-  const bool guard = (word >> (n - 1)) & 1;
-  const bool lsb = (word >> n) & 1;
-  const bool sticky = ((word & (lost >> 1)) | below) != 0;
-  const uint64_t kept = word & ~lost;
-  uint64_t rounded =
-      kept + (uint64_t{rounds_up(fmt, sign, guard, lsb, sticky, k)} << n);
-  if (__builtin_expect(rounded < kept, 0)) {
-    if (!Carries)
-      return false;
-    // Every kept bit was set: 0.1000... one binade up.
-    store_header(r, header);
-    if (!carry_out_of_top(fmt, r, k))
-      return true;
-    store_significand(r, 0, 0, SIG_TOP_WORD_MSB);
-    return true;
-  }
-  store_record(r, header, 0, rounded << 32, rounded >> 32);
-  return true;
-}
-
-// round_one_word_of for the value of record A (R may be A).
-template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
-  return round_one_word_of<Rules, Carries>(
-      fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
-}
-
-// Whether round_one_word serves FMT.
-inline bool rounds_on_one_word(const real_format *fmt) {
-  return fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt);
-}
 
 // round_for_format, with the test for binary normal values that need no
 // rounding inline in the callers.
@@ -651,15 +498,6 @@ void round_to_integral_directed(real_value *r, round_control *ctl) {
 }
 
 namespace {
-
-// Whether A is a binary normal value, normalized, and FMT a binary format
-// that round_one_word serves.
-inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
-  const uint32_t kind = 7;
-  return fmt->b != 10 && rounds_on_one_word(fmt) &&
-         (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
-         (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
-}
 
 // R = A, a value that converts_on_one_word takes but the one-word rounding
 // did not, rounded to FMT by K and normalized: past the normal range (an
@@ -849,37 +687,11 @@ void convert_directed(real_value *r, const real_format *fmt,
   ctl->flags |= convert_rounded(r, fmt, a, ctl->direction, ctl->tininess);
 }
 
-namespace {
-
-template <class Rules>
-__attribute__((always_inline)) inline bool add_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, bool subtract, const Rules &k) {
-  const short_sum s = exact_short_sum(a, b, subtract);
-  return s.kind == short_sum_kind::normal &&
-         round_one_word_of<Rules, false>(
-             fmt, r, record_header(rvc_normal, s.sign, s.exp), s.exp, s.sign,
-             s.sig, false, k);
-}
-
-template <class Rules>
-__attribute__((always_inline)) inline bool multiply_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, const Rules &k) {
-  const short_sum p = exact_short_product(a, b);
-  return round_one_word_of<Rules, false>(
-      fmt, r, record_header(rvc_normal, p.sign, p.exp), p.exp, p.sign, p.sig,
-      false, k);
-}
-
-}  // namespace
-
 __attribute__((flatten)) bool multiply_rounded(
     real_value *r, real::status *flags, const real_format *fmt,
     const real_value *a, const real_value *b, real::rounding direction,
     real::tininess tininess) {
-  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
-      !short_product_pair(a, b))
+  if (!multiplies_on_one_word(fmt, a, b))
     return false;
   if (direction == real::rounding::ties_to_even) {
     const even_rules k{direction, tininess};
@@ -901,8 +713,7 @@ __attribute__((flatten)) bool add_rounded(real_value *r, real::status *flags,
                                           const real_value *b, bool subtract,
                                           real::rounding direction,
                                           real::tininess tininess) {
-  if (fmt->b == 10 || !rounds_on_one_word(fmt) || a->decimal || b->decimal ||
-      !short_normal_pair(a, b))
+  if (!adds_on_one_word(fmt, a, b))
     return false;
   if (direction == real::rounding::ties_to_even) {
     const even_rules k{direction, tininess};

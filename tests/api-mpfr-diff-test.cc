@@ -231,6 +231,31 @@ const real_format *const kFormats[] = {
     &float8_e3m4_format,
 };
 
+// The operand to convert into FMT: a binary128 value (wider than every
+// format tested here) at FMT's exponents.
+const real_format *const kWide = &ieee_quad_format;
+
+// A normal value of kWide, A, made to lie on one of FMT's rounding
+// boundaries: its kept bits all ones (rounding up carries into the next
+// binade, past the range from the top one), a tie (the first lost bit
+// alone set), or both.
+void shape_rounding_boundary(std::mt19937_64 &gen, const real_format *fmt,
+                             real_value *a) {
+  const sig160 lost = sig_mask_below(SIG_TOTAL_BITS - fmt->p);
+  const sig160 guard = sig_mask_below(SIG_TOTAL_BITS - fmt->p - 1);
+  sig160 x = load_sig(a);
+  const int shape = static_cast<int>(gen() % 3);
+  if (shape != 1)
+    x = {x.l0 | ~lost.l0, x.l1 | ~lost.l1,
+         (x.l2 | ~lost.l2) & SIG_TOP_LIMB_MASK};
+  if (shape != 0)
+    x = {(x.l0 & ~guard.l0) | (lost.l0 ^ guard.l0),
+         (x.l1 & ~guard.l1) | (lost.l1 ^ guard.l1),
+         (x.l2 & ~guard.l2) | (lost.l2 ^ guard.l2)};
+  x = sig_and_not(x, sig_mask_below(SIG_TOTAL_BITS - kWide->p));
+  store_normal(a, a->sign, exponent_of(a), x);
+}
+
 // Operands for OP: for fma an addend that now and then cancels the
 // product (exactly, or but for a unit in its last place), for sqrt a
 // non-negative operand mostly.
@@ -272,15 +297,13 @@ real::value api_operation(real::context &ctx, const real_format *fmt, int op,
   }
 }
 
-// The operand to convert into FMT: a binary128 value (wider than every
-// format tested here) at FMT's exponents.
-const real_format *const kWide = &ieee_quad_format;
-
 // CASES operations of each of FIRST_OP ... LAST_OP in turn on random
-// operands of FMT in the direction D, under the tininess RULE.
+// operands of FMT in the direction D, under the tininess RULE; with
+// BOUNDARIES, the operand of a conversion into a narrower format lies on a
+// rounding boundary half the time.
 void differential_in(const real_format *fmt, real::rounding d,
-                     real::tininess rule, int cases, int first_op,
-                     int last_op) {
+                     real::tininess rule, int cases, int first_op, int last_op,
+                     bool boundaries) {
   const mpfr_prec_t q = 2 * fmt->p + 8;
   const mpfr_prec_t operand_prec = fmt->p > kWide->p ? fmt->p : kWide->p;
   const int ops = last_op - first_op + 1;
@@ -299,6 +322,9 @@ void differential_in(const real_format *fmt, real::rounding d,
                rb = random_operand(gen, fmt, pivot),
                rc = random_operand(gen, fmt, pivot);
     shape_operands(gen, fmt, op, &ra, rb, &rc);
+    if (boundaries && op == op_convert && ra.cl == rvc_normal &&
+        fmt->p < kWide->p && gen() % 2 == 0)
+      shape_rounding_boundary(gen, fmt, &ra);
     test_util::to_mpfr(a.v, ra);
     test_util::to_mpfr(b.v, rb);
     test_util::to_mpfr(c.v, rc);
@@ -344,11 +370,12 @@ void differential_in(const real_format *fmt, real::rounding d,
 // The five directions at once, one thread each (MPFR keeps its state per
 // thread).
 void differential(const real_format *fmt, real::tininess rule, int cases,
-                  int first_op = op_add, int last_op = op_div) {
+                  int first_op = op_add, int last_op = op_div,
+                  bool boundaries = false) {
   std::vector<std::thread> threads;
   for (real::rounding d : kDirections)
     threads.emplace_back(differential_in, fmt, d, rule, cases, first_op,
-                         last_op);
+                         last_op, boundaries);
   for (std::thread &t : threads)
     t.join();
 }
@@ -371,6 +398,14 @@ TEST_P(ApiMpfrDiff, FmaAndSqrt) {
 TEST_P(ApiMpfrDiff, FmaAndSqrtTininessBeforeRounding) {
   differential(GetParam(), real::tininess::before_rounding, kCases / 10, op_fma,
                op_sqrt);
+}
+
+// The conversion from binary128, its operands half the time on a rounding
+// boundary of the format: carries out of the top bit, into the range's
+// next binade and past it, and ties.
+TEST_P(ApiMpfrDiff, ConversionFromBinary128) {
+  differential(GetParam(), real::tininess::after_rounding, kCases / 4,
+               op_convert, op_convert, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrDiff, ::testing::ValuesIn(kFormats),
