@@ -406,6 +406,23 @@ __attribute__((noinline)) void convert_in_general(context &ctx,
   ctx.raise(convert_rounded(r, fmt, &a, ctx.rounding(), ctx.tininess()));
 }
 
+// convert in a directed rounding, and whatever the rounding to nearest
+// inline refuses: a binary normal value of a one-word format's range
+// rounded in one pass, every other value in general.
+__attribute__((noinline)) void convert_otherwise(context &ctx,
+                                                 const real_format *fmt,
+                                                 const value &x,
+                                                 real_value *r) {
+  const real_value &a = x.record();
+  if (ctx.rounding() != rounding::ties_to_even &&
+      converts_on_one_word(fmt, &a) &&
+      convert_rounded_on_one_word(
+          r, fmt, &a,
+          raising_into<directed_rules>{{ctx.rounding(), ctx.tininess()}, &ctx}))
+    return;
+  convert_in_general(ctx, fmt, x, r);
+}
+
 }  // namespace
 
 value convert(context &ctx, const real_format *fmt, const value &x) {
@@ -413,16 +430,19 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
   // One named result on every path, so that it is the caller's value.
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
-  // A binary normal value of a one-word format's range, rounded inline.
-  if (__builtin_expect(converts_on_one_word(fmt, &a) &&
-                           in_one_pass(ctx,
-                                       [&](const auto &k) {
-                                         return convert_rounded_on_one_word(
-                                             r, fmt, &a, k);
-                                       }),
-                       1))
+  // Ties to even, the context's default: a binary normal value of a
+  // one-word format's range rounded inline by the carry of half an ulp,
+  // with nothing else in this function, so that it saves no registers.
+  if (__builtin_expect(
+          ctx.rounding() == rounding::ties_to_even &&
+              converts_on_one_word(fmt, &a) &&
+              round_one_word_to_even(
+                  fmt, r, &a,
+                  raising_into<even_rules>{
+                      {rounding::ties_to_even, ctx.tininess()}, &ctx}),
+          1))
     return v;
-  convert_in_general(ctx, fmt, x, r);
+  convert_otherwise(ctx, fmt, x, r);
   return v;
 }
 

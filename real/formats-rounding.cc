@@ -550,35 +550,6 @@ __attribute__((noinline)) void convert_nearest(real_value *r,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
-// round_one_word for nearest_rules in a format that does not truncate,
-// which raises no flags and so needs neither the guard bit nor the sticky bit
-// apart: with the sticky bit of the bits below the word ORed into the kept
-// word's last bit, adding half an ulp less one carries into the kept bits
-// exactly when the value rounds up, ties to even.  (The sum of the lost bits
-// and that bit exceeds half an ulp exactly when the lost part does, or equals
-// it with the last kept bit odd.)  An exact value comes out as it was.  Says
-// whether it rounded; a value past the range, one that carries out of the
-// top bit, and a truncating format are refused, R untouched.
-__attribute__((always_inline)) inline bool round_one_word_nearest(
-    const real_format *fmt, real_value *r, const real_value *a) {
-  const uint32_t header = load_header(a);
-  const int exp = exponent_of(a);
-  if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
-    return false;
-  const uint64_t mid = load_sig_limb(a, 1);
-  const uint64_t word = uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32;
-  const uint64_t below = static_cast<uint32_t>(mid) | load_sig_limb(a, 0);
-  const int p = fmt->p;
-  const uint64_t lost = ~uint64_t{0} >> p;
-  const uint64_t odd_or_sticky = ((word >> (64 - p)) | (below != 0)) & 1;
-  uint64_t rounded;
-  if (__builtin_add_overflow(word, (lost >> 1) + odd_or_sticky, &rounded))
-    return false;
-  rounded &= ~lost;
-  store_record(r, header, 0, rounded << 32, rounded >> 32);
-  return true;
-}
-
 // convert_normal to nearest, for the values past the one-word rounding.  A
 // value past the top of the range or wholly below the subnormals becomes
 // what round_plain_normal makes of it to nearest, FMT's overflow kind or a
@@ -607,7 +578,7 @@ __attribute__((always_inline)) inline void convert_nearest_inline(
     real_value *r, const real_format *fmt, const real_value *a) {
   if (__builtin_expect(!converts_on_one_word(fmt, a), 0))
     return convert_nearest(r, fmt, a);
-  if (__builtin_expect(round_one_word_nearest(fmt, r, a), 1))
+  if (__builtin_expect(round_one_word_to_even(fmt, r, a, nearest_rules{}), 1))
     return;
   convert_normal_nearest(r, fmt, a);
 }

@@ -26,6 +26,8 @@ namespace {
 // (spu_single) truncates under both, since its hardware does.
 struct nearest_rules {
   static constexpr bool directed = false;
+  // Rounds to nearest, ties to even, in every format that does not truncate.
+  static constexpr bool ties_to_even = true;
   bool increment(const real_format *fmt, int, bool guard, bool lsb,
                  bool sticky) const {
     return !fmt->round_towards_zero & guard & (lsb | sticky);
@@ -38,6 +40,7 @@ struct nearest_rules {
 template <bool TiesToEven>
 struct directed_rules_in {
   static constexpr bool directed = true;
+  static constexpr bool ties_to_even = TiesToEven;
   real::rounding requested;
   real::tininess tininess;
   // The flags raised, handed to the caller at the end: in a register while
@@ -178,6 +181,44 @@ __attribute__((always_inline)) inline bool round_one_word(
       fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
 }
 
+// round_one_word for rules that round to nearest, ties to even
+// (nearest_rules, even_rules), in a format that does not truncate: with the
+// sticky bit of the bits below the word ORed into the kept word's last bit,
+// adding half an ulp less one carries into the kept bits exactly when the
+// value rounds up, ties to even (the sum of the lost bits and that bit
+// exceeds half an ulp exactly when the lost part does, or equals it with the
+// last kept bit odd), so neither the guard bit nor the sticky bit is needed
+// apart.  K raises inexact when bits are lost.  An exact value comes out as
+// it was.  Says whether it rounded; a value past the range, one that carries
+// out of the top bit (K having raised inexact, as the general rounding of the
+// value does too), and a truncating format are refused, R untouched.
+template <class Rules>
+__attribute__((always_inline)) inline bool round_one_word_to_even(
+    const real_format *fmt, real_value *r, const real_value *a,
+    const Rules &k) {
+  static_assert(Rules::ties_to_even, "the rules round ties to even");
+  const uint32_t header = load_header(a);
+  const int exp = exponent_of(a);
+  if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
+    return false;
+  const uint64_t mid = load_sig_limb(a, 1);
+  const uint64_t word = uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32;
+  const uint64_t below = static_cast<uint32_t>(mid) | load_sig_limb(a, 0);
+  const int p = fmt->p;
+  const uint64_t lost = ~uint64_t{0} >> p;
+  if constexpr (Rules::directed) {
+    if (((word & lost) | below) != 0)
+      k.raise(real::status_inexact);
+  }
+  const uint64_t odd_or_sticky = ((word >> (64 - p)) | (below != 0)) & 1;
+  uint64_t rounded;
+  if (__builtin_add_overflow(word, (lost >> 1) + odd_or_sticky, &rounded))
+    return false;
+  rounded &= ~lost;
+  store_record(r, header, 0, rounded << 32, rounded >> 32);
+  return true;
+}
+
 // Whether round_one_word serves FMT.
 inline bool rounds_on_one_word(const real_format *fmt) {
   return fmt->p <= ONE_WORD_PRECISION && !rounds_by_special_rules(fmt);
@@ -224,6 +265,10 @@ template <class Rules>
 __attribute__((always_inline)) inline bool convert_rounded_on_one_word(
     real_value *r, const real_format *fmt, const real_value *a,
     const Rules &k) {
+  if constexpr (Rules::ties_to_even) {
+    if (!fmt->round_towards_zero)
+      return round_one_word_to_even(fmt, r, a, k);
+  }
   return round_one_word_of<Rules, false>(fmt, r, load_header(a), exponent_of(a),
                                          a->sign, load_sig(a), false, k);
 }
