@@ -119,12 +119,17 @@ bool nan_is_signalling(const real_format *fmt, bool msb) {
   return msb != fmt->qnan_msb_set;
 }
 
-void decode_ieee_single(const real_format *fmt, real_value *r,
-                        const long *buf) {
-  const uint32_t image = image_word(buf[0]);
-  const int sign = (image >> 31) & 1;
-  const uint32_t exp = (image >> 23) & 0xff;
-  const uint32_t frac = image & 0x7fffff;
+namespace {
+
+// An IEEE image of one word with EXP_BITS exponent and FRAC_BITS fraction
+// bits below its sign, read field by field.
+void decode_ieee_word(const real_format *fmt, real_value *r, uint32_t image,
+                      int exp_bits, int frac_bits) {
+  const int sign = (image >> (exp_bits + frac_bits)) & 1;
+  const uint32_t exp_max = (1u << exp_bits) - 1;
+  const uint32_t exp = (image >> frac_bits) & exp_max;
+  const uint32_t frac = image & ((1u << frac_bits) - 1);
+  const int bias = static_cast<int>(exp_max >> 1);
 
   if (exp == 0) {
     if (frac == 0 || !fmt->has_denorm) {
@@ -132,22 +137,30 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
       return;
     }
     ref::start_decoded(r, rvc_normal, sign);
-    set_exponent(r, -126);
-    r->sig[4] = frac << 9;
+    set_exponent(r, 1 - bias);
+    r->sig[4] = frac << (32 - frac_bits);
     ref::normalize(r);
-  } else if (exp == 0xff && (fmt->has_nans || fmt->has_inf)) {
+  } else if (exp == exp_max && (fmt->has_nans || fmt->has_inf)) {
     if (frac != 0) {
       ref::start_decoded(r, rvc_nan, sign);
-      r->signalling = ref::nan_is_signalling(fmt, (frac & 0x400000) != 0);
-      r->sig[4] = frac << 8;
+      r->signalling =
+          ref::nan_is_signalling(fmt, (frac & (1u << (frac_bits - 1))) != 0);
+      r->sig[4] = frac << (31 - frac_bits);
     } else {
       ref::start_decoded(r, rvc_inf, sign);
     }
   } else {
     ref::start_decoded(r, rvc_normal, sign);
-    set_exponent(r, static_cast<int>(exp) - 126);
-    r->sig[4] = 0x80000000u | frac << 8;
+    set_exponent(r, static_cast<int>(exp) - bias + 1);
+    r->sig[4] = 0x80000000u | frac << (31 - frac_bits);
   }
+}
+
+}  // namespace
+
+void decode_ieee_single(const real_format *fmt, real_value *r,
+                        const long *buf) {
+  decode_ieee_word(fmt, r, image_word(buf[0]), 8, 23);
 }
 
 void decode_ieee_double(const real_format *fmt, real_value *r,
@@ -188,33 +201,7 @@ void decode_ieee_double(const real_format *fmt, real_value *r,
 }
 
 void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
-  const uint32_t image = image_word(buf[0]) & 0xffff;
-  const int sign = (image >> 15) & 1;
-  const uint32_t exp = (image >> 10) & 0x1f;
-  const uint32_t frac = image & 0x3ff;
-
-  if (exp == 0) {
-    if (frac == 0 || !fmt->has_denorm) {
-      ref::decode_zero(fmt, r, sign);
-      return;
-    }
-    ref::start_decoded(r, rvc_normal, sign);
-    set_exponent(r, -14);
-    r->sig[4] = frac << 22;
-    ref::normalize(r);
-  } else if (exp == 0x1f && (fmt->has_nans || fmt->has_inf)) {
-    if (frac != 0) {
-      ref::start_decoded(r, rvc_nan, sign);
-      r->signalling = ref::nan_is_signalling(fmt, (frac & 0x200) != 0);
-      r->sig[4] = frac << 21;
-    } else {
-      ref::start_decoded(r, rvc_inf, sign);
-    }
-  } else {
-    ref::start_decoded(r, rvc_normal, sign);
-    set_exponent(r, static_cast<int>(exp) - 14);
-    r->sig[4] = 0x80000000u | frac << 21;
-  }
+  decode_ieee_word(fmt, r, image_word(buf[0]) & 0xffff, 5, 10);
 }
 
 // ---------------------------------------------------------------------------
