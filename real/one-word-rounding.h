@@ -257,18 +257,15 @@ inline bool multiplies_on_one_word(const real_format *fmt, const real_value *a,
          short_product_pair(a, b);
 }
 
-// The one-pass conversion of the context API: R = A rounded by K on one
-// word, for A and an FMT that converts_on_one_word takes; false, with R
-// untouched, for what round_one_word refuses (a value outside the range, a
-// carry out of the top bit).
+// The one-pass conversion of the context API in a directed rounding (ties
+// to even takes round_one_word_to_even): R = A rounded by K on one word, for A
+// and an FMT that converts_on_one_word takes; false, with R untouched, for what
+// round_one_word refuses (a value outside the range, a carry out of the top
+// bit).
 template <class Rules>
 __attribute__((always_inline)) inline bool convert_rounded_on_one_word(
     real_value *r, const real_format *fmt, const real_value *a,
     const Rules &k) {
-  if constexpr (Rules::ties_to_even) {
-    if (!fmt->round_towards_zero)
-      return round_one_word_to_even(fmt, r, a, k);
-  }
   return round_one_word_of<Rules, false>(fmt, r, load_header(a), exponent_of(a),
                                          a->sign, load_sig(a), false, k);
 }

@@ -45,15 +45,7 @@ real::rounding direction_of(const std::string &name) {
 }
 
 std::string text_of(const real::value &v) {
-  if (v.is_nan())
-    return "nan";
-  if (v.is_inf())
-    return std::string("inf:") + (v.is_negative() ? "1" : "0");
-  char digits[64];
-  int exp = 0;
-  decimal_real_coefficient(&v.record(), digits, &exp);
-  return std::string(v.is_negative() ? "1" : "0") + ":" + digits + ":" +
-         std::to_string(exp);
+  return test_util::decimal_result_text(v.record());
 }
 
 std::vector<std::string> cases(int width) {

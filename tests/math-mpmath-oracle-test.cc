@@ -583,15 +583,7 @@ std::vector<std::string> oracle(const std::vector<std::string> &lines) {
 }
 
 std::string decimal_text(const value &v) {
-  if (v.is_nan())
-    return "nan";
-  if (v.is_inf())
-    return std::string("inf:") + (v.is_negative() ? "1" : "0");
-  char digits[64];
-  int exp = 0;
-  decimal_real_coefficient(&v.record(), digits, &exp);
-  return std::string(v.is_negative() ? "1" : "0") + ":" + digits + ":" +
-         std::to_string(exp);
+  return test_util::decimal_result_text(v.record());
 }
 
 // SIGN:COEFFICIENT:EXPONENT with the trailing zeros moved to the exponent.

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dfp.h"
 #include "host/machmode.h"
 #include "host/options.h"
 #include "host/wide-int.h"
@@ -406,6 +407,20 @@ inline std::vector<std::string> command_lines(
   if (fd_out >= 0)
     std::remove(out);
   return lines;
+}
+
+// A decimal result as the oracle scripts print it: "nan", "inf:SIGN", or
+// SIGN:COEFFICIENT:EXPONENT with the coefficient's digits as they stand.
+inline std::string decimal_result_text(const real_value &r) {
+  if (r.cl == rvc_nan)
+    return "nan";
+  if (r.cl == rvc_inf)
+    return std::string("inf:") + (r.sign ? "1" : "0");
+  char digits[64];
+  int exp = 0;
+  decimal_real_coefficient(&r, digits, &exp);
+  return std::string(r.sign ? "1" : "0") + ":" + digits + ":" +
+         std::to_string(exp);
 }
 
 }  // namespace test_util

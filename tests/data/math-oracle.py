@@ -878,12 +878,22 @@ def hex_text(q):
     return "%s0x%xp%d" % (s, n >> zeros, e)
 
 
-def binary_line(res, p):
+def special_line(res):
+    """The line of a NaN, a pole or an exact zero, which every format writes
+    alike; None for a value."""
     kind = res[0]
     if kind == "N":
         return "N"
     if kind in ("P", "Z"):
         return kind + ("+" if res[1] > 0 else "-")
+    return None
+
+
+def binary_line(res, p):
+    special = special_line(res)
+    if special is not None:
+        return special
+    kind = res[0]
     if kind == "H":
         return "V %s0x3p%d" % ("-" if res[1] < 0 else "", res[2] * 300000)
     if kind == "E":
@@ -921,11 +931,10 @@ def to_decimal(q):
 
 
 def decimal_line(res, p):
+    special = special_line(res)
+    if special is not None:
+        return special
     kind = res[0]
-    if kind == "N":
-        return "N"
-    if kind in ("P", "Z"):
-        return kind + ("+" if res[1] > 0 else "-")
     if kind == "H":
         d = decimal.Decimal((1 if res[1] < 0 else 0, (1, 5), res[2] * 300000))
     else:
