@@ -392,58 +392,69 @@ __attribute__((noinline)) value convert_decimal(context &ctx,
   return rounded(ctx, &c, fmt, binary_operand(a));
 }
 
-// convert for the values that the one-word rounding refuses: R = X rounded
-// to FMT.
-__attribute__((noinline)) void convert_in_general(context &ctx,
-                                                  const real_format *fmt,
-                                                  const value &x,
-                                                  real_value *r) {
+// convert for the values that the one-word roundings refuse: X rounded to
+// FMT in general.
+__attribute__((noinline)) value convert_in_general(context &ctx,
+                                                   const real_format *fmt,
+                                                   const value &x) {
   const real_value &a = x.record();
-  if (fmt->b == 10 || a.decimal) {
-    *r = convert_decimal(ctx, fmt, x).record();
-    return;
-  }
-  ctx.raise(convert_rounded(r, fmt, &a, ctx.rounding(), ctx.tininess()));
+  if (fmt->b == 10 || a.decimal)
+    return convert_decimal(ctx, fmt, x);
+  real_value r;
+  ctx.raise(convert_rounded(&r, fmt, &a, ctx.rounding(), ctx.tininess()));
+  return value(r);
 }
 
-// convert in a directed rounding, and whatever the rounding to nearest
-// inline refuses: a binary normal value of a one-word format's range
-// rounded in one pass, every other value in general.
-__attribute__((noinline)) void convert_otherwise(context &ctx,
-                                                 const real_format *fmt,
-                                                 const value &x,
-                                                 real_value *r) {
+// The one-pass conversion of convert: R = X rounded by K when X is a binary
+// normal value of a one-word format's range; false otherwise.
+template <class Rules>
+__attribute__((always_inline)) inline bool converted_in_one_pass(
+    context &ctx, const real_format *fmt, const value &x, real_value *r) {
   const real_value &a = x.record();
-  if (ctx.rounding() != rounding::ties_to_even &&
-      converts_on_one_word(fmt, &a) &&
-      convert_rounded_on_one_word(
-          r, fmt, &a,
-          raising_into<directed_rules>{{ctx.rounding(), ctx.tininess()}, &ctx}))
-    return;
-  convert_in_general(ctx, fmt, x, r);
+  return converts_on_one_word(fmt, &a) &&
+         round_one_word_by_carry(
+             fmt, r, &a,
+             raising_into<Rules>{{ctx.rounding(), ctx.tininess()}, &ctx});
+}
+
+// convert in the rounding direction D, which is CTX's.
+template <rounding D>
+__attribute__((noinline)) value convert_toward(context &ctx,
+                                               const real_format *fmt,
+                                               const value &x) {
+  real_value r;
+  if (__builtin_expect(converted_in_one_pass<rules_toward<D>>(ctx, fmt, x, &r),
+                       1))
+    return value(r);
+  [[clang::musttail]] return convert_in_general(ctx, fmt, x);
 }
 
 }  // namespace
 
 value convert(context &ctx, const real_format *fmt, const value &x) {
-  const real_value &a = x.record();
-  // One named result on every path, so that it is the caller's value.
-  value v = value_writer::unset();
-  real_value *r = value_writer::record(&v);
-  // Ties to even, the context's default: a binary normal value of a
-  // one-word format's range rounded inline by the carry of half an ulp,
-  // with nothing else in this function, so that it saves no registers.
-  if (__builtin_expect(
-          ctx.rounding() == rounding::ties_to_even &&
-              converts_on_one_word(fmt, &a) &&
-              round_one_word_to_even(
-                  fmt, r, &a,
-                  raising_into<even_rules>{
-                      {rounding::ties_to_even, ctx.tininess()}, &ctx}),
-          1))
-    return v;
-  convert_otherwise(ctx, fmt, x, r);
-  return v;
+  // Each direction has its own function, with the direction fixed when it
+  // is compiled, and ties to even, the context's default, is inline: a
+  // binary normal value of a one-word format's range rounded by one carry.
+  // The rest are tail calls, so that this function keeps no frame.
+  switch (ctx.rounding()) {
+    case rounding::ties_to_even:
+      break;
+    case rounding::ties_to_away:
+      [[clang::musttail]] return convert_toward<rounding::ties_to_away>(ctx,
+                                                                        fmt, x);
+    case rounding::toward_zero:
+      [[clang::musttail]] return convert_toward<rounding::toward_zero>(ctx, fmt,
+                                                                       x);
+    case rounding::upward:
+      [[clang::musttail]] return convert_toward<rounding::upward>(ctx, fmt, x);
+    case rounding::downward:
+      [[clang::musttail]] return convert_toward<rounding::downward>(ctx, fmt,
+                                                                    x);
+  }
+  real_value r;
+  if (__builtin_expect(converted_in_one_pass<even_rules>(ctx, fmt, x, &r), 1))
+    return value(r);
+  [[clang::musttail]] return convert_in_general(ctx, fmt, x);
 }
 
 namespace {

@@ -578,7 +578,7 @@ __attribute__((always_inline)) inline void convert_nearest_inline(
     real_value *r, const real_format *fmt, const real_value *a) {
   if (__builtin_expect(!converts_on_one_word(fmt, a), 0))
     return convert_nearest(r, fmt, a);
-  if (__builtin_expect(round_one_word_to_even(fmt, r, a, nearest_rules{}), 1))
+  if (__builtin_expect(round_one_word_by_carry(fmt, r, a, nearest_rules{}), 1))
     return;
   convert_normal_nearest(r, fmt, a);
 }

@@ -21,9 +21,11 @@ namespace {
 // functions' rounding: ties to even (towards zero in a format that
 // truncates) and no flags; it compiles to the code those functions always
 // had.  directed_rules rounds in the direction of a round_control and
-// raises the IEEE flags into it; even_rules is directed_rules for ties to
-// even.  A format with round_towards_zero
-// (spu_single) truncates under both, since its hardware does.
+// raises the IEEE flags into it; directed_rules_in<D> is the same with the
+// direction fixed to D when the code is compiled, so that it pays for no
+// dispatch (even_rules, for ties to even).  A format with
+// round_towards_zero (spu_single) truncates under all of them, since its
+// hardware does.
 struct nearest_rules {
   static constexpr bool directed = false;
   // Rounds to nearest, ties to even, in every format that does not truncate.
@@ -32,15 +34,28 @@ struct nearest_rules {
                  bool sticky) const {
     return !fmt->round_towards_zero & guard & (lsb | sticky);
   }
+  // What rounds a word whose lost bits LOST (a mask of the low 1-63 bits)
+  // are to go: the word plus it, the lost bits then cleared, is the rounded
+  // word (see round_one_word_of).  ODD_OR_STICKY is the last kept bit ORed
+  // with whether any bit below the word is set; BELOW is the latter alone.
+  uint64_t addend(const real_format *fmt, int, uint64_t lost,
+                  uint64_t odd_or_sticky, uint64_t) const {
+    return fmt->round_towards_zero ? 0 : (lost >> 1) + odd_or_sticky;
+  }
   void raise(unsigned) const {}
   bool toward_zero_from(const real_format *, int) const { return false; }
   bool tiny_before_rounding() const { return false; }
 };
 
-template <bool TiesToEven>
+// The template argument of directed_rules_in whose direction is the one
+// requested at run time.
+constexpr int any_direction = -1;
+
+template <int Fixed>
 struct directed_rules_in {
   static constexpr bool directed = true;
-  static constexpr bool ties_to_even = TiesToEven;
+  static constexpr bool ties_to_even =
+      Fixed == static_cast<int>(real::rounding::ties_to_even);
   real::rounding requested;
   real::tininess tininess;
   // The flags raised, handed to the caller at the end: in a register while
@@ -48,15 +63,15 @@ struct directed_rules_in {
   mutable real::status flags = 0;
 
   real::rounding direction(const real_format *fmt) const {
-    return fmt->round_towards_zero ? real::rounding::toward_zero
-           : TiesToEven            ? real::rounding::ties_to_even
-                                   : requested;
+    return fmt->round_towards_zero  ? real::rounding::toward_zero
+           : Fixed != any_direction ? static_cast<real::rounding>(Fixed)
+                                    : requested;
   }
   // Whether the kept bits go up by one unit: GUARD is the first lost bit,
   // STICKY whether any lost bit below it is set, LSB the last kept bit.
   bool increment(const real_format *fmt, int sign, bool guard, bool lsb,
                  bool sticky) const {
-    if (TiesToEven)
+    if (ties_to_even)
       return !fmt->round_towards_zero & guard & (lsb | sticky);
     switch (direction(fmt)) {
       case real::rounding::ties_to_even:
@@ -69,6 +84,26 @@ struct directed_rules_in {
         return !sign & (guard | sticky);
       case real::rounding::downward:
         return sign & (guard | sticky);
+    }
+    real_unreachable();
+  }
+  // The addend of nearest_rules::addend in this rounding's direction.  The
+  // sign, which decides whether upward and downward go away from zero, is
+  // data: it selects by a mask, not by a branch.
+  uint64_t addend(const real_format *fmt, int sign, uint64_t lost,
+                  uint64_t odd_or_sticky, uint64_t below) const {
+    const uint64_t negative = -uint64_t{sign != 0};
+    switch (direction(fmt)) {
+      case real::rounding::ties_to_even:
+        return (lost >> 1) + odd_or_sticky;
+      case real::rounding::ties_to_away:
+        return (lost >> 1) + 1;
+      case real::rounding::toward_zero:
+        return 0;
+      case real::rounding::upward:
+        return ~negative & (lost + below);
+      case real::rounding::downward:
+        return negative & (lost + below);
     }
     real_unreachable();
   }
@@ -86,10 +121,12 @@ struct directed_rules_in {
   }
 };
 
-// The rounding in any direction, and the same with the direction fixed to
-// ties to even (the context's default, which then pays for no dispatch).
-using directed_rules = directed_rules_in<false>;
-using even_rules = directed_rules_in<true>;
+// The rounding in any direction, the same with the direction fixed to D,
+// and with it fixed to ties to even (the context's default).
+using directed_rules = directed_rules_in<any_direction>;
+template <real::rounding D>
+using rules_toward = directed_rules_in<static_cast<int>(D)>;
+using even_rules = rules_toward<real::rounding::ties_to_even>;
 
 // Whether a significand with these guard, last kept and sticky bits goes up
 // by one unit under K for a value of sign SIGN.
@@ -118,6 +155,23 @@ inline bool rounds_by_special_rules(const real_format *fmt) {
 // The precisions that round_one_word serves: every format whose kept bits
 // and guard bit lie in the significand's top 64 bits.
 constexpr int ONE_WORD_PRECISION = 63;
+
+// What K adds to WORD, of which the low N bits (1-63) are lost (LOST, their
+// mask) and BELOW stands for the bits below, to round it: each rule's addend
+// carries into the kept bits exactly when the value rounds up by one unit.  To
+// nearest, ties to even, half an ulp less one, plus one when the last kept bit
+// or the sticky bit is set: the lost part exceeds half an ulp, or equals it
+// with the last kept bit odd, exactly when that carries.  Ties away, half
+// an ulp; away from zero, an ulp less one plus the sticky bit, which
+// carries whenever a bit is lost; toward zero, nothing.  A carry out of
+// bit 63 means every kept bit was set and the value rounds up.
+template <class Rules>
+__attribute__((always_inline)) inline uint64_t word_addend(
+    const real_format *fmt, int sign, uint64_t word, uint64_t lost, unsigned n,
+    uint64_t below, const Rules &k) {
+  const uint64_t sticky = below != 0;
+  return k.addend(fmt, sign, lost, ((word >> n) | sticky) & 1, sticky);
+}
 
 // R = the binary normal value of header HEADER, sign SIGN, exponent EXP and
 // significand X, of a format of at most ONE_WORD_PRECISION bits without
@@ -150,13 +204,11 @@ __attribute__((always_inline)) inline bool round_one_word_of(
   }
   k.raise(real::status_inexact);
 
-  const bool guard = (word >> (n - 1)) & 1;
-  const bool lsb = (word >> n) & 1;
-  const bool sticky = ((word & (lost >> 1)) | below) != 0;
-  const uint64_t kept = word & ~lost;
-  uint64_t rounded =
-      kept + (uint64_t{rounds_up(fmt, sign, guard, lsb, sticky, k)} << n);
-  if (__builtin_expect(rounded < kept, 0)) {
+  uint64_t rounded;
+  if (__builtin_expect(
+          __builtin_add_overflow(
+              word, word_addend(fmt, sign, word, lost, n, below, k), &rounded),
+          0)) {
     if constexpr (!Carries) {
       return false;
     } else {
@@ -168,6 +220,7 @@ __attribute__((always_inline)) inline bool round_one_word_of(
       return true;
     }
   }
+  rounded &= ~lost;
   store_record(r, header, 0, rounded << 32, rounded >> 32);
   return true;
 }
@@ -181,22 +234,17 @@ __attribute__((always_inline)) inline bool round_one_word(
       fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
 }
 
-// round_one_word for rules that round to nearest, ties to even
-// (nearest_rules, even_rules), in a format that does not truncate: with the
-// sticky bit of the bits below the word ORed into the kept word's last bit,
-// adding half an ulp less one carries into the kept bits exactly when the
-// value rounds up, ties to even (the sum of the lost bits and that bit
-// exceeds half an ulp exactly when the lost part does, or equals it with the
-// last kept bit odd), so neither the guard bit nor the sticky bit is needed
-// apart.  K raises inexact when bits are lost.  An exact value comes out as
-// it was.  Says whether it rounded; a value past the range, one that carries
-// out of the top bit (K having raised inexact, as the general rounding of the
-// value does too), and a truncating format are refused, R untouched.
+// round_one_word of record A with one carry, for the inline paths of
+// real_convert and real::convert: the exact value takes no path of its own
+// (the carry leaves it as it was), so the function keeps one store and
+// saves no registers.  K raises inexact when bits are lost.  Says whether
+// it rounded; a value past the range, one that carries out of the top bit
+// (K having raised inexact, as the general rounding of the value does too),
+// and a truncating format are refused, R untouched.
 template <class Rules>
-__attribute__((always_inline)) inline bool round_one_word_to_even(
+__attribute__((always_inline)) inline bool round_one_word_by_carry(
     const real_format *fmt, real_value *r, const real_value *a,
     const Rules &k) {
-  static_assert(Rules::ties_to_even, "the rules round ties to even");
   const uint32_t header = load_header(a);
   const int exp = exponent_of(a);
   if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
@@ -210,9 +258,10 @@ __attribute__((always_inline)) inline bool round_one_word_to_even(
     if (((word & lost) | below) != 0)
       k.raise(real::status_inexact);
   }
-  const uint64_t odd_or_sticky = ((word >> (64 - p)) | (below != 0)) & 1;
   uint64_t rounded;
-  if (__builtin_add_overflow(word, (lost >> 1) + odd_or_sticky, &rounded))
+  if (__builtin_add_overflow(
+          word, word_addend(fmt, a->sign, word, lost, 64 - p, below, k),
+          &rounded))
     return false;
   rounded &= ~lost;
   store_record(r, header, 0, rounded << 32, rounded >> 32);
@@ -255,19 +304,6 @@ inline bool multiplies_on_one_word(const real_format *fmt, const real_value *a,
                                    const real_value *b) {
   return fmt->b != 10 && rounds_on_one_word(fmt) && both_binary_normal(a, b) &&
          short_product_pair(a, b);
-}
-
-// The one-pass conversion of the context API in a directed rounding (ties
-// to even takes round_one_word_to_even): R = A rounded by K on one word, for A
-// and an FMT that converts_on_one_word takes; false, with R untouched, for what
-// round_one_word refuses (a value outside the range, a carry out of the top
-// bit).
-template <class Rules>
-__attribute__((always_inline)) inline bool convert_rounded_on_one_word(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const Rules &k) {
-  return round_one_word_of<Rules, false>(fmt, r, load_header(a), exponent_of(a),
-                                         a->sign, load_sig(a), false, k);
 }
 
 // The one-pass addition and multiplication of the context API: R = A + B
