@@ -34,13 +34,13 @@ struct nearest_rules {
                  bool sticky) const {
     return !fmt->round_towards_zero & guard & (lsb | sticky);
   }
-  // What rounds a word whose lost bits LOST (a mask of the low 1-63 bits)
-  // are to go: the word plus it, the lost bits then cleared, is the rounded
-  // word (see round_one_word_of).  ODD_OR_STICKY is the last kept bit ORed
-  // with whether any bit below the word is set; BELOW is the latter alone.
+  // What rounds a word whose lost bits LOST (a mask of the low 2-63 bits)
+  // are to go, with the sticky bit in bit 0: the word plus it, the lost bits
+  // then cleared, is the rounded word (see word_addend).  ODD is the last
+  // kept bit.
   uint64_t addend(const real_format *fmt, int, uint64_t lost,
-                  uint64_t odd_or_sticky, uint64_t) const {
-    return fmt->round_towards_zero ? 0 : (lost >> 1) + odd_or_sticky;
+                  uint64_t odd) const {
+    return fmt->round_towards_zero ? 0 : (lost >> 1) + odd;
   }
   void raise(unsigned) const {}
   bool toward_zero_from(const real_format *, int) const { return false; }
@@ -91,19 +91,19 @@ struct directed_rules_in {
   // sign, which decides whether upward and downward go away from zero, is
   // data: it selects by a mask, not by a branch.
   uint64_t addend(const real_format *fmt, int sign, uint64_t lost,
-                  uint64_t odd_or_sticky, uint64_t below) const {
+                  uint64_t odd) const {
     const uint64_t negative = -uint64_t{sign != 0};
     switch (direction(fmt)) {
       case real::rounding::ties_to_even:
-        return (lost >> 1) + odd_or_sticky;
+        return (lost >> 1) + odd;
       case real::rounding::ties_to_away:
         return (lost >> 1) + 1;
       case real::rounding::toward_zero:
         return 0;
       case real::rounding::upward:
-        return ~negative & (lost + below);
+        return ~negative & lost;
       case real::rounding::downward:
-        return negative & (lost + below);
+        return negative & lost;
     }
     real_unreachable();
   }
@@ -152,25 +152,33 @@ inline bool rounds_by_special_rules(const real_format *fmt) {
   return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
 }
 
-// The precisions that round_one_word serves: every format whose kept bits
-// and guard bit lie in the significand's top 64 bits.
-constexpr int ONE_WORD_PRECISION = 63;
+// The precisions that round_one_word serves: every format whose kept bits,
+// guard bit and one more lost bit, which carries the sticky bit, lie in the
+// significand's top 64 bits.
+constexpr int ONE_WORD_PRECISION = 62;
 
-// What K adds to WORD, of which the low N bits (1-63) are lost (LOST, their
-// mask) and BELOW stands for the bits below, to round it: each rule's addend
-// carries into the kept bits exactly when the value rounds up by one unit.  To
-// nearest, ties to even, half an ulp less one, plus one when the last kept bit
-// or the sticky bit is set: the lost part exceeds half an ulp, or equals it
-// with the last kept bit odd, exactly when that carries.  Ties away, half
-// an ulp; away from zero, an ulp less one plus the sticky bit, which
-// carries whenever a bit is lost; toward zero, nothing.  A carry out of
-// bit 63 means every kept bit was set and the value rounds up.
+// WORD, the significand's top 64 bits, with the sticky bit of the bits
+// below, BELOW, ORed into its bit 0.  That bit is lost and lies below the
+// guard bit in every format of at most ONE_WORD_PRECISION bits, so the
+// rounding of the word decides that of the whole significand.
+inline uint64_t word_with_sticky(uint64_t word, uint64_t below) {
+  return word | (below != 0);
+}
+
+// What K adds to WORD (a word_with_sticky), of which the bits of mask LOST
+// (the low 2-63) are lost, to round it: each rule's addend carries into the
+// kept bits exactly when the value rounds up by one unit.  To nearest, ties
+// to even, half an ulp less one, plus the last kept bit: the lost part
+// exceeds half an ulp, or equals it with the last kept bit odd, exactly
+// when that carries.  Ties away, half an ulp; away from zero, an ulp less
+// one, which carries whenever a bit is lost; toward zero, nothing.  A carry
+// out of bit 63 means every kept bit was set and the value rounds up.
 template <class Rules>
 __attribute__((always_inline)) inline uint64_t word_addend(
-    const real_format *fmt, int sign, uint64_t word, uint64_t lost, unsigned n,
-    uint64_t below, const Rules &k) {
-  const uint64_t sticky = below != 0;
-  return k.addend(fmt, sign, lost, ((word >> n) | sticky) & 1, sticky);
+    const real_format *fmt, int sign, uint64_t word, uint64_t lost,
+    const Rules &k) {
+  // The last kept bit is the one above the lost ones.
+  return k.addend(fmt, sign, lost, (word & (lost + 1)) != 0);
 }
 
 // R = the binary normal value of header HEADER, sign SIGN, exponent EXP and
@@ -192,11 +200,11 @@ __attribute__((always_inline)) inline bool round_one_word_of(
     const sig160 &x, bool stored, const Rules &k) {
   if (exp < fmt->emin || exp > fmt->emax)
     return false;
-  const uint64_t word = x.l2 << 32 | x.l1 >> 32;
-  const uint64_t below = static_cast<uint32_t>(x.l1) | x.l0;
-  const unsigned n = 64 - fmt->p;  // lost bits of the word: 1-63
+  const uint64_t word = word_with_sticky(x.l2 << 32 | x.l1 >> 32,
+                                         static_cast<uint32_t>(x.l1) | x.l0);
+  const unsigned n = 64 - fmt->p;  // lost bits of the word: 2-63
   const uint64_t lost = (uint64_t{1} << n) - 1;
-  if (((word & lost) | below) == 0) {
+  if ((word & lost) == 0) {
     // The bits below WORD are clear: the record is WORD's.
     if (!stored)
       store_record(r, header, 0, word << 32, word >> 32);
@@ -206,8 +214,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
 
   uint64_t rounded;
   if (__builtin_expect(
-          __builtin_add_overflow(
-              word, word_addend(fmt, sign, word, lost, n, below, k), &rounded),
+          __builtin_add_overflow(word, word_addend(fmt, sign, word, lost, k),
+                                 &rounded),
           0)) {
     if constexpr (!Carries) {
       return false;
@@ -239,8 +247,7 @@ __attribute__((always_inline)) inline bool round_one_word(
 // (the carry leaves it as it was), so the function keeps one store and
 // saves no registers.  K raises inexact when bits are lost.  Says whether
 // it rounded; a value past the range, one that carries out of the top bit
-// (K having raised inexact, as the general rounding of the value does too),
-// and a truncating format are refused, R untouched.
+// and a truncating format are refused, R and the flags untouched.
 template <class Rules>
 __attribute__((always_inline)) inline bool round_one_word_by_carry(
     const real_format *fmt, real_value *r, const real_value *a,
@@ -250,20 +257,19 @@ __attribute__((always_inline)) inline bool round_one_word_by_carry(
   if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
     return false;
   const uint64_t mid = load_sig_limb(a, 1);
-  const uint64_t word = uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32;
-  const uint64_t below = static_cast<uint32_t>(mid) | load_sig_limb(a, 0);
-  const int p = fmt->p;
-  const uint64_t lost = ~uint64_t{0} >> p;
-  if constexpr (Rules::directed) {
-    if (((word & lost) | below) != 0)
-      k.raise(real::status_inexact);
-  }
+  const uint64_t word =
+      word_with_sticky(uint64_t{a->sig[SIG_WORD_COUNT - 1]} << 32 | mid >> 32,
+                       static_cast<uint32_t>(mid) | load_sig_limb(a, 0));
+  const uint64_t lost = ~uint64_t{0} >> fmt->p;
   uint64_t rounded;
   if (__builtin_add_overflow(
-          word, word_addend(fmt, a->sign, word, lost, 64 - p, below, k),
-          &rounded))
+          word, word_addend(fmt, header_sign(header), word, lost, k), &rounded))
     return false;
   rounded &= ~lost;
+  if constexpr (Rules::directed) {
+    if ((word & lost) != 0)
+      k.raise(real::status_inexact);
+  }
   store_record(r, header, 0, rounded << 32, rounded >> 32);
   return true;
 }

@@ -143,7 +143,7 @@ real::status convert_rounded(real_value *r, const real_format *fmt,
 // takes one pass in registers: binary normal A and B whose significands
 // have their low 64 bits clear and whose exponents lie less than 64 apart
 // (the sum is exact), a normal sum in the normal range of a binary FMT of at
-// most 63 bits without special rules, whose rounding does not carry out of
+// most 62 bits without special rules, whose rounding does not carry out of
 // the top bit.  Otherwise false, with R and *FLAGS untouched.
 bool add_rounded(real_value *r, real::status *flags, const real_format *fmt,
                  const real_value *a, const real_value *b, bool subtract,

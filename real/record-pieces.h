@@ -32,6 +32,9 @@ inline uint32_t load_header(const real_value *r) {
   return h;
 }
 
+// The sign bit of header word H.
+inline int header_sign(uint32_t h) { return (h & record_header(0, 1, 0)) != 0; }
+
 inline void store_header(real_value *r, uint32_t h) {
   std::memcpy(static_cast<void *>(r), &h, sizeof(h));
 }
