@@ -7,6 +7,7 @@
 // fma's addend is the B of another pair, a square root's operand |A|).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -172,17 +173,23 @@ void BM_ApiSqrt(benchmark::State &state) {
   }
 }
 
+// The fastest repetition beside the median: on a shared machine other work
+// only ever adds time, so the minimum is the steadiest figure of a row.
+double fastest(const std::vector<double> &v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
-BENCHMARK(BM_SpecifiedAdd);
-BENCHMARK(BM_ApiAdd)->Arg(0)->Arg(3);
-BENCHMARK(BM_SpecifiedMultiply);
-BENCHMARK(BM_ApiMultiply)->Arg(0)->Arg(3);
-BENCHMARK(BM_SpecifiedConvert);
-BENCHMARK(BM_ApiConvert)->Arg(0)->Arg(3);
-BENCHMARK(BM_SpecifiedFma);
-BENCHMARK(BM_ApiFma)->Arg(0)->Arg(3);
-BENCHMARK(BM_SpecifiedSqrt);
-BENCHMARK(BM_ApiSqrt)->Arg(0)->Arg(3);
+BENCHMARK(BM_SpecifiedAdd)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ApiAdd)->Arg(0)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpecifiedMultiply)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ApiMultiply)->Arg(0)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpecifiedConvert)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ApiConvert)->Arg(0)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpecifiedFma)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ApiFma)->Arg(0)->Arg(3)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_SpecifiedSqrt)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ApiSqrt)->Arg(0)->Arg(3)->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

@@ -5,21 +5,24 @@ Usage: bench-table.py RESULTS.json HEADER ROW...
 
 Each ROW is "label=benchmark" or "label=benchmark:baseline": the row shows
 the median time of BENCHMARK in nanoseconds and, with a baseline, the ratio
-of the two medians.  HEADER names the columns as "row|this|baseline|ratio".
-The JSON must come from a run with --benchmark_repetitions (the medians are
-the aggregates of the repetitions).
+of the two medians.  HEADER names the columns as "row|this|baseline|ratio",
+or "row|this|baseline|ratio|ratio" for a fifth column with the ratio of the
+fastest repetitions (the "min" statistic the benchmarks compute, named as
+the median's with "_min" in place of "_median").  The JSON must come from a
+run with --benchmark_repetitions (the medians are the aggregates of the
+repetitions).
 """
 import json
 import sys
 
 
-def medians(path):
+def aggregates(path, which):
     with open(path) as f:
         runs = json.load(f)["benchmarks"]
     scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
     out = {}
     for run in runs:
-        if run.get("aggregate_name") == "median":
+        if run.get("aggregate_name") == which:
             out[run["name"]] = run["real_time"] * scale[run["time_unit"]]
     return out
 
@@ -30,7 +33,8 @@ def fmt(ns):
 
 def main():
     path, header, rows = sys.argv[1], sys.argv[2].split("|"), sys.argv[3:]
-    times = medians(path)
+    times = aggregates(path, "median")
+    fastest = aggregates(path, "min") if len(header) > 4 else {}
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" + "---:|" * (len(header) - 1))
     for row in rows:
@@ -41,6 +45,11 @@ def main():
         cells = [label, fmt(times[name])]
         if base:
             cells += [fmt(times[base]), f"{times[name] / times[base]:.2f}"]
+            if fastest:
+                a, b = (n.replace("_median", "_min") for n in (name, base))
+                if a not in fastest or b not in fastest:
+                    sys.exit(f"bench-table: no min for {pairing} in {path}")
+                cells += [f"{fastest[a] / fastest[b]:.2f}"]
         cells += ["-"] * (len(header) - len(cells))
         print("| " + " | ".join(cells) + " |")
 

@@ -42,12 +42,18 @@ growth_data=$(mktemp)
 serve_out=$(mktemp)
 json_dir=$(mktemp -d)
 trap 'rm -rf "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out" "$json_dir"' EXIT
-"$build/bench/real-peers-bench-llvm22" --benchmark_color=false "$@" |
+# Every program on one processor, so that no run moves between processors
+# in the middle of a ratio.
+pin=()
+if command -v taskset >/dev/null; then
+  pin=(taskset -c "$(($(nproc) - 1))")
+fi
+"${pin[@]}" "$build/bench/real-peers-bench-llvm22" --benchmark_color=false "$@" |
   tee "$apfloat22"
 REAL_BENCH_APFLOAT22_MEDIANS=$apfloat22 \
-  "$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
+  "${pin[@]}" "$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
 REAL_BENCH_GROWTH_DATA=$growth_data \
-  "$build/bench/real-growth-bench" --benchmark_color=false | tee "$growth"
+  "${pin[@]}" "$build/bench/real-growth-bench" --benchmark_color=false | tee "$growth"
 "$build/bench/real-serve-bench" --benchmark_color=false \
   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
@@ -56,7 +62,7 @@ REAL_BENCH_GROWTH_DATA=$growth_data \
 # order (so that a change of load does not fall on one side of a ratio),
 # kept as JSON for the tables.
 for b in api ops math dfp-math; do
-  "$build/bench/real-$b-bench" --benchmark_color=false \
+  "${pin[@]}" "$build/bench/real-$b-bench" --benchmark_color=false \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true \
     --benchmark_out="$json_dir/$b.json" --benchmark_out_format=json
@@ -106,7 +112,9 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "and for double parsing fast_float.  Written by"
   echo "\`scripts/bench.sh\` from \`bench/peers-bench.cc\`; times are the medians of"
   echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
-  echo "random order, in nanoseconds per operation."
+  echo "random order, in nanoseconds per operation.  Each program but the"
+  echo "server's runs on one processor (\`taskset\`), so that no run moves"
+  echo "between processors."
   echo
   echo "## Machine"
   echo
@@ -182,9 +190,12 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "same work through the functions of \`real/real.h\`, which round to"
   echo "nearest, ties to even (\`real_arithmetic\` then \`real_convert_fmt\`;"
   echo "\`real_convert_fmt\`, \`real_fma\`, \`real_sqrt\`); medians of nine"
-  echo "repetitions, interleaved in random order, in nanoseconds."
+  echo "repetitions, interleaved in random order, in nanoseconds, and the ratio"
+  echo "of the fastest repetitions beside that of the medians: other work on a"
+  echo "shared machine only adds time, so the fastest is the steadier figure."
   echo
-  table "$json_dir/api.json" "operation|context API|real.h|ratio" \
+  table "$json_dir/api.json" \
+    "operation|context API|real.h|ratio of medians|ratio of fastest" \
     "add, ties to even=BM_ApiAdd/0_median:BM_SpecifiedAdd_median" \
     "add, upward=BM_ApiAdd/3_median:BM_SpecifiedAdd_median" \
     "multiply, ties to even=BM_ApiMultiply/0_median:BM_SpecifiedMultiply_median" \
