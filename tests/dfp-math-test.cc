@@ -57,19 +57,6 @@ rounding direction_of(const std::string &name) {
   return rounding::ties_to_even;
 }
 
-// SIGN:COEFFICIENT:EXPONENT, inf:SIGN or nan, as the generator writes.
-std::string text_of(const real_value &r) {
-  if (r.cl == rvc_nan)
-    return "nan";
-  if (r.cl == rvc_inf)
-    return std::string("inf:") + (r.sign ? "1" : "0");
-  char digits[64];
-  int exp = 0;
-  decimal_real_coefficient(&r, digits, &exp);
-  return std::string(r.sign ? "1" : "0") + ":" + digits + ":" +
-         std::to_string(exp);
-}
-
 real_value decimal(const real_format *fmt, const char *text) {
   real::context ctx;
   real::value v;
@@ -88,7 +75,7 @@ outcome evaluate(const real_format *fmt, math_function f, const char *x,
   const real_value a = decimal(fmt, x), b = decimal(fmt, y ? y : "0");
   real_value r;
   const real::status s = decimal_real_math_rounded(&r, fmt, f, &a, &b, n, d);
-  return {text_of(r), s};
+  return {test_util::decimal_result_text(r), s};
 }
 
 // Decimal values a Ziv loop over binary precisions can only bracket: the
@@ -148,7 +135,8 @@ TEST(DfpMath, ExactDecimalResultsRaiseNothing) {
         const real::value v = real::evaluate(
             ctx, format_of(w), c.f, real::value(decimal(format_of(w), c.x)),
             real::value(decimal(format_of(w), c.y ? c.y : "0")), c.n);
-        EXPECT_EQ(text_of(v.record()), c.want) << c.x << " decimal" << w;
+        EXPECT_EQ(test_util::decimal_result_text(v.record()), c.want)
+            << c.x << " decimal" << w;
         EXPECT_EQ(ctx.flags(), 0u) << c.x << " decimal" << w;
       }
 }
