@@ -248,11 +248,15 @@ void do_fix_trunc(real_value *r, const real_value *a) {
 
 namespace {
 
-// real_arithmetic's codes other than the four operations, out of line so
-// that those go to their kernels without saving registers.
-__attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
+// real_arithmetic's codes other than the four operations, binary operands
+// only, and an unknown code, which stops the program: out of line, so that
+// the four operations go to their kernels without saving registers.  It
+// takes the code as real_arithmetic does, so that real_arithmetic can jump
+// to it.
+__attribute__((noinline)) bool unary_or_extremum(real_value *r, int icode,
                                                  const real_value *op0,
                                                  const real_value *op1) {
+  const tree_code code = static_cast<tree_code>(icode);
   switch (code) {
     case FIX_TRUNC_EXPR:
       do_fix_trunc(r, op0);
@@ -280,7 +284,8 @@ __attribute__((noinline)) bool unary_or_extremum(real_value *r, tree_code code,
         *r = *op0;
       return false;
     default:
-      real_unreachable();
+      // The internal error is real_arithmetic's, whose code this is.
+      fancy_abort(__FILE__, __LINE__, "real_arithmetic");
   }
 }
 
@@ -320,14 +325,14 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
     case ABS_EXPR:
     case MIN_EXPR:
     case MAX_EXPR:
-      if (!any_decimal())
-        return unary_or_extremum(r, code, op0, op1);
+      if (!any_decimal()) [[clang::musttail]]
+        return unary_or_extremum(r, icode, op0, op1);
       break;
     default:
       // An unknown code is the decimal module's to reject when it has a
       // decimal operand.
-      if (!any_decimal())
-        real_unreachable();
+      if (!any_decimal()) [[clang::musttail]]
+        return unary_or_extremum(r, icode, op0, op1);
       break;
   }
   return decimal_real_arithmetic(r, code, op0, op1);

@@ -55,14 +55,12 @@ inline void decode_zero(const real_format *fmt, real_value *r, int sign) {
 // Single: sign 31, exponent 30-23, fraction 22-0.
 constexpr int SP_EXP_SHIFT = ieee_single_codec::fraction_bits;
 constexpr uint32_t SP_EXP_MAX = ieee_single_codec::field_max;
-constexpr int SP_BIAS = ieee_single_codec::bias;
 constexpr uint32_t SP_FRAC = 0x7fffff;
 constexpr uint32_t SP_QUIET = 0x400000;
 
 // Double high word: sign 31, exponent 30-20, fraction 51-32 in 19-0.
 constexpr int DP_EXP_SHIFT = ieee_double_codec::fraction_bits - 32;
 constexpr uint32_t DP_EXP_MAX = ieee_double_codec::field_max;
-constexpr int DP_BIAS = ieee_double_codec::bias;
 constexpr uint32_t DP_FRAC_HI = 0xfffff;
 constexpr uint32_t DP_QUIET = 0x80000;
 
@@ -78,7 +76,6 @@ constexpr unsigned QP_SHIFT = SIG_TOTAL_BITS - 113;
 // Half: sign 15, exponent 14-10, fraction 9-0.
 constexpr int HP_EXP_SHIFT = ieee_half_codec::fraction_bits;
 constexpr uint32_t HP_EXP_MAX = ieee_half_codec::field_max;
-constexpr int HP_BIAS = ieee_half_codec::bias;
 constexpr uint32_t HP_FRAC = 0x3ff;
 constexpr uint32_t HP_QUIET = 0x200;
 
@@ -154,8 +151,7 @@ void decode_ieee_single(const real_format *fmt, real_value *r,
       decode_zero(fmt, r, sign);
       return;
     }
-    store_decoded(r, sign, -SP_BIAS, frac << 9, 0);
-    normalize(r);
+    decode_ieee_word_subnormal(ieee_single_codec{}, r, image);
   } else if (exp == SP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
     if (frac != 0) {
       start_decoded(r, rvc_nan, sign);
@@ -245,9 +241,8 @@ void decode_ieee_double_in_order(const real_format *fmt, real_value *r,
       decode_zero(fmt, r, sign);
       return;
     }
-    store_decoded(r, sign, -DP_BIAS, frac_hi << 12 | image_lo >> 20,
-                  image_lo << 12);
-    normalize(r);
+    decode_ieee_word_subnormal(ieee_double_codec{}, r,
+                               uint64_t{image_hi} << 32 | image_lo);
     return;
   }
 
@@ -449,8 +444,7 @@ void decode_ieee_half(const real_format *fmt, real_value *r, const long *buf) {
       decode_zero(fmt, r, sign);
       return;
     }
-    store_decoded(r, sign, -HP_BIAS, frac << 22, 0);
-    normalize(r);
+    decode_ieee_word_subnormal(ieee_half_codec{}, r, image);
   } else if (exp == HP_EXP_MAX && (fmt->has_nans || fmt->has_inf)) {
     if (frac != 0) {
       start_decoded(r, rvc_nan, sign);

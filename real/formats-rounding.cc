@@ -1,6 +1,7 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
 #include "host/dfp.h"
+#include "real/format-rows.h"
 #include "real/ieee-words.h"
 #include "real/one-word-rounding.h"
 #include "real/real-internal.h"
@@ -570,17 +571,47 @@ __attribute__((noinline)) void convert_normal_nearest(real_value *r,
   convert_normal(r, fmt, a, nearest_rules{});
 }
 
+// Writes into R what the rounding to nearest makes of A, a value past the
+// top of FMT's range or wholly below its subnormals, when that is an
+// infinity or a zero of FMT's; says whether it did.  FMT's properties come
+// from KNOWN (with_known_descriptor), so that for a known format this is a
+// test of the exponent and one record.
+__attribute__((always_inline)) inline bool converts_to_inf_or_zero(
+    real_value *r, const real_format *known, const real_value *a) {
+  const uint32_t header = load_header(a);
+  const int e = exponent_of(a);
+  if (e > known->emax) {
+    if (known->overflow != real_overflow::infinity)
+      return false;
+    store_record(r, record_header(rvc_inf, header_sign(header), 0), 0, 0, 0);
+    return true;
+  }
+  if (!known->has_denorm || !known->has_zero || known->emin - e <= known->p)
+    return false;
+  store_record(
+      r,
+      record_header(rvc_zero, known->has_signed_zero && header_sign(header), 0),
+      0, 0, 0);
+  return true;
+}
+
 // real_convert_fmt, with the one-word rounding of a value in the range
 // inline and the rest out of line, so that the common case saves no
 // registers; a value the one-word rounding declines goes straight to the
-// rounding of normal values.
+// rounding of normal values, unless it becomes an infinity or a zero.
 __attribute__((always_inline)) inline void convert_nearest_inline(
     real_value *r, const real_format *fmt, const real_value *a) {
-  if (__builtin_expect(!converts_on_one_word(fmt, a), 0))
-    return convert_nearest(r, fmt, a);
-  if (__builtin_expect(round_one_word_by_carry(fmt, r, a, nearest_rules{}), 1))
-    return;
-  convert_normal_nearest(r, fmt, a);
+  with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        if (__builtin_expect(!converts_on_one_word(known, a), 0))
+          return convert_nearest(r, fmt, a);
+        if (__builtin_expect(
+                round_one_word_by_carry(known, r, a, nearest_rules{}), 1))
+          return;
+        if (converts_to_inf_or_zero(r, known, a))
+          return;
+        convert_normal_nearest(r, fmt, a);
+      });
 }
 
 // The descriptor bound to MODE when it is a binary or decimal float mode,
@@ -775,7 +806,10 @@ __attribute__((always_inline)) inline long to_target(long *buf,
                                                      const real_value *r,
                                                      const real_format *fmt) {
   if (__builtin_expect(buf != nullptr, 1) &&
-      encode_ieee_word_image(fmt, buf, r))
+      with_known_descriptor(
+          fmt, [&](const real_format *known) __attribute__((always_inline)) {
+            return encode_ieee_word_image(known, buf, r);
+          }))
     return buf[0];
   return write_target(buf, r, fmt);
 }

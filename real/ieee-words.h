@@ -51,26 +51,32 @@ __attribute__((always_inline)) inline bool with_ieee_word_codec(
   return false;
 }
 
+// X with its two 32-bit halves swapped when SWAP: the two word orders of a
+// two-word image differ by this rotation.
+inline uint64_t halves_swapped_if(uint64_t x, bool swap) {
+  const uint64_t rotated = x << 32 | x >> 32;
+  return swap ? rotated : x;
+}
+
 // The image in BUF as a number, its top word read first when MSW_FIRST.
 template <class C>
 inline uint64_t ieee_word_image(C c, const long *buf, bool msw_first) {
   if (c.words == 1)
     return image_word(buf[0]);
-  const uint64_t w0 = image_word(buf[0]), w1 = image_word(buf[1]);
-  return msw_first ? w0 << 32 | w1 : w1 << 32 | w0;
+  return halves_swapped_if(
+      uint64_t{image_word(buf[1])} << 32 | image_word(buf[0]), msw_first);
 }
 
 // Writes IMAGE into BUF as the codec lays it out.
 template <class C>
 inline void store_ieee_word_image(C c, long *buf, uint64_t image,
                                   bool msw_first) {
-  const uint32_t hi = static_cast<uint32_t>(image >> 32);
-  const uint32_t lo = static_cast<uint32_t>(image);
   if (c.words == 1) {
-    buf[0] = lo;
+    buf[0] = static_cast<uint32_t>(image);
   } else {
-    buf[0] = msw_first ? hi : lo;
-    buf[1] = msw_first ? lo : hi;
+    const uint64_t in_order = halves_swapped_if(image, msw_first);
+    buf[0] = static_cast<uint32_t>(in_order);
+    buf[1] = static_cast<uint32_t>(in_order >> 32);
   }
 }
 
@@ -88,20 +94,47 @@ inline void decode_ieee_word_normal(C c, real_value *r, uint64_t image,
       top << 32, top >> 32);
 }
 
+// R = the subnormal value of IMAGE, whose exponent field is 0 and whose
+// fraction is not, normalized and written once: the fraction's leading 1
+// moves to the top bit, and the exponent, that of the least normal binade
+// less one, falls by the bits it moved.
+template <class C>
+inline void decode_ieee_word_subnormal(C c, real_value *r, uint64_t image) {
+  const int sign = static_cast<int>(image >> (c.bits - 1)) & 1;
+  const uint64_t fraction = image << (64 - c.fraction_bits);
+  const int shift = __builtin_clzll(fraction);
+  const uint64_t top = fraction << shift;
+  store_record(r, record_header(rvc_normal, sign, -c.bias - shift), 0,
+               top << 32, top >> 32);
+}
+
 // The exponent field of IMAGE.
 template <class C>
 inline uint32_t ieee_word_field(C c, uint64_t image) {
   return static_cast<uint32_t>(image >> c.fraction_bits) & c.field_max;
 }
 
-// Decodes IMAGE into R when it holds a normal value whose field is neither 0
-// nor all ones (the fields the codec treats apart); says whether it did.
+// Whether IMAGE has a nonzero fraction.
 template <class C>
-inline bool decode_ieee_word_if_normal(C c, real_value *r, uint64_t image) {
+inline bool ieee_word_fraction_nonzero(C c, uint64_t image) {
+  return (image & ((uint64_t{1} << c.fraction_bits) - 1)) != 0;
+}
+
+// Decodes IMAGE into R when it holds a finite nonzero value that FMT reads as
+// one (a normal value whose field is neither 0 nor all ones, or a subnormal
+// of a format that has them), the values whose record depends on nothing
+// but the image; says whether it did.
+template <class C>
+inline bool decode_ieee_word_if_nonzero_finite(C c, const real_format *fmt,
+                                               real_value *r, uint64_t image) {
   const uint32_t field = ieee_word_field(c, image);
-  if (field - 1 >= c.field_max - 1)
+  if (__builtin_expect(field - 1 < c.field_max - 1, 1)) {
+    decode_ieee_word_normal(c, r, image, field);
+    return true;
+  }
+  if (field != 0 || !ieee_word_fraction_nonzero(c, image) || !fmt->has_denorm)
     return false;
-  decode_ieee_word_normal(c, r, image, field);
+  decode_ieee_word_subnormal(c, r, image);
   return true;
 }
 
@@ -135,14 +168,14 @@ inline uint64_t encode_ieee_word_normal(C c, const real_value *r) {
 }
 
 // Decodes the image in BUF into R when FMT reads it by an IEEE word codec
-// and it holds a normal value of a field that the codec treats as no other;
-// says whether it did.  The codec itself reads every other image.
+// and it holds a normal or subnormal value; says whether it did.  The codec
+// itself reads every other image.
 __attribute__((always_inline)) inline bool decode_ieee_word_image(
     const real_format *fmt, real_value *r, const long *buf) {
   return with_ieee_word_codec(
       fmt, false, [&](auto c) __attribute__((always_inline)) {
-        return decode_ieee_word_if_normal(
-            c, r, ieee_word_image(c, buf, word_order_option()));
+        return decode_ieee_word_if_nonzero_finite(
+            c, fmt, r, ieee_word_image(c, buf, word_order_option()));
       });
 }
 

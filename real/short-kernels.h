@@ -113,17 +113,18 @@ inline bool short_product_pair(const real_value *a, const real_value *b) {
 }
 
 // A * B for a short_product_pair: sign, exponent and significand, normalized,
-// with one hardware multiplication.
+// with one hardware multiplication.  Both words have their top bit set, so
+// the product lies in [2^126, 2^128): it is normalized by a shift of one bit
+// at most, chosen without a branch.
 __attribute__((always_inline)) inline short_sum exact_short_product(
     const real_value *a, const real_value *b) {
   using u128 = unsigned __int128;
   const sig160 x = load_sig(a), y = load_sig(b);
   const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
   u128 p = static_cast<u128>(hx) * hy;
-  const uint64_t p_hi = static_cast<uint64_t>(p >> 64);
-  const int shift = p_hi ? __builtin_clzll(p_hi)
-                         : 64 + __builtin_clzll(static_cast<uint64_t>(p));
-  p <<= shift;
+  const bool normalized = static_cast<uint64_t>(p >> 64) >> 63;
+  const int shift = !normalized;
+  p = __builtin_unpredictable(normalized) ? p : p << 1;
   return {short_sum_kind::normal,
           static_cast<int>(a->sign ^ b->sign),
           exponent_of(a) + exponent_of(b) - shift,
