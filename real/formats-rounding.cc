@@ -598,20 +598,19 @@ __attribute__((always_inline)) inline bool converts_to_inf_or_zero(
 // real_convert_fmt, with the one-word rounding of a value in the range
 // inline and the rest out of line, so that the common case saves no
 // registers; a value the one-word rounding declines goes straight to the
-// rounding of normal values, unless it becomes an infinity or a zero.
-__attribute__((always_inline)) inline void convert_nearest_inline(
-    real_value *r, const real_format *fmt, const real_value *a) {
-  with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
-        if (__builtin_expect(!converts_on_one_word(known, a), 0))
-          return convert_nearest(r, fmt, a);
-        if (__builtin_expect(
-                round_one_word_by_carry(known, r, a, nearest_rules{}), 1))
-          return;
-        if (converts_to_inf_or_zero(r, known, a))
-          return;
-        convert_normal_nearest(r, fmt, a);
-      });
+// rounding of normal values, unless it becomes an infinity or a zero.  FMT's
+// properties are read from KNOWN (with_known_descriptor).
+__attribute__((always_inline)) inline void convert_nearest_known(
+    real_value *r, const real_format *fmt, const real_format *known,
+    const real_value *a) {
+  if (__builtin_expect(!converts_on_one_word(known, a), 0))
+    return convert_nearest(r, fmt, a);
+  if (__builtin_expect(round_one_word_by_carry(known, r, a, nearest_rules{}),
+                       1))
+    return;
+  if (converts_to_inf_or_zero(r, known, a))
+    return;
+  convert_normal_nearest(r, fmt, a);
 }
 
 // The descriptor bound to MODE when it is a binary or decimal float mode,
@@ -624,6 +623,24 @@ inline const real_format *float_mode_format(machine_mode mode) {
   return i < NUM_FLOAT_FORMAT_MODES ? real_format_for_mode[i] : nullptr;
 }
 
+// F (FMT, KNOWN) for FMT, the descriptor bound to MODE, and KNOWN as
+// with_known_descriptor gives it; UNBOUND () for a mode with none.  DFmode
+// bound to IEEE double, as nearly every host binds it, is tested first, on
+// its one entry of the table.
+template <class F, class G>
+__attribute__((always_inline)) inline decltype(auto) with_mode_descriptor(
+    machine_mode mode, F f, G unbound) {
+  if (mode == DFmode &&
+      real_format_for_mode[DFmode - MIN_MODE_FLOAT] == &ieee_double_format)
+    return f(&ieee_double_format, &ieee_double_row);
+  const real_format *fmt = float_mode_format(mode);
+  if (__builtin_expect(fmt == nullptr, 0))
+    return unbound();
+  return with_known_descriptor(
+      fmt, [&](const real_format *known)
+               __attribute__((always_inline)) { return f(fmt, known); });
+}
+
 __attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
                                                const real_value *a) {
   convert_nearest(r, required_mode_format(mode, "real_convert"), a);
@@ -632,15 +649,19 @@ __attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
 }  // namespace
 
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
-  const real_format *fmt = float_mode_format(mode);
-  if (__builtin_expect(fmt == nullptr, 0))
-    return convert_by_mode(r, mode, a);
-  convert_nearest_inline(r, fmt, a);
+  with_mode_descriptor(
+      mode,
+      [&](const real_format *fmt, const real_format *known) __attribute__((
+          always_inline)) { convert_nearest_known(r, fmt, known, a); },
+      [&] { convert_by_mode(r, mode, a); });
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
                       const real_value *a) {
-  convert_nearest_inline(r, fmt, a);
+  with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        convert_nearest_known(r, fmt, known, a);
+      });
 }
 
 namespace {
@@ -801,24 +822,22 @@ __attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
   return round_to_target(buf, r_orig, fmt);
 }
 
-// real_to_target_fmt's body, inline in both image writers.
-__attribute__((always_inline)) inline long to_target(long *buf,
-                                                     const real_value *r,
-                                                     const real_format *fmt) {
+// real_to_target_fmt's body, inline in both image writers, with FMT's
+// properties read from KNOWN (with_known_descriptor).
+__attribute__((always_inline)) inline long to_target_known(
+    long *buf, const real_value *r, const real_format *fmt,
+    const real_format *known) {
   if (__builtin_expect(buf != nullptr, 1) &&
-      with_known_descriptor(
-          fmt, [&](const real_format *known) __attribute__((always_inline)) {
-            return encode_ieee_word_image(known, buf, r);
-          }))
+      encode_ieee_word_image(known, buf, r))
     return buf[0];
   return write_target(buf, r, fmt);
 }
 
-// real_from_target_fmt's body, inline in both image readers.
-__attribute__((always_inline)) inline void from_target(real_value *r,
-                                                       const long *buf,
-                                                       const real_format *fmt) {
-  if (!decode_ieee_word_image(fmt, r, buf))
+// real_from_target_fmt's body, inline in both image readers, likewise.
+__attribute__((always_inline)) inline void from_target_known(
+    real_value *r, const long *buf, const real_format *fmt,
+    const real_format *known) {
+  if (!decode_ieee_word_image(known, r, buf))
     fmt->decode(fmt, r, buf);
 }
 
@@ -826,7 +845,10 @@ __attribute__((always_inline)) inline void from_target(real_value *r,
 
 long real_to_target_fmt(long *buf, const real_value *r_orig,
                         const real_format *fmt) {
-  return to_target(buf, r_orig, fmt);
+  return with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        return to_target_known(buf, r_orig, fmt, known);
+      });
 }
 
 namespace {
@@ -846,10 +868,11 @@ __attribute__((noinline)) void from_target_by_mode(real_value *r,
 }  // namespace
 
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
-  const real_format *fmt = float_mode_format(mode);
-  if (__builtin_expect(fmt == nullptr, 0))
-    return to_target_by_mode(buf, r, mode);
-  return to_target(buf, r, fmt);
+  return with_mode_descriptor(
+      mode,
+      [&](const real_format *fmt, const real_format *known) __attribute__((
+          always_inline)) { return to_target_known(buf, r, fmt, known); },
+      [&] { return to_target_by_mode(buf, r, mode); });
 }
 
 void real_to_target_in_layout(long *buf, const real_value *r_orig,
@@ -870,14 +893,18 @@ void real_from_target_in_layout(real_value *r, const long *buf,
 
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
-  from_target(r, buf, fmt);
+  with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        from_target_known(r, buf, fmt, known);
+      });
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
-  const real_format *fmt = float_mode_format(mode);
-  if (__builtin_expect(fmt == nullptr, 0))
-    return from_target_by_mode(r, buf, mode);
-  from_target(r, buf, fmt);
+  with_mode_descriptor(
+      mode,
+      [&](const real_format *fmt, const real_format *known) __attribute__((
+          always_inline)) { from_target_known(r, buf, fmt, known); },
+      [&] { from_target_by_mode(r, buf, mode); });
 }
 
 int significand_size(machine_mode mode) {
