@@ -38,17 +38,17 @@ struct short_sum {
 __attribute__((always_inline)) inline short_sum exact_short_sum(
     const real_value *a, const real_value *b, int subtract) {
   using u128 = unsigned __int128;
-  int dexp = exponent_of(a) - exponent_of(b);
-  int sign = a->sign;
+  const int signed_dexp = exponent_of(a) - exponent_of(b);
   const bool opposite = (a->sign ^ b->sign ^ subtract) != 0;
-  if (dexp < 0) {
-    // The sign is the one that the larger operand contributes.
-    const real_value *t = a;
-    a = b;
-    b = t;
-    dexp = -dexp;
-    sign = a->sign ^ subtract;
-  }
+  // The operand of the larger exponent first, chosen without a branch (which
+  // is larger is as likely one way as the other); the sign is the one that
+  // it contributes.
+  const bool swap = __builtin_unpredictable(signed_dexp < 0);
+  int sign = swap ? b->sign ^ subtract : a->sign;
+  const int dexp = swap ? -signed_dexp : signed_dexp;
+  const real_value *const first = swap ? b : a;
+  b = swap ? a : b;
+  a = first;
   int exp = exponent_of(a);
   const u128 x = u128{a->sig[SIG_WORD_COUNT - 1]} << 64 | load_sig_limb(a, 1);
   const u128 y = u128{b->sig[SIG_WORD_COUNT - 1]} << 64 | load_sig_limb(b, 1);
