@@ -843,12 +843,12 @@ __attribute__((always_inline)) inline void from_target_known(
 
 }  // namespace
 
+// The descriptor functions read FMT's properties from FMT itself: testing
+// for the known descriptors first would cost every other format (quad's
+// images among them) more than it saves IEEE double and single.
 long real_to_target_fmt(long *buf, const real_value *r_orig,
                         const real_format *fmt) {
-  return with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
-        return to_target_known(buf, r_orig, fmt, known);
-      });
+  return to_target_known(buf, r_orig, fmt, fmt);
 }
 
 namespace {
@@ -893,10 +893,7 @@ void real_from_target_in_layout(real_value *r, const long *buf,
 
 void real_from_target_fmt(real_value *r, const long *buf,
                           const real_format *fmt) {
-  with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
-        from_target_known(r, buf, fmt, known);
-      });
+  from_target_known(r, buf, fmt, fmt);
 }
 
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
