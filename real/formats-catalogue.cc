@@ -1,10 +1,11 @@
 // The catalogue of target format descriptors, the internal format's lossless
 // codec and the forwarders of the decimal images to the decimal module.
 //
-// Each descriptor is one row built by named steps from a family's defaults,
-// so a row reads without counting positions.  Adding an IEEE-like binary
-// format is one row here (with its declaration in real.h and its place in
-// real_format_catalogue) and one row in the tests' table of formats.
+// Each descriptor is one row built by named steps from a family's defaults
+// (real/format-rows.h), so a row reads without counting positions.  Adding
+// an IEEE-like binary format is one row here (with its declaration in
+// real.h and its place in real_format_catalogue) and one row in the tests'
+// table of formats.
 #include <cstring>
 
 #include "host/dfp.h"

@@ -1,11 +1,11 @@
 // The IEEE binary codecs whose images are one or two 32-bit words (half,
 // single and double, and every descriptor that shares their codec): their
 // field geometry, and the image of a normal value read and written in
-// registers.  The codecs use these for their normal values, and the image
-// functions (real_from_target, real_to_target) use them inline, found by the
-// descriptor's codec, so that such a value costs neither the indirect call
-// nor a second read of the word-order option.  Module private, like
-// real-internal.h.
+// registers, and of a subnormal one read.  The codecs use these for those
+// values, and the image functions (real_from_target, real_to_target) use
+// them inline, found by the descriptor's codec, so that such a value costs
+// neither the indirect call nor a second read of the word-order option.
+// Module private, like real-internal.h.
 #ifndef REAL_IEEE_WORDS_H
 #define REAL_IEEE_WORDS_H
 
