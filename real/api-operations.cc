@@ -8,6 +8,7 @@
 #include "host/dfp.h"
 #include "real/api-kernel.h"
 #include "real/api.h"
+#include "real/format-rows.h"
 #include "real/one-word-rounding.h"
 #include "real/ops-limbs.h"
 #include "real/ops.h"
@@ -278,13 +279,16 @@ __attribute__((always_inline)) inline value sum(context &ctx,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Short significands: the exact sum rounded inline, in one pass.
-  if (__builtin_expect(adds_on_one_word(fmt, &a, &b) &&
-                           in_one_pass(ctx,
-                                       [&](const auto &k) {
-                                         return add_rounded_by(r, fmt, &a, &b,
-                                                               subtract, k);
-                                       }),
-                       1))
+  if (__builtin_expect(
+          with_known_descriptor(
+              fmt,
+              [&](const real_format *known) __attribute__((always_inline)) {
+                return adds_on_one_word(known, &a, &b) &&
+                       in_one_pass(ctx, [&](const auto &k) {
+                         return add_rounded_by(r, known, &a, &b, subtract, k);
+                       });
+              }),
+          1))
     return v;
   sum_in_general(ctx, fmt, a, b, subtract, r);
   return v;
@@ -343,13 +347,16 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Significands of one word: the product rounded inline, in one pass.
-  if (__builtin_expect(multiplies_on_one_word(fmt, &x, &y) &&
-                           in_one_pass(ctx,
-                                       [&](const auto &k) {
-                                         return multiply_rounded_by(r, fmt, &x,
-                                                                    &y, k);
-                                       }),
-                       1))
+  if (__builtin_expect(
+          with_known_descriptor(
+              fmt,
+              [&](const real_format *known) __attribute__((always_inline)) {
+                return multiplies_on_one_word(known, &x, &y) &&
+                       in_one_pass(ctx, [&](const auto &k) {
+                         return multiply_rounded_by(r, known, &x, &y, k);
+                       });
+              }),
+          1))
     return v;
   product_in_general(ctx, fmt, x, y, r);
   return v;
@@ -411,10 +418,13 @@ template <class Rules>
 __attribute__((always_inline)) inline bool converted_in_one_pass(
     context &ctx, const real_format *fmt, const value &x, real_value *r) {
   const real_value &a = x.record();
-  return converts_on_one_word(fmt, &a) &&
-         round_one_word_by_carry(
-             fmt, r, &a,
-             raising_into<Rules>{{ctx.rounding(), ctx.tininess()}, &ctx});
+  return with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        return converts_on_one_word(known, &a) &&
+               round_one_word_by_carry(
+                   known, r, &a,
+                   raising_into<Rules>{{ctx.rounding(), ctx.tininess()}, &ctx});
+      });
 }
 
 // convert in the rounding direction D, which is CTX's.
