@@ -1073,10 +1073,13 @@ int main(int argc, char **argv) {
   std::vector<char *> args = {argv[0]};
   // The repetitions of all benchmarks run in random order, so that a change
   // in the machine's load during the run spreads over every column instead
-  // of falling on a few neighbouring rows.
-  static char reps[] = "--benchmark_repetitions=9";
+  // of falling on a few neighbouring rows.  Many short repetitions rather
+  // than a few long ones: on a shared machine whose speed changes for
+  // seconds at a time, a median of 21 keeps a slow stretch out of a row
+  // that a median of 9 let in.
+  static char reps[] = "--benchmark_repetitions=21";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  static char min_time[] = "--benchmark_min_time=0.1";
+  static char min_time[] = "--benchmark_min_time=0.05";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   args.push_back(reps);
   args.push_back(aggregates);

@@ -111,7 +111,7 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "CPU's arithmetic and the compiler runtime's soft-float for \`__float128\`),"
   echo "and for double parsing fast_float.  Written by"
   echo "\`scripts/bench.sh\` from \`bench/peers-bench.cc\`; times are the medians of"
-  echo "nine runs of each benchmark, the runs of all benchmarks interleaved in"
+  echo "21 runs of each benchmark, the runs of all benchmarks interleaved in"
   echo "random order, in nanoseconds per operation.  Each program but the"
   echo "server's runs on one processor (\`taskset\`), so that no run moves"
   echo "between processors."
