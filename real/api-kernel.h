@@ -19,8 +19,8 @@ real_value binary_operand(const real_value &x);
 // direction, the flags ORed into CTX.  op_overflow and op_underflow stand
 // for a result past the record's exponent range; op_invalid and
 // op_division_by_zero raise their flags.
-value kernel_rounded(context &ctx, const real_format *fmt, real_value wide,
-                     op_status s);
+value kernel_rounded(context &ctx, const real_format *fmt,
+                     const real_value &wide, op_status s);
 
 }  // namespace real
 

@@ -321,12 +321,14 @@ __attribute__((noinline)) void product_in_general(context &ctx,
   ctx.raise(flags | convert_rounded(r, fmt, r, ctx.rounding(), ctx.tininess()));
 }
 
-// The rounded result of WIDE in FMT.
+// The rounded result of WIDE in FMT, written into the value returned: a
+// record copied right after it is written in pieces waits for the stores.
 value rounded(context &ctx, round_control *c, const real_format *fmt,
               const real_value &wide) {
-  real_value r;
-  convert_directed(&r, fmt, &wide, c);
-  return finish(ctx, *c, r);
+  value v = value_writer::unset();
+  convert_directed(value_writer::record(&v), fmt, &wide, c);
+  ctx.raise(c->flags);
+  return v;
 }
 
 }  // namespace
@@ -536,18 +538,23 @@ relation compare_signalling(context &ctx, const value &a, const value &b) {
 // format's, so that the rounding raises overflow or underflow as it does
 // for the four operations; an exact cancellation is -0 when rounding
 // downward.
-value kernel_rounded(context &ctx, const real_format *fmt, real_value wide,
-                     op_status s) {
+value kernel_rounded(context &ctx, const real_format *fmt,
+                     const real_value &wide, op_status s) {
   round_control c = control_of(ctx);
   if (s & op_invalid)
     c.flags |= status_invalid;
   if (s & op_division_by_zero)
     c.flags |= status_division_by_zero;
+  // The record is copied only to be changed.
+  if (__builtin_expect(
+          (s & (op_overflow | op_underflow | op_cancelled_zero)) == 0, 1))
+    return rounded(ctx, &c, fmt, wide);
+  real_value changed = wide;
   if (s & (op_overflow | op_underflow))
-    wide = beyond_record(wide.sign, (s & op_overflow) != 0);
+    changed = beyond_record(wide.sign, (s & op_overflow) != 0);
   if (s & op_cancelled_zero)
-    wide.sign = c.direction == rounding::downward;
-  return rounded(ctx, &c, fmt, wide);
+    changed.sign = c.direction == rounding::downward;
+  return rounded(ctx, &c, fmt, changed);
 }
 
 namespace {
