@@ -47,18 +47,28 @@ struct raising_into : Rules {
   void raise(status f) const { ctx->raise(f); }
 };
 
-// Whether PASS, a one-pass rounding of real/one-word-rounding.h called with
-// CTX's rules (even_rules for ties to even, which then pays for no dispatch
-// on the direction; directed_rules otherwise), took.  Inline, so that the
-// rules stay in registers.
-template <class Pass>
+// Whether TAKES (KNOWN) holds and PASS (KNOWN, K), a one-pass rounding of
+// real/one-word-rounding.h called with CTX's rules K (even_rules for ties
+// to even, which then pays for no dispatch on the direction; directed_rules
+// otherwise), took.  KNOWN is FMT as with_known_descriptor gives it, so that
+// for IEEE double and single the tests of the descriptor fold into
+// constants.  Inline, so that the rules stay in registers.
+template <class Takes, class Pass>
 __attribute__((always_inline)) inline bool in_one_pass(context &ctx,
+                                                       const real_format *fmt,
+                                                       const Takes &takes,
                                                        const Pass &pass) {
-  if (ctx.rounding() == rounding::ties_to_even)
-    return pass(raising_into<even_rules>{
-        {rounding::ties_to_even, ctx.tininess()}, &ctx});
-  return pass(
-      raising_into<directed_rules>{{ctx.rounding(), ctx.tininess()}, &ctx});
+  return with_known_descriptor(
+      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+        if (!takes(known))
+          return false;
+        if (ctx.rounding() == rounding::ties_to_even)
+          return pass(known,
+                      raising_into<even_rules>{
+                          {rounding::ties_to_even, ctx.tininess()}, &ctx});
+        return pass(known, raising_into<directed_rules>{
+                               {ctx.rounding(), ctx.tininess()}, &ctx});
+      });
 }
 
 }  // namespace
@@ -279,16 +289,16 @@ __attribute__((always_inline)) inline value sum(context &ctx,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Short significands: the exact sum rounded inline, in one pass.
-  if (__builtin_expect(
-          with_known_descriptor(
-              fmt,
-              [&](const real_format *known) __attribute__((always_inline)) {
-                return adds_on_one_word(known, &a, &b) &&
-                       in_one_pass(ctx, [&](const auto &k) {
-                         return add_rounded_by(r, known, &a, &b, subtract, k);
-                       });
-              }),
-          1))
+  if (__builtin_expect(in_one_pass(
+                           ctx, fmt,
+                           [&](const real_format *known) {
+                             return adds_on_one_word(known, &a, &b);
+                           },
+                           [&](const real_format *known, const auto &k) {
+                             return add_rounded_by(r, known, &a, &b, subtract,
+                                                   k);
+                           }),
+                       1))
     return v;
   sum_in_general(ctx, fmt, a, b, subtract, r);
   return v;
@@ -349,16 +359,15 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Significands of one word: the product rounded inline, in one pass.
-  if (__builtin_expect(
-          with_known_descriptor(
-              fmt,
-              [&](const real_format *known) __attribute__((always_inline)) {
-                return multiplies_on_one_word(known, &x, &y) &&
-                       in_one_pass(ctx, [&](const auto &k) {
-                         return multiply_rounded_by(r, known, &x, &y, k);
-                       });
-              }),
-          1))
+  if (__builtin_expect(in_one_pass(
+                           ctx, fmt,
+                           [&](const real_format *known) {
+                             return multiplies_on_one_word(known, &x, &y);
+                           },
+                           [&](const real_format *known, const auto &k) {
+                             return multiply_rounded_by(r, known, &x, &y, k);
+                           }),
+                       1))
     return v;
   product_in_general(ctx, fmt, x, y, r);
   return v;

@@ -551,54 +551,53 @@ __attribute__((noinline)) void convert_nearest(real_value *r,
   convert_to(r, fmt, a, nearest_rules{});
 }
 
-// convert_normal to nearest, for the values past the one-word rounding.  A
-// value past the top of the range or wholly below the subnormals becomes
-// what round_plain_normal makes of it to nearest, FMT's overflow kind or a
-// zero, which needs only its sign: the record is not copied first.
+// convert_normal to nearest, for the values past the one-word rounding that
+// converts_past_range leaves: out of line.
 __attribute__((noinline)) void convert_normal_nearest(real_value *r,
                                                       const real_format *fmt,
                                                       const real_value *a) {
-  const int e = exponent_of(a);
-  const bool overflows = e > fmt->emax;
-  if (overflows || (fmt->has_denorm && fmt->emin - e > fmt->p)) {
-    store_header(r, load_header(a));
-    if (overflows)
-      overflow_kind_result(fmt, r);
-    else
-      underflow_to_zero(fmt, r);
-    return;
-  }
   convert_normal(r, fmt, a, nearest_rules{});
 }
 
-// Writes into R what the rounding to nearest makes of A, a value past the
-// top of FMT's range or wholly below its subnormals, when that is an
-// infinity or a zero of FMT's; says whether it did.  FMT's properties come
-// from KNOWN (with_known_descriptor), so that for a known format this is a
-// test of the exponent and one record.
-__attribute__((always_inline)) inline bool converts_to_inf_or_zero(
-    real_value *r, const real_format *known, const real_value *a) {
+// Writes into R what the rounding to nearest makes of A when A lies past the
+// top of FMT's range or wholly below its subnormals, and says whether it
+// did: FMT's overflow kind or a zero, which needs only A's sign, so that the
+// record is not copied first.  FMT's properties come from KNOWN
+// (with_known_descriptor): for IEEE double and single this is a test of the
+// exponent and one record, an infinity or a zero.
+__attribute__((always_inline)) inline bool converts_past_range(
+    real_value *r, const real_format *fmt, const real_format *known,
+    const real_value *a) {
   const uint32_t header = load_header(a);
   const int e = exponent_of(a);
   if (e > known->emax) {
-    if (known->overflow != real_overflow::infinity)
-      return false;
-    store_record(r, record_header(rvc_inf, header_sign(header), 0), 0, 0, 0);
+    if (known->overflow == real_overflow::infinity) {
+      store_record(r, record_header(rvc_inf, header_sign(header), 0), 0, 0, 0);
+    } else {
+      store_header(r, header);
+      overflow_kind_result(fmt, r);
+    }
     return true;
   }
-  if (!known->has_denorm || !known->has_zero || known->emin - e <= known->p)
+  if (!known->has_denorm || known->emin - e <= known->p)
     return false;
-  store_record(
-      r,
-      record_header(rvc_zero, known->has_signed_zero && header_sign(header), 0),
-      0, 0, 0);
+  if (known->has_zero) {
+    store_record(
+        r,
+        record_header(rvc_zero, known->has_signed_zero && header_sign(header),
+                      0),
+        0, 0, 0);
+  } else {
+    store_header(r, header);
+    underflow_to_zero(fmt, r);
+  }
   return true;
 }
 
 // real_convert_fmt, with the one-word rounding of a value in the range
 // inline and the rest out of line, so that the common case saves no
 // registers; a value the one-word rounding declines goes straight to the
-// rounding of normal values, unless it becomes an infinity or a zero.  FMT's
+// rounding of normal values, unless it lies past the range.  FMT's
 // properties are read from KNOWN (with_known_descriptor).
 __attribute__((always_inline)) inline void convert_nearest_known(
     real_value *r, const real_format *fmt, const real_format *known,
@@ -608,7 +607,7 @@ __attribute__((always_inline)) inline void convert_nearest_known(
   if (__builtin_expect(round_one_word_by_carry(known, r, a, nearest_rules{}),
                        1))
     return;
-  if (converts_to_inf_or_zero(r, known, a))
+  if (converts_past_range(r, fmt, known, a))
     return;
   convert_normal_nearest(r, fmt, a);
 }
