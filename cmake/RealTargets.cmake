@@ -2,7 +2,7 @@
 # libreal (real::real) holds the module and every piece that is switched on,
 # so a program links one library whichever pieces it brings itself.
 #
-#   real_module     real/*.cc: the module
+#   real_module     real/src/**.cc: the module
 #   real::host      host/*.cc: the stand-ins of the host compiler  REAL_HOST
 #   real::mpfr_glue mpfr/*.cc: real_from_mpfr, mpfr_from_real     REAL_MPFR_GLUE
 #   real::decimal   decimal/*.cc: the decimal module              REAL_DECIMAL
@@ -38,8 +38,8 @@ function(real_piece name)
 endfunction()
 
 # New files in these folders join their piece without an edit here.
-file(GLOB REAL_MODULE_SOURCES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/real/*.cc)
+file(GLOB_RECURSE REAL_MODULE_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/real/src/*.cc)
 file(GLOB REAL_HOST_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/host/*.cc)
 file(GLOB REAL_MPFR_GLUE_SOURCES CONFIGURE_DEPENDS

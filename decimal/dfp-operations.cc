@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

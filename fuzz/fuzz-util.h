@@ -13,7 +13,7 @@
 #include <string>
 
 #include "host/machmode.h"
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 #include "tools/real-tool.h"
 
 namespace fuzz {

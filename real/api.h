@@ -124,7 +124,7 @@ class value {
   bool is_negative() const { return r_.sign != 0; }
 
  private:
-  // The operations write their results in place (real/api-operations.cc).
+  // The operations write their results in place (real/src/api/operations.cc).
   friend struct value_writer;
   struct unset {};
   explicit value(unset) {}
@@ -188,9 +188,9 @@ value round_to_integral_exact(context &ctx, const real_format *fmt,
 
 // The other IEEE operations, each rounded once to FMT in the context's
 // direction, with the flags above.  Binary formats compute on the kernels
-// of real/ops.h (the exact result at 160 bits, a sticky bit, one rounding);
-// decimal formats in the decimal module, its operands first rounded to FMT.
-// NaN operands give the first NaN, quiet, with invalid when any operand
+// of real/src/ops/ops.h (the exact result at 160 bits, a sticky bit, one
+// rounding); decimal formats in the decimal module, its operands first rounded
+// to FMT. NaN operands give the first NaN, quiet, with invalid when any operand
 // signals, except where an operation says otherwise.
 //
 // fma: A * B + C with one rounding.  0 * Inf is invalid whatever C is, a

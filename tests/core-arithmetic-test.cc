@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "host/dfp.h"
 #include "host/tree.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

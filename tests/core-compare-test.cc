@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "host/dfp.h"
 #include "host/tree.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace {
 

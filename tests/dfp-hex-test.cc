@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace {
 

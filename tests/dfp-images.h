@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace dfp_images {
 

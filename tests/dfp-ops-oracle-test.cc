@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dfp-images.h"
-#include "host/dfp.h"
 #include "host/options.h"
-#include "real/ops.h"
+#include "real/plugin/dfp.h"
+#include "real/src/ops/ops.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "dfp-images.h"
-#include "host/dfp.h"
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/real-internal.h"
 
 namespace {
 

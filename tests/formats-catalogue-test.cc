@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

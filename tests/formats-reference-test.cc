@@ -15,10 +15,10 @@
 #include <random>
 #include <string>
 
-#include "host/dfp.h"
 #include "host/options.h"
-#include "host/realmpfr.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/plugin/realmpfr.h"
+#include "real/src/core/real-internal.h"
 #include "reference/reference-formats.h"
 #include "test-util.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

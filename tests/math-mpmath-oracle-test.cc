@@ -46,10 +46,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/dfp.h"
 #include "real/api.h"
 #include "real/math.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/real-internal.h"
 #include "tests/test-util.h"
 
 namespace {

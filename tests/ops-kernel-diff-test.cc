@@ -9,8 +9,8 @@
 #include <cstring>
 #include <random>
 
-#include "host/realmpfr.h"
-#include "real/ops.h"
+#include "real/plugin/realmpfr.h"
+#include "real/src/ops/ops.h"
 #include "test-util.h"
 
 namespace {

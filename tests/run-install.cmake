@@ -39,12 +39,12 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # One directory of ours under include, which is the include root.
 foreach(header real/real.h real/version.h real/real-primitives.h host/tree.h
-       host/options.h host/dfp.h)
+       host/options.h real/plugin/dfp.h)
   check("EXISTS ${prefix}/include/real/${header}" "no include/real/${header}")
 endforeach()
 file(GLOB top_level RELATIVE ${prefix}/include ${prefix}/include/*)
 check("top_level STREQUAL \"real\"" "include/ holds ${top_level}")
-check("NOT EXISTS ${prefix}/include/real/real/real-internal.h"
+check("NOT EXISTS ${prefix}/include/real/real/src/core/real-internal.h"
       "the private header was installed")
 
 # real.pc names no path of this machine: its prefix is where it lies.

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "host/options.h"
-#include "host/realmpfr.h"
-#include "real/real-internal.h"
+#include "real/plugin/realmpfr.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "host/dfp.h"
 #include "host/machmode.h"
 #include "host/options.h"
 #include "host/wide-int.h"
-#include "real/real-internal.h"
-#include "real/record-pieces.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/real-internal.h"
+#include "real/src/significand/record-pieces.h"
 
 namespace test_util {
 

@@ -56,8 +56,8 @@
 #include <vector>
 
 #include "real/api.h"
-#include "real/real-internal.h"
-#include "real/record-pieces.h"
+#include "real/src/core/real-internal.h"
+#include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 #include "test-util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <mpfr.h>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace ref {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "real/real-internal.h"
+#include "real/src/core/real-internal.h"
 
 namespace ref {
 

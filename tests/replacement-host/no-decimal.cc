@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "host/dfp.h"
 #include "host/machmode.h"
 #include "host/system.h"
 #include "host/tree.h"
+#include "real/plugin/dfp.h"
 #include "real/real.h"
 
 // clang-format off
