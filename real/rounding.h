@@ -22,6 +22,7 @@ enum class tininess : unsigned char { after_rounding, before_rounding };
 
 // The IEEE 754 exception flags as bits of a status word.
 using status = unsigned;
+constexpr status status_none = 0;
 constexpr status status_invalid = 1u << 0;
 constexpr status status_division_by_zero = 1u << 1;
 constexpr status status_overflow = 1u << 2;

@@ -44,7 +44,7 @@ foreach(header real/real.h real/version.h real/real-primitives.h host/tree.h
 endforeach()
 file(GLOB top_level RELATIVE ${prefix}/include ${prefix}/include/*)
 check("top_level STREQUAL \"real\"" "include/ holds ${top_level}")
-check("NOT EXISTS ${prefix}/include/real/real/src/core/real-internal.h"
+check("NOT EXISTS ${prefix}/include/real/real/src"
       "the private header was installed")
 
 # real.pc names no path of this machine: its prefix is where it lies.

@@ -4,7 +4,10 @@
 #ifndef REAL_SPECIAL_OPERANDS_H
 #define REAL_SPECIAL_OPERANDS_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
 // What a kernel does for a pair of operand classes other than two normal

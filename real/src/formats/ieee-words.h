@@ -12,7 +12,10 @@
 #include <cstdint>
 
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/significand/record-pieces.h"
 
 // A codec's image as a number: sign, exponent field and FRACTION_BITS of

@@ -8,8 +8,11 @@
 #include <cstring>
 
 #include "host/options.h"
+#include "host/system.h"
 #include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 
 namespace {
 

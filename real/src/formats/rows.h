@@ -6,7 +6,10 @@
 #ifndef REAL_FORMAT_ROWS_H
 #define REAL_FORMAT_ROWS_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 
 namespace format_rows {
 

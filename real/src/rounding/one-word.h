@@ -7,7 +7,10 @@
 #ifndef REAL_ONE_WORD_ROUNDING_H
 #define REAL_ONE_WORD_ROUNDING_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/significand/record-pieces.h"
 

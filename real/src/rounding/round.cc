@@ -1,11 +1,16 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
+#include "host/system.h"
 #include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/formats/ieee-words.h"
 #include "real/src/formats/rows.h"
 #include "real/src/rounding/one-word.h"
+#include "real/src/rounding/rounding.h"
 #include "real/src/significand/record-pieces.h"
 
 namespace {
