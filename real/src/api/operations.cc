@@ -7,10 +7,10 @@
 
 #include "host/system.h"
 #include "real/api.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/formats/rows.h"
 #include "real/src/ops/ops.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"

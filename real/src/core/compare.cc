@@ -1,8 +1,8 @@
 // Comparison, classification, identity and hashing of values.
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
 

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/formats/codecs.h"
 #include "real/src/formats/rows.h"
 

@@ -6,15 +6,6 @@
 
 #include "real/real.h"
 
-// FMT's codec in LAYOUT (images.cc), R as encode_NAME takes it: the
-// decimal codecs and the multi-word binary ones with the layout passed in,
-// the others as they are.
-void real_encode_in_layout(const real_format *fmt, long *buf,
-                           const real_value *r, real_image_layout layout);
-void real_decode_in_layout(const real_format *fmt, real_value *r,
-                           const long *buf, real_image_layout layout);
-
-// ---------------------------------------------------------------------------
 // Codecs.  encode_NAME writes the image of *R, which round_for_format has
 // brought into FMT (a subnormal in its shifted form), into BUF, 32 bits in
 // each of fmt->image_words elements; decode_NAME reads such an image into a

@@ -4,9 +4,9 @@
 // 2^(emin - p) below it, and the largest finite value is the last point
 // before infinity.  Decimal formats are stepped by the decimal module.
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
 

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/math/math-internal.h"
 

@@ -1,7 +1,7 @@
 // The IEEE operations of real.h, rounded to nearest: the exact kernels of
 // ops.h for binary formats, the decimal module's operations for decimal
 // ones.
-#include "real/plugin/dfp.h"
+#include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/ops/ops.h"
 

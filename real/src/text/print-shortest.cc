@@ -19,9 +19,9 @@
 #include <string>
 
 #include "host/system.h"
-#include "real/plugin/dfp.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/rounding/rounding.h"
 #include "real/src/text/print.h"
 #include "real/src/text/text.h"
