@@ -50,8 +50,11 @@
 
 #include <cstdint>
 
+#include "real/export.h"
 #include "real/rounding.h"
 #include "real/value.h"
+
+REAL_EXPORT_BEGIN
 
 // The host compiler's machine modes (host/machmode.h), which a context binds
 // to formats; the context API needs nothing else of the host binding.
@@ -269,5 +272,7 @@ relation compare_quiet(context &ctx, const value &a, const value &b);
 relation compare_signalling(context &ctx, const value &a, const value &b);
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

@@ -11,7 +11,10 @@
 #include "host/machmode.h"
 #include "host/tree.h"
 #include "host/wide-int.h"
+#include "real/export.h"
 #include "real/value.h"
+
+REAL_EXPORT_BEGIN
 
 // ---------------------------------------------------------------------------
 // Arithmetic.
@@ -161,5 +164,7 @@ bool real_can_shorten_arithmetic(machine_mode imode, machine_mode tmode);
 extern const real_value dconst1;
 extern const real_value dconsthalf;
 extern const real_value dconstm1;
+
+REAL_EXPORT_END
 
 #endif

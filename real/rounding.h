@@ -3,6 +3,10 @@
 #ifndef REAL_ROUNDING_H
 #define REAL_ROUNDING_H
 
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
+
 namespace real {
 
 // The five IEEE 754 rounding directions.
@@ -31,5 +35,7 @@ constexpr status status_inexact = 1u << 4;
 constexpr status status_all = (1u << 5) - 1;
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
+
 // ---------------------------------------------------------------------------
 // The value record.
 
@@ -539,5 +543,7 @@ const real_value *dconst_sqrt2_ptr(void);
 int real_exponent(const real_value *r);
 // R = OP0 * 2^EXP; signed infinity or zero beyond the exponent range.
 void real_ldexp(real_value *r, const real_value *op0, int exp);
+
+REAL_EXPORT_END
 
 #endif

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "real/export.h"
 #include "real/math.h"
 #include "real/real.h"
 #include "real/rounding.h"
+
+REAL_EXPORT_BEGIN
 
 bool decimal_real_arithmetic(real_value *r, enum tree_code code,
                              const real_value *op0, const real_value *op1);
@@ -165,5 +168,7 @@ void decimal_encode_image(const real_format *fmt, long *buf,
                           const real_value *r, bool msw_first, bool dpd);
 void decimal_decode_image(const real_format *fmt, real_value *r,
                           const long *buf, bool msw_first, bool dpd);
+
+REAL_EXPORT_END
 
 #endif
