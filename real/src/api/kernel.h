@@ -1,6 +1,6 @@
 // What the operations of the context API share with the math functions
 // (real/math.h): an operand's binary record and the one directed rounding
-// of a kernel's result.  Module private, like real-internal.h.
+// of a kernel's result.  Private to the module.
 #ifndef REAL_API_KERNEL_H
 #define REAL_API_KERNEL_H
 

@@ -1,6 +1,6 @@
 // What the arithmetic kernels do when an operand is not a normal value:
 // the action for each pair of operand classes, and the result of a product
-// or quotient so decided.  Module private, like real-internal.h.
+// or quotient so decided.  Private to the module.
 #ifndef REAL_SPECIAL_OPERANDS_H
 #define REAL_SPECIAL_OPERANDS_H
 

@@ -5,7 +5,7 @@
 // values, and the image functions (real_from_target, real_to_target) use
 // them inline, found by the descriptor's codec, so that such a value costs
 // neither the indirect call nor a second read of the word-order option.
-// Module private, like real-internal.h.
+// Private to the module.
 #ifndef REAL_IEEE_WORDS_H
 #define REAL_IEEE_WORDS_H
 

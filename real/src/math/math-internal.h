@@ -1,7 +1,7 @@
 // The two halves of the math functions (real/math.h) below evaluate: the
 // rules that decide special operands, poles and domain errors for every
 // format, and the evaluation of the other operands with MPFR for the
-// binary formats.  Module private, like real-internal.h.
+// binary formats.  Private to the module.
 #ifndef REAL_MATH_INTERNAL_H
 #define REAL_MATH_INTERNAL_H
 

@@ -1,6 +1,6 @@
 // The exact kernels of the IEEE 754 operations beyond the four of
 // real_arithmetic: fused multiply-add, square root, remainder and fmod,
-// scaling and the binary exponent.  Module private, like real-internal.h.
+// scaling and the binary exponent.  Private to the module.
 //
 // A kernel computes on binary records as they are (decimal values go to the
 // decimal module before these are reached) and never rounds to a format.

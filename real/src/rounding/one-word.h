@@ -3,7 +3,7 @@
 // shared by the general rounding (real/src/rounding/round.cc) and the context
 // API (real/src/api/operations.cc), which rounds its results of the range in
 // registers, inline, and goes out of line only for the rest.  Module
-// private, like real-internal.h.
+// private to the module.
 #ifndef REAL_ONE_WORD_ROUNDING_H
 #define REAL_ONE_WORD_ROUNDING_H
 
