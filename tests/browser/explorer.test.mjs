@@ -665,7 +665,9 @@ test("the API answers bad requests with JSON errors", async () => {
     ["PUT", "index.html", null, 405, /GET/],
   ];
   for (const [method, where, body, status, message] of cases) {
-    const response = await fetch(base + where, { method, body });
+    // The page's own requests say their body is JSON.
+    const response = await fetch(base + where, { method, body,
+      headers: body === null ? {} : { "Content-Type": "application/json" } });
     assert.equal(response.status, status, `${method} ${where}`);
     assert.match(response.headers.get("content-type"), /application\/json/);
     const doc = await response.json();
@@ -686,6 +688,7 @@ test("the API answers bad requests with JSON errors", async () => {
   }
   // Within the limit, a long number is read.
   const long = await fetch(base + "api/show", { method: "POST",
+    headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ value: "0." + "3".repeat(60000), format: "ieee_single" }) });
   assert.equal(long.status, 200);
 });
@@ -693,6 +696,6 @@ test("the API answers bad requests with JSON errors", async () => {
 test("screenshot", async () => {
   const page = await newPage(...DESKTOP);
   await open(page, "");
-  await page.screenshot({ path: screenshot });
+  await page.screenshot({ path: screenshot, fullPage: true });
   await page.close();
 });

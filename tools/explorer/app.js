@@ -279,10 +279,10 @@ async function imageRows(view) {
 }
 
 // ---------------------------------------------------------------------------
-// Exact values, as fractions of BigInts {n, d} (d > 0), for the error of a
-// conversion: the value stored minus the value read.  Every value here is a
-// decimal or binary fraction, so every difference has a finite decimal
-// expansion.
+// Exact values, for the error of a conversion (the value stored minus the
+// value read).  Every value here is a binary or decimal fraction, kept as
+// {n, twos, fives}: n x 2^twos x 5^fives with a BigInt n, so that sums and
+// texts are exact and need no greatest common divisors.
 
 // Exponents beyond this make numbers too large to work with exactly: the
 // page then shows no error rather than stall.
@@ -296,51 +296,49 @@ function exactOfText(text) {
   let m = /^([-+]?)0x([0-9a-f]*)(?:\.([0-9a-f]*))?(?:p([-+]?\d+))?$/i.exec(t);
   if (m && (m[2] || m[3])) {
     const [, sign, whole, frac = "", exp = "0"] = m;
-    const e = Number(exp) - 4 * frac.length;
-    if (Math.abs(e) > 4 * EXACT_EXPONENT_LIMIT) return null;
-    const n = BigInt("0x" + (whole + frac || "0")) * (sign === "-" ? -1n : 1n);
-    return e >= 0 ? { n: n << BigInt(e), d: 1n } : reduced(n, 1n << BigInt(-e));
+    const twos = Number(exp) - 4 * frac.length;
+    if (Math.abs(twos) > 4 * EXACT_EXPONENT_LIMIT) return null;
+    const n = BigInt("0x" + (whole + frac || "0"));
+    return { n: sign === "-" ? -n : n, twos, fives: 0 };
   }
   m = /^([-+]?)(\d*)(?:\.(\d*))?(?:e([-+]?\d+))?$/i.exec(t);
   if (m && (m[2] || m[3])) {
     const [, sign, whole, frac = "", exp = "0"] = m;
     const e = Number(exp) - frac.length;
     if (Math.abs(e) > EXACT_EXPONENT_LIMIT) return null;
-    const n = BigInt((whole + frac) || "0") * (sign === "-" ? -1n : 1n);
-    return e >= 0 ? { n: n * 10n ** BigInt(e), d: 1n }
-                  : reduced(n, 10n ** BigInt(-e));
+    const n = BigInt((whole + frac) || "0");
+    return { n: sign === "-" ? -n : n, twos: e, fives: e };
   }
   return null;
 }
 
-function gcd(a, b) {
-  a = a < 0n ? -a : a;
-  while (b) [a, b] = [b, a % b];
-  return a;
+// X's n scaled to the powers TWOS and FIVES, at most X's own.
+const scaledTo = (x, twos, fives) =>
+  x.n * 2n ** BigInt(x.twos - twos) * 5n ** BigInt(x.fives - fives);
+
+function minus(a, b) {
+  const twos = Math.min(a.twos, b.twos), fives = Math.min(a.fives, b.fives);
+  return { n: scaledTo(a, twos, fives) - scaledTo(b, twos, fives), twos, fives };
 }
 
-function reduced(n, d) {
+// A / B as a fraction {n, d} of BigInts, d > 0 (B nonzero).
+function divided(a, b) {
+  const twos = a.twos - b.twos, fives = a.fives - b.fives;
+  let n = a.n * 2n ** BigInt(Math.max(twos, 0)) * 5n ** BigInt(Math.max(fives, 0));
+  let d = b.n * 2n ** BigInt(Math.max(-twos, 0)) * 5n ** BigInt(Math.max(-fives, 0));
   if (d < 0n) [n, d] = [-n, -d];
-  const g = gcd(n, d) || 1n;
-  return { n: n / g, d: d / g };
+  return { n, d };
 }
 
-const minus = (a, b) => reduced(a.n * b.d - b.n * a.d, a.d * b.d);
-const divided = (a, b) => reduced(a.n * b.d, a.d * b.n);
-
-// Every digit of X, whose denominator divides a power of ten, in
-// scientific form with its sign ("+5.5511151231257827e-18", "0").
+// Every digit of X in scientific form with its sign
+// ("+5.5511151231257827e-18"), or "0".
 function exactDecimal(x) {
   if (x.n === 0n) return "0";
-  let twos = 0, fives = 0, d = x.d;
-  while (d % 2n === 0n) { d /= 2n; twos++; }
-  while (d % 5n === 0n) { d /= 5n; fives++; }
-  if (d !== 1n) return null;
-  const k = Math.max(twos, fives);
-  let n = x.n * 2n ** BigInt(k - twos) * 5n ** BigInt(k - fives);
+  const tens = Math.min(x.twos, x.fives);
+  const n = scaledTo(x, tens, tens);
   const sign = n < 0n ? "-" : "+";
   let digits = (n < 0n ? -n : n).toString();
-  const exponent = digits.length - 1 - k;
+  const exponent = digits.length - 1 + tens;
   digits = digits.replace(/0+$/, "");
   return `${sign}${digits[0]}${digits.length > 1 ? "." + digits.slice(1) : ""}` +
          `e${exponent < 0 ? "-" : "+"}${Math.abs(exponent)}`;
@@ -399,10 +397,10 @@ function conversionError(row, input, view) {
   const ulp = row.neighbours && row.neighbours.ulp;
   const ulpValue = ulp && exactOfText(ulp.hexadecimal !== "N/A"
     ? ulp.hexadecimal : ulp.exact || ulp.decimal);
-  const ulps = ulpValue && ulpValue.n !== 0n
-    ? approximateDecimal(divided(error, ulpValue)) : "";
-  return { absolute, ulps, exactUlps: ulpValue && ulpValue.n !== 0n
-    ? divided(error, ulpValue) : null };
+  const exactUlps = ulpValue && ulpValue.n !== 0n
+    ? divided(error, ulpValue) : null;
+  return { absolute, ulps: exactUlps ? approximateDecimal(exactUlps) : "",
+           exactUlps };
 }
 
 // Exact digits in scientific form ("1.25e-1", "1.250e+3", "1.2...e-5") in
