@@ -622,6 +622,18 @@ test("exact digits, C hex, bit weights and the conversion error", async () => {
   }
   const hover = await page.getAttribute('[data-format="ieee_double"] .bit[data-bit="62"]', "title");
   assert.match(hover, /^bit 62 · exponent · weight 2\^10 in the field$/);
+  // An image's value converted: the error against the image's exact value;
+  // DPD's declets have no binary weight.
+  await open(page, "?value=2234000000000003&read=image&encoding=dpd" +
+                   "&formats=decimal_double,ieee_double,bfloat16");
+  assert.equal(await page.$$eval('[data-format="decimal_double"] dd[data-term="error"]',
+                                 (dds) => dds.length), 0);
+  const decoded = toolDocument(["decode", "--decimal-encoding", "dpd", "--digits", "exact",
+                                "decimal_double", "2234000000000003"]).row.decimal;
+  errorCases.push([decoded, (await term("ieee_double", "error")).absolute,
+                   (await term("ieee_double", "error")).ulpsExact]);
+  assert.match(await page.getAttribute('[data-format="decimal_double"] .bit[data-bit="0"]', "title"),
+               /^bit 0 · coefficient continuation$/);
   assert.deepEqual(pythonErrorCheck(errorCases), errorCases.map(() => "ok"),
                    `seed ${seed}`);
   await page.close();

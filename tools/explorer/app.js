@@ -273,7 +273,7 @@ async function imageRows(view) {
   // payload it does not keep) has neighbours of its own: none are shown.
   if (again.image === decoded.image) decoded.neighbours = again.neighbours;
   decoded.isInput = true;
-  return { rows: [decoded, ...others], input: storedExact(decoded, view),
+  return { rows: [decoded, ...others], inputRow: decoded,
            note: `the image ${view.value} of ${first}, and its value in ` +
                  "the other formats" };
 }
@@ -515,7 +515,12 @@ function bitTitle(row, field, i) {
   let text = `bit ${i} · ${field.name}`;
   if (field.name === "sign" || field.name === "low sign")
     return text + " · set: negative";
-  if (field.hi > field.lo) text += ` · weight 2^${i - field.lo} in the field`;
+  // A field is one binary number unless it is split (VAX fractions), a
+  // code (the combination field, DPD's declets) or padding.
+  const binary = field.hi > field.lo &&
+    row.fields.filter((f) => f.name === field.name).length === 1 &&
+    !/^(combination|coefficient continuation|unused)$/.test(field.name);
+  if (binary) text += ` · weight 2^${i - field.lo} in the field`;
   const w = valueWeight(row, field, i);
   if (w !== null) text += ` · worth 2^${w} in the value`;
   return text;
@@ -719,11 +724,13 @@ async function render(view, focus) {
       setMessage("Choose at least one format.", true);
       return;
     }
-    const { rows, note, input } = view.read === "image"
+    const { rows, note, input, inputRow } = view.read === "image"
       ? await imageRows(view) : await valueRows(view);
     await withExactDigits(rows, view);
     if (!current()) return;
-    results.replaceChildren(...rows.map((row) => card(row, view, input)));
+    // An image's value, read exactly, is what the other formats convert.
+    const read = inputRow ? storedExact(inputRow, view) : input;
+    results.replaceChildren(...rows.map((row) => card(row, view, read)));
     const direction = view.rounding
       ? ` (rounded ${ROUNDINGS[view.rounding]})` : "";
     setMessage((note ? `${view.value}: ${note}` : view.value) + direction,
