@@ -45,7 +45,10 @@
 // removal, run interleaved on the benchmark's own operands; the rows of the
 // other operations stayed within the noise of those runs (at most 6 %,
 // either way).
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/core/special-operands.h"
 #include "real/src/significand/record-pieces.h"
