@@ -560,7 +560,7 @@ function neighbourButton(row, view, which, label) {
   const button = element("button", {
     type: "button", class: "step", "data-step": which,
     "aria-label": `${label} value of ${row.format}` +
-                  (n ? `: ${n.decimal}` : " (not known)"),
+                  (n ? `: ${n.exact || n.decimal}` : " (not known)"),
   }, which === "previous" ? "◀ previous" : "next ▶");
   if (!n) button.disabled = true;
   else button.addEventListener("click", () => go({ ...view, value: n.image,
@@ -785,10 +785,14 @@ function buildFormatList() {
         if (i) name.append("_", element("wbr"));
         name.append(part);
       });
+      // The first other name a format goes by (x87, bf16), where it has
+      // one the name does not already say.
       const aliases = formatInfo.get(f).aliases || [];
+      const alias = aliases.find((a) => !f.includes(a));
       group.append(element("label", { for: id, title: aliases.length
         ? "also " + aliases.join(", ") : f },
-        element("input", { type: "checkbox", id, value: f }), name));
+        element("input", { type: "checkbox", id, value: f }), name,
+        ...(alias ? [element("small", { class: "alias" }, alias)] : [])));
     }
     list.append(group);
   }
