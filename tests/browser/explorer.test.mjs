@@ -570,6 +570,14 @@ test("exact digits, C hex, bit weights and the conversion error", async () => {
   assert.equal((await term("decimal_single", "exact")).full, "0.1");
   // C hex, as Python's float.hex writes a double.
   assert.equal((await term("ieee_double", "c_hexadecimal")).full, "0x1.999999999999ap-4");
+  // A tiny value's zeros are counted in the cut, so that its digits show.
+  await open(page, "?value=0x1p-1074&formats=ieee_double");
+  const tiny = await term("ieee_double", "exact");
+  assert.equal(tiny.full, "0." + "0".repeat(323) +
+               toolRows("0x1p-1074", ["ieee_double"], "exact")[0].decimal
+                 .replace(".", "").replace(/e-324$/, ""));
+  assert.match(tiny.text, /^0\.\(323 zeros\)4940656458412465441765687928682213\d*…all 1076$/);
+  await open(page, "?value=0.1&formats=ieee_double,bfloat16,float8_e4m3fn,decimal_single,ieee_extended_intel_128");
   // The error of 0.1: stored minus read, exactly and in ulps.
   const double = await term("ieee_double", "error");
   assert.equal(double.text, "+0.4 ulp = +5.5511151231257827021181583404541015625e-18");

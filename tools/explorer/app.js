@@ -533,6 +533,17 @@ function flipBit(row, i, view) {
 }
 
 // TEXT, cut to a readable length with a button that shows all of it.
+// The start of TEXT that a cut shows: a long run of zeros after the point
+// (a tiny value in positional form) is counted rather than shown, so that
+// the first digits show.
+function cutText(text) {
+  const zeros = /^(-?0\.)(0{24,})/.exec(text);
+  if (!zeros) return text.slice(0, CUT_LENGTH) + "…";
+  const head = `${zeros[1]}(${zeros[2].length} zeros)`;
+  return head + text.slice(zeros[0].length,
+                           zeros[0].length + CUT_LENGTH - head.length) + "…";
+}
+
 function longText(text, label, term) {
   const dd = element("dd", { class: "mono", "data-full": text,
                              "data-term": term });
@@ -540,14 +551,14 @@ function longText(text, label, term) {
     dd.textContent = text;
     return dd;
   }
-  const shown = element("span", {}, text.slice(0, CUT_LENGTH) + "…");
+  const shown = element("span", {}, cutText(text));
   const more = element("button", {
     type: "button", class: "more", "aria-expanded": "false",
     "aria-label": `show all ${text.length} characters of the ${label}`,
   }, `all ${text.length}`);
   more.addEventListener("click", () => {
     const open = more.getAttribute("aria-expanded") === "true";
-    shown.textContent = open ? text.slice(0, CUT_LENGTH) + "…" : text;
+    shown.textContent = open ? cutText(text) : text;
     more.setAttribute("aria-expanded", open ? "false" : "true");
     more.textContent = open ? `all ${text.length}` : "less";
   });
