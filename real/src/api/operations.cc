@@ -602,9 +602,7 @@ value sqrt(context &ctx, const real_format *fmt, const value &x) {
         ctx, r,
         decimal_real_sqrt_rounded(&r, fmt, &x.record(), ctx.rounding()));
   const real_value a = binary_operand(x.record());
-  // A format of at most 62 bits needs the root only to 64 bits, rounded to
-  // odd.
-  const real::status s = fmt->p <= 62 ? op_sqrt_short(&r, &a) : op_sqrt(&r, &a);
+  const real::status s = op_sqrt_for(fmt, &r, &a);
   return kernel_rounded(ctx, fmt, r, s);
 }
 

@@ -70,6 +70,14 @@ real::status op_sqrt(real_value *r, const real_value *a);
 // operands and special values get op_sqrt's result.  R may be A.
 real::status op_sqrt_short(real_value *r, const real_value *a);
 
+// The root of A as the rounding to FMT needs it: a format of at most 62 bits
+// needs the root only to 64 bits, rounded to odd (op_sqrt_short); wider ones
+// get op_sqrt's.  R may be A.
+inline real::status op_sqrt_for(const real_format *fmt, real_value *r,
+                                const real_value *a) {
+  return fmt->p <= 62 ? op_sqrt_short(r, a) : op_sqrt(r, a);
+}
+
 // op_sqrt by its general path alone, for every significand: op_sqrt takes a
 // faster path for significands of at most 64 bits, with the same result bit
 // for bit, and the tests compare the two.
