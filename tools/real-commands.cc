@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "real/real.h"
 #include "real/version.h"
+#include "tools/block-command.h"
 #include "tools/real-tool.h"
 
 namespace real_tool {
@@ -966,6 +967,10 @@ command_outcome run_command(const std::vector<std::string> &args) {
                   exit_status_text);
   add_common(formats, &opts);
 
+  block_arguments block_args;
+  CLI::App *block = add_block_command(app, &block_args);
+  add_common(block, &opts);
+
   // The parser takes its arguments reversed.
   std::vector<std::string> argv;
   bool after_separator = false;
@@ -980,7 +985,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
       std::find(args.begin(), args.end(), "--json") != args.end();
   const char *command = nullptr;
   if (!args.empty())
-    for (const char *name : {"show", "decode", "eval", "formats"})
+    for (const char *name : {"show", "decode", "eval", "formats", "block"})
       if (args[0] == name)
         command = name;
   try {
@@ -1001,6 +1006,7 @@ command_outcome run_command(const std::vector<std::string> &args) {
   unmark(p.values);
   unmark(p.tokens);
   unmark(p.pieces);
+  unmark(block_args.values);
 
   option_scope scope;
   scope.apply(opts);
@@ -1016,6 +1022,9 @@ command_outcome run_command(const std::vector<std::string> &args) {
     } else if (eval->parsed()) {
       out.doc = eval_document(opts, p.pieces, p.format_lists);
       out.text = render_eval(out.doc, opts, p.steps);
+    } else if (block->parsed()) {
+      out.doc = checked(block_document(block_args, opts.style, opts.rounding));
+      out.text = render_block(out.doc);
     } else {
       out.doc = formats_document(opts);
       out.text = render_formats(out.doc);

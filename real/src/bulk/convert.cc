@@ -4,6 +4,8 @@
 // formats of at most 32 bits.  The fast paths give the general path's bits
 // and flags; tests/bulk-convert-test.cc compares them on every 16-bit
 // source image and on random and boundary 32- and 64-bit ones.
+#include "real/src/bulk/convert.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -133,26 +135,6 @@ status convert_one(context &ctx, const real_format *src,
   return raised;
 }
 
-// The flags of a run of elements and where each was first raised.
-class flag_recorder {
- public:
-  explicit flag_recorder(bulk_report *report) : report_(report) {}
-  void note(size_t index, status s) {
-    if ((s & ~flags_) == 0)
-      return;
-    if (report_ != nullptr)
-      for (int bit = 0; bit < 5; bit++)
-        if ((s & ~flags_) & (1u << bit))
-          report_->first[bit] = index;
-    flags_ |= s;
-  }
-  status flags() const { return flags_; }
-
- private:
-  bulk_report *report_;
-  status flags_ = 0;
-};
-
 // ---------------------------------------------------------------------------
 // Sources of at most 16 bits: every image converted once, then looked up.
 
@@ -168,11 +150,15 @@ struct table_key {
   }
 };
 
+}  // namespace
+
 struct conversion_table {
   size_t out_bytes;
   std::vector<unsigned char> images;  // 2^bits elements of out_bytes
   std::vector<unsigned char> flags;   // the flags of each
 };
+
+namespace {
 
 std::shared_ptr<const conversion_table> build_table(const table_key &k) {
   auto t = std::make_shared<conversion_table>();
@@ -275,6 +261,8 @@ struct ieee_source {
 constexpr ieee_source binary32_source{32, 23, 127};
 constexpr ieee_source binary64_source{64, 52, 1023};
 
+}  // namespace
+
 struct small_target {
   int t;                   // fraction bits
   int emin;                // exponent of the smallest normal, 1.f x 2^emin
@@ -287,6 +275,8 @@ struct small_target {
   uint32_t overflow_image[2];
   status overflow_flags[2];
 };
+
+namespace {
 
 enum class step { nearest_even, nearest_away, toward_zero, up, down };
 
@@ -564,12 +554,11 @@ bool is_binary64(const real_format *f) { return f == &ieee_double_format; }
 // Elements below which building a 2^16-entry table costs more than it saves.
 constexpr size_t table_threshold_16 = 1u << 14;
 
-status convert_range(context &ctx, const real_format *src,
-                     const unsigned char *in, const real_format *dst,
-                     unsigned char *out, size_t n, size_t base,
-                     bulk_report *report) {
-  flag_recorder flags(report);
-  const size_t ib = image_element_bytes(src), ob = image_element_bytes(dst);
+}  // namespace
+
+prepared_conversion::prepared_conversion(context &ctx, const real_format *src,
+                                         const real_format *dst, size_t n)
+    : src_(src), dst_(dst), direction_(ctx.rounding()) {
   const int src_bits = real_format_image_bits(src);
   if (src_bits <= 16) {
     const table_key k{src,
@@ -579,40 +568,64 @@ status convert_range(context &ctx, const real_format *src,
                       ctx.word_order(),
                       ctx.decimal_encoding()};
     const bool worth = src_bits <= 8 || n >= table_threshold_16;
-    if (auto t = table_for(k, worth)) {
-      look_up_any(*t, ib, in, out, n, base, flags);
-      ctx.raise(flags.flags());
-      return flags.flags();
-    }
+    table_ = table_for(k, worth);
+    if (table_)
+      return;
   }
   small_target t;
   if ((is_binary32(src) || is_binary64(src)) && small_target_of(dst, ctx, &t)) {
-    switch (ctx.rounding()) {
+    target_ = std::make_shared<small_target>(t);
+  }
+}
+
+void prepared_conversion::run(context &ctx, const unsigned char *in,
+                              unsigned char *out, size_t n, size_t base,
+                              flag_recorder &flags) const {
+  const size_t ib = image_element_bytes(src_), ob = image_element_bytes(dst_);
+  if (table_) {
+    look_up_any(*table_, ib, in, out, n, base, flags);
+    ctx.raise(flags.flags());
+    return;
+  }
+  if (target_) {
+    const small_target &t = *target_;
+    switch (direction_) {
       case rounding::ties_to_even:
-        encode_run_by_source<step::nearest_even>(ctx, src, t, dst, in, out, n,
+        encode_run_by_source<step::nearest_even>(ctx, src_, t, dst_, in, out, n,
                                                  base, flags);
         break;
       case rounding::ties_to_away:
-        encode_run_by_source<step::nearest_away>(ctx, src, t, dst, in, out, n,
+        encode_run_by_source<step::nearest_away>(ctx, src_, t, dst_, in, out, n,
                                                  base, flags);
         break;
       case rounding::toward_zero:
-        encode_run_by_source<step::toward_zero>(ctx, src, t, dst, in, out, n,
+        encode_run_by_source<step::toward_zero>(ctx, src_, t, dst_, in, out, n,
                                                 base, flags);
         break;
       case rounding::upward:
-        encode_run_by_source<step::up>(ctx, src, t, dst, in, out, n, base,
+        encode_run_by_source<step::up>(ctx, src_, t, dst_, in, out, n, base,
                                        flags);
         break;
       case rounding::downward:
-        encode_run_by_source<step::down>(ctx, src, t, dst, in, out, n, base,
+        encode_run_by_source<step::down>(ctx, src_, t, dst_, in, out, n, base,
                                          flags);
         break;
     }
-    return flags.flags();
+    return;
   }
   for (size_t i = 0; i < n; i++)
-    flags.note(base + i, convert_one(ctx, src, in + i * ib, dst, out + i * ob));
+    flags.note(base + i,
+               convert_one(ctx, src_, in + i * ib, dst_, out + i * ob));
+}
+
+namespace {
+
+status convert_range(context &ctx, const real_format *src,
+                     const unsigned char *in, const real_format *dst,
+                     unsigned char *out, size_t n, size_t base,
+                     bulk_report *report) {
+  flag_recorder flags(report);
+  prepared_conversion(ctx, src, dst, n).run(ctx, in, out, n, base, flags);
   return flags.flags();
 }
 
