@@ -247,10 +247,9 @@ void look_up_any(const conversion_table &t, size_t in_bytes,
 // bits K and the round and sticky bits decide the step by the direction.
 // The image's magnitude is then ((max(E, EMIN) - EMIN) << T) + K, which
 // carries into the exponent field when K reaches 2^(T + 1) (or 2^T for a
-// subnormal).  An image above the largest finite one, a source NaN,
-// infinity or subnormal, and an inexact result in the binade just under
-// 2^EMIN (where tininess after rounding depends on the unbounded rounding)
-// go to the general path.
+// subnormal); past the largest finite image it is the overflow image of
+// the sign and direction.  A source NaN, infinity or subnormal goes to the
+// general path.
 
 struct ieee_source {
   int bits;      // 32 or 64
@@ -327,13 +326,23 @@ inline uint32_t encode_fast(const ieee_source &src, const small_target &dst,
   const uint64_t k = kept + rounds_up<Dir>(negative, kept & 1, round, sticky);
   const uint64_t mag = (static_cast<uint64_t>(e_unit - dst.emin) << dst.t) + k;
   const bool inexact = round || sticky;
+  // Tininess after rounding in the binade just under the normal range: the
+  // value rounded with an unbounded exponent (on a unit half as large)
+  // stays under 2^EMIN unless it carries into it.
+  const int shift_unbounded = std::max(shift - 1, 1);
+  const uint64_t kept_u = m2 >> shift_unbounded;
+  const uint64_t rest_u = m2 & ((uint64_t{1} << shift_unbounded) - 1);
+  const uint64_t half_u = uint64_t{1} << (shift_unbounded - 1);
+  const uint64_t k_u =
+      kept_u + rounds_up<Dir>(negative, kept_u & 1, (rest_u & half_u) != 0,
+                              (rest_u & (half_u - 1)) != 0);
   const bool tiny =
-      dst.tininess_before ? e < dst.emin : mag < (uint64_t{1} << dst.t);
-  // Tininess after rounding in the binade under the normal range needs the
-  // unbounded rounding.
+      dst.tininess_before
+          ? e < dst.emin
+          : e < dst.emin - 1 ||
+                (e == dst.emin - 1 && k_u < (uint64_t{1} << (dst.t + 1)));
   const bool overflow = !special && mag > dst.max_magnitude;
-  *fallback = (special && !zero) ||
-              (inexact && e == dst.emin - 1 && !dst.tininess_before);
+  *fallback = special && !zero;
   *flags = zero       ? 0
            : overflow ? dst.overflow_flags[negative]
                       : (inexact ? status_inexact : 0) |
