@@ -28,6 +28,16 @@ std::string value_text(const real_value &r, const text_style &style) {
   return decimal_text(&real_internal_format, r, style);
 }
 
+// The error of an element: exact with --digits exact, else its shortest
+// text in binary64 (the input's 158 bits would show as many digits).
+std::string error_text(const real_value &r, const text_style &style) {
+  if (style.exact)
+    return value_text(r, style);
+  real_value d;
+  real_convert_fmt(&d, &ieee_double_format, &r);
+  return decimal_text(&ieee_double_format, d, style);
+}
+
 document flags_of(real::status s) {
   const ieee_flags f = flags_of_status(s);
   return document{{"inexact", f.inexact},
@@ -133,7 +143,7 @@ result<document> block_document(const block_arguments &args,
                             {"input", inputs[i]},
                             {"image", hex_image(elements[i], bits)},
                             {"value", value_text(v.record(), style)},
-                            {"error", value_text(error.record(), style)}});
+                            {"error", error_text(error.record(), style)}});
   }
   long sbuf[REAL_MAX_IMAGE_WORDS] = {scale};
   real_value sv;
