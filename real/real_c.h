@@ -206,6 +206,27 @@ int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b);
 int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
                               real_c_value b);
 
+/* Bulk conversion (real/bulk.h): the N images of SRC at IN converted into
+   images of DST at OUT, each rounded once in the context's direction as
+   real_c_convert rounds one value.  Elements are images as unsigned numbers
+   in host byte order, real_c_image_element_bytes (FMT) bytes each (1, 2, 4
+   or 8; a wider image is its 32-bit words, most significant first).  The
+   flags raised are ORed into the context and returned; FIRST, when not
+   null, gets for each flag (REAL_C_INVALID first, REAL_C_INEXACT last) the
+   index of the first element that raised it, or SIZE_MAX.  The parallel
+   form splits the work over THREADS threads (0: every processor) with the
+   same result. */
+size_t real_c_image_element_bytes(const real_c_format *fmt);
+unsigned real_c_convert_images(real_c_context *ctx, const real_c_format *src,
+                               const void *in, const real_c_format *dst,
+                               void *out, size_t n, size_t first[5]);
+unsigned real_c_convert_images_parallel(real_c_context *ctx,
+                                        const real_c_format *src,
+                                        const void *in,
+                                        const real_c_format *dst, void *out,
+                                        size_t n, unsigned threads,
+                                        size_t first[5]);
+
 /* Class tests. */
 int real_c_is_nan(real_c_value x);
 int real_c_is_inf(real_c_value x);

@@ -203,8 +203,7 @@ int main(void) {
         "exp(1) down");
   check(real_c_get_flags(up) == REAL_C_INEXACT, "exp inexact");
   real_c_clear_flags(up, ~0u);
-  check(real_c_math(up, dbl, "atan2pi", one, read(up, dbl, "-1"), 0, &r) ==
-                0 &&
+  check(real_c_math(up, dbl, "atan2pi", one, read(up, dbl, "-1"), 0, &r) == 0 &&
             image64(up, dbl, r) == 0x3fe8000000000000ull,
         "atan2pi(1, -1)");
   check(real_c_math(up, dbl, "pown", read(up, dbl, "-2"), zero, 3, &r) == 0 &&
@@ -212,11 +211,33 @@ int main(void) {
         "pown(-2, 3)");
   check(real_c_get_flags(up) == 0, "exact math results raise nothing");
   check(real_c_math(up, dbl, "log", zero, zero, 0, &r) == 0 &&
-            real_c_is_inf(r) &&
-            real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO,
+            real_c_is_inf(r) && real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO,
         "log(0)");
   check(real_c_math(up, dbl, "exp3", one, one, 0, &r) == -1,
         "unknown function");
+
+  /* Bulk conversion: binary32 into bfloat16, the flags and where each was
+     first raised. */
+  {
+    const real_c_format *f32 = real_c_format_by_name("ieee_single");
+    const real_c_format *bf16 = real_c_format_by_name("bfloat16");
+    const float in[4] = {1.0f, 0.1f, 3.4e38f, -2.5f};
+    uint16_t out[4];
+    size_t first[5];
+    real_c_context *ctx = real_c_context_new();
+    const unsigned flags =
+        real_c_convert_images(ctx, f32, in, bf16, out, 4, first);
+    check(real_c_image_element_bytes(bf16) == 2, "bfloat16 elements");
+    check(out[0] == 0x3f80 && out[1] == 0x3dcd && out[2] == 0x7f80 &&
+              out[3] == 0xc020,
+          "bulk images");
+    check(flags == (REAL_C_INEXACT | REAL_C_OVERFLOW) &&
+              real_c_get_flags(ctx) == flags,
+          "bulk flags");
+    check(first[4] == 1 && first[2] == 2 && first[0] == SIZE_MAX,
+          "bulk first indices");
+    real_c_context_free(ctx);
+  }
 
   real_c_context_free(down);
   real_c_context_free(up);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "real/api.h"
+#include "real/bulk.h"
 #include "real/math.h"
 #include "real/real_c.h"
 
@@ -311,3 +312,39 @@ int real_c_is_zero(real_c_value x) { return value_of(x).is_zero(); }
 int real_c_is_negative(real_c_value x) { return value_of(x).is_negative(); }
 
 }  // extern "C"
+
+size_t real_c_image_element_bytes(const real_c_format *fmt) {
+  return real::image_element_bytes(format_of(fmt));
+}
+
+namespace {
+
+unsigned bulk_flags(const real::bulk_report &report, size_t first[5]) {
+  if (first != nullptr)
+    for (int i = 0; i < 5; i++)
+      first[i] = report.first[i];
+  return report.flags;
+}
+
+}  // namespace
+
+unsigned real_c_convert_images(real_c_context *ctx, const real_c_format *src,
+                               const void *in, const real_c_format *dst,
+                               void *out, size_t n, size_t first[5]) {
+  real::bulk_report report;
+  real::convert_images(ctx->ctx, format_of(src), in, format_of(dst), out, n,
+                       &report);
+  return bulk_flags(report, first);
+}
+
+unsigned real_c_convert_images_parallel(real_c_context *ctx,
+                                        const real_c_format *src,
+                                        const void *in,
+                                        const real_c_format *dst, void *out,
+                                        size_t n, unsigned threads,
+                                        size_t first[5]) {
+  real::bulk_report report;
+  real::convert_images_parallel(ctx->ctx, format_of(src), in, format_of(dst),
+                                out, n, threads, &report);
+  return bulk_flags(report, first);
+}
