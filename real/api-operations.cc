@@ -497,13 +497,37 @@ void to_image(context &ctx, const real_format *fmt, const value &x, long *buf) {
   real_to_target_in_layout(buf, &r.record(), fmt, layout_of(ctx));
 }
 
-value from_image(const context &ctx, const real_format *fmt, const long *buf) {
+namespace {
+
+// Whether BUF holds no value of FMT: six words of real_internal that no
+// operation of the module makes (the internal codec copies any six words,
+// and the kernels rely on the record's invariants).
+bool ill_formed_image(const real_format *fmt, const long *buf) {
+  return fmt == &real_internal_format &&
+         !real_internal_image_is_well_formed(buf);
+}
+
+value quiet_nan_value() {
+  real_value r;
+  get_canonical_qnan(&r, 0);
+  return value(r);
+}
+
+}  // namespace
+
+value from_image(context &ctx, const real_format *fmt, const long *buf) {
+  if (__builtin_expect(ill_formed_image(fmt, buf), 0)) {
+    ctx.raise(status_invalid);
+    return quiet_nan_value();
+  }
   real_value r;
   real_from_target_in_layout(&r, buf, fmt, layout_of(ctx));
   return value(r);
 }
 
 value from_image(const real_format *fmt, const long *buf) {
+  if (__builtin_expect(ill_formed_image(fmt, buf), 0))
+    return quiet_nan_value();
   real_value r;
   real_from_target_fmt(&r, buf, fmt);
   return value(r);
