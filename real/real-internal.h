@@ -320,6 +320,13 @@ bool real_from_long_decimal(real_value *r, const char *str, int sign,
 // below it or the text has no nonzero digit before what MPFR stops at (R a
 // zero), 0 otherwise.
 int real_from_decimal_text(real_value *r, const char *str, int sign);
+// Reads the unsigned number text STR (decimal, or hexadecimal after "0x";
+// nonzero, as real_from_string accepts it) with an exponent of any size:
+// R = its value's significand at 160 bits with a sticky bit, as a positive
+// normal record of exponent 0, and returns the value's exponent (clamped
+// to +-4 * EXP_LIMIT, past which every such value rounds alike).  For the
+// text that real_from_string finds out of range.
+long real_from_number_text_unbounded(real_value *r, const char *str);
 // The same for text the short reader has scanned up to REST: it has a
 // nonzero digit, and only the digits from REST.at on are left to look at.
 int real_from_long_decimal_text(real_value *r, const char *str, int sign,

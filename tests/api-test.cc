@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -180,6 +181,58 @@ TEST(Api, TextThatIsNoNumberIsRefused) {
   const real::value q = real::convert(ctx, &ieee_single_format, v);
   EXPECT_TRUE(q.is_nan() && !q.is_signalling());
   EXPECT_EQ(ctx.flags(), real::status_invalid);
+}
+
+// Texts of ten million digits whose written exponents bring them back into
+// range (a hundred thousand for the binary formats, whose reading takes
+// longer): exact values read exactly (a decimal one with the exponent
+// nearest the text's, as a short text of the same value gives it), and a
+// digit far down still decides the direction.
+TEST(Api, VeryLongTextsWithHugeExponents) {
+  const struct {
+    const real_format *fmt;
+    size_t zeros;
+    const char *one, *next_up;
+  } formats[] = {
+      {&decimal_single_format, 10000000, "1.000000", "1.000001"},
+      {&decimal_double_format, 10000000, "1.000000000000000",
+       "1.000000000000001"},
+      {&decimal_quad_format, 10000000, "1.000000000000000000000000000000000",
+       "1.000000000000000000000000000000001"},
+      {&ieee_double_format, 100000, "1", "0x1.0000000000001p0"},
+      {&real_internal_format, 100000, "1",
+       "0x0.8000000000000000000000000000000000000004p1"},
+  };
+  for (const auto &f : formats) {
+    const std::string zeros(f.zeros, '0'), n = std::to_string(f.zeros),
+                                           n1 = std::to_string(f.zeros + 1);
+    const std::string one = "1" + zeros + "e-" + n;
+    const std::string three_halves = "0." + zeros + "15e" + n1;
+    const std::string above_one = "1" + zeros + "1e-" + n1;
+    real::context ctx;
+    const real::value want_one = read(ctx, f.fmt, f.one),
+                      want_three_halves = read(ctx, f.fmt, "1.5"),
+                      want_next = read(ctx, f.fmt, f.next_up);
+    ASSERT_EQ(ctx.flags(), 0u) << f.fmt->name;
+    long a[REAL_MAX_IMAGE_WORDS] = {}, b[REAL_MAX_IMAGE_WORDS] = {};
+    const auto same_image = [&](const real::value &x, const real::value &y) {
+      real_to_target_fmt(a, &x.record(), f.fmt);
+      real_to_target_fmt(b, &y.record(), f.fmt);
+      return std::equal(a, a + REAL_MAX_IMAGE_WORDS, b);
+    };
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, one.c_str()), want_one))
+        << f.fmt->name;
+    EXPECT_TRUE(
+        same_image(read(ctx, f.fmt, three_halves.c_str()), want_three_halves))
+        << f.fmt->name;
+    EXPECT_EQ(ctx.flags(), 0u) << f.fmt->name;
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, above_one.c_str()), want_one))
+        << f.fmt->name;
+    EXPECT_EQ(ctx.flags(), real::status_inexact) << f.fmt->name;
+    ctx.set_rounding(rounding::upward);
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, above_one.c_str()), want_next))
+        << f.fmt->name;
+  }
 }
 
 // An exact zero from opposite signs is -0 only downward.
