@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/options.h"
@@ -162,6 +163,46 @@ TEST(Api, IntegerConversionsOutOfRange) {
   EXPECT_EQ(real::to_uint64(ctx, read(ctx, d, "0x1.fffffffffffffp63")),
             0xfffffffffffff800u);
   EXPECT_EQ(real::to_int64(ctx, read(ctx, d, "nan")), INT64_MIN);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(real::to_int64(ctx, read(ctx, d, "-0x1p64")), INT64_MIN);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+}
+
+// Decimal text just past the largest value rounds to an infinity with
+// overflow and inexact, as Python's decimal module rounds it.
+TEST(Api, DecimalTextPastTheLargestValueOverflows) {
+  for (const auto &c :
+       {std::make_pair(&decimal_single_format, "9.9999999e96"),
+        std::make_pair(&decimal_double_format, "9.99999999999999999e384"),
+        std::make_pair(&decimal_quad_format,
+                       "-9.99999999999999999999999999999999999e6144")}) {
+    real::context ctx;
+    const real::value v = read(ctx, c.first, c.second);
+    EXPECT_TRUE(v.is_inf()) << c.second;
+    EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact)
+        << c.second;
+  }
+}
+
+// The NaN an extremum of two NaNs gives: the first, quiet, its payload
+// kept; invalid when either signals.
+TEST(Api, ExtremaOfTwoNaNsGiveTheFirstQuiet) {
+  const real_format *s = &ieee_single_format;
+  const auto nan = [&](real::context &ctx, long bits) {
+    const long buf[REAL_MAX_IMAGE_WORDS] = {bits};
+    return real::from_image(ctx, s, buf);
+  };
+  real::context ctx;
+  const real::value q1 = nan(ctx, 0x7fc00001), q2 = nan(ctx, 0x7fc00002),
+                    s2 = nan(ctx, 0x7f800002);
+  ASSERT_TRUE(s2.is_signalling());
+  EXPECT_EQ(image(s, real::minimum_number(ctx, s, q1, q2)), 0x7fc00001u);
+  EXPECT_EQ(ctx.flags(), 0u);
+  EXPECT_EQ(image(s, real::maximum_number(ctx, s, q1, s2)), 0x7fc00001u);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(image(s, real::maximum_number(ctx, s, s2, q1)), 0x7fc00002u);
   EXPECT_EQ(ctx.flags(), real::status_invalid);
 }
 
@@ -558,6 +599,28 @@ TEST(Api, OtherOperationsRoundAndRaise) {
        "", 0, "2", none},
       {"ieee_double", "quantize", rounding::ties_to_even, "1", "1", "", 0,
        "nan", invalid},
+      // The second operand's signalling counts too.
+      {"ieee_single", "nextafter", rounding::ties_to_even, "nan", "snan", "", 0,
+       "nan", invalid},
+      // Equal decimal values, members of one cohort: the first operand, its
+      // exponent kept (the image tells).
+      {"decimal_double", "maximum", rounding::ties_to_even, "1.0", "1.00", "",
+       0, "1.0", none},
+      {"decimal_double", "maximum", rounding::ties_to_even, "1.00", "1.0", "",
+       0, "1.00", none},
+      {"decimal_double", "minimum", rounding::ties_to_even, "1.0", "1.00", "",
+       0, "1.0", none},
+      {"decimal_double", "minimum", rounding::ties_to_even, "1.00", "1.0", "",
+       0, "1.00", none},
+      // real_internal at the ends of its range, the record's own.
+      {"real_internal", "scalbn", rounding::ties_to_even, "0.75", "", "",
+       33554431, "0x0.cp33554431", none},
+      {"real_internal", "scalbn", rounding::ties_to_even, "1", "", "", 40000000,
+       "inf", overflow},
+      {"real_internal", "scalbn", rounding::toward_zero, "0x1p33554430", "", "",
+       1000, "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431", overflow},
+      {"real_internal", "scalbn", rounding::upward, "0x1p-33554432", "", "", -1,
+       "0", underflow},
   };
   for (const auto &c : cases) {
     const real_format *fmt = real::format_by_name(c.fmt);

@@ -381,6 +381,21 @@ TEST(Math, ExactResultsRaiseNothing) {
       }
 }
 
+// hypot of two normal decimal values far apart is the larger one rounded,
+// inexact but not tiny: no underflow, whatever the smaller one is.
+TEST(Math, DecimalHypotOfNormalValuesDoesNotUnderflow) {
+  for (rounding dir : kDirections) {
+    real::context ctx;
+    ctx.set_rounding(dir);
+    const real::value r =
+        apply(ctx, &decimal_single_format, "hypot", "1e-95", "1e-101", 0);
+    const bool up = dir == rounding::upward;
+    expect_result(&decimal_single_format, r,
+                  up ? "1.000001e-95" : "1.000000e-95", "hypot(1e-95, 1e-101)");
+    EXPECT_EQ(ctx.flags(), X) << static_cast<int>(dir);
+  }
+}
+
 // rootn with a very large negative N: the root lies just below 1, at a
 // distance far below the format's precision, so it is inexact in every
 // direction and toward zero and downward give the value below 1 (below -1
