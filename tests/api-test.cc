@@ -276,6 +276,91 @@ TEST(Api, VeryLongTextsWithHugeExponents) {
   }
 }
 
+// real_internal, the record's own range: text, products and quotients past
+// either end overflow or flush (it has no subnormals) with their flags in
+// every direction, as every other format does; its least normal value is
+// exact however it is written.
+TEST(Api, RealInternalAtItsRangeLimits) {
+  const real_format *f = &real_internal_format;
+  const std::string largest =
+      "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431";
+  const std::string least = "-" + largest;
+  const real::status overflow = real::status_overflow | real::status_inexact,
+                     underflow = real::status_underflow | real::status_inexact;
+  const struct {
+    const char *a, *op, *b;
+    rounding dir;
+    const char *want;
+    real::status flags;
+  } cases[] = {
+      {"0x1p40000000", "", "", rounding::ties_to_even, "inf", overflow},
+      {"0x1p33554431", "", "", rounding::upward, "inf", overflow},
+      {"1e10100891", "", "", rounding::toward_zero, largest.c_str(), overflow},
+      {"-1e10100891", "", "", rounding::upward, least.c_str(), overflow},
+      {"0x1p-33554432", "", "", rounding::ties_to_even, "0x0.8p-33554431", 0},
+      {"0x1p-40000000", "", "", rounding::upward, "0", underflow},
+      {"-0x1p-40000000", "", "", rounding::downward, "-0", underflow},
+      {"0x1p33554430", "*", "2", rounding::ties_to_even, "inf", overflow},
+      {"0x1p33554430", "*", "2", rounding::downward, largest.c_str(), overflow},
+      {"0x1p33554430", "/", "0.5", rounding::ties_to_away, "inf", overflow},
+      {"0x1p-33554432", "*", "0.5", rounding::upward, "0", underflow},
+      {"0x1p-33554432", "/", "2", rounding::upward, "0", underflow},
+      {"0x1p-33554432", "/", "2", rounding::ties_to_even, "0", underflow},
+  };
+  for (const auto &c : cases) {
+    real::context ctx;
+    ctx.set_rounding(c.dir);
+    real::value r = read(ctx, f, c.a);
+    if (*c.op) {
+      const real::value b = read(ctx, f, c.b);
+      r = *c.op == '*' ? real::multiply(ctx, f, r, b)
+                       : real::divide(ctx, f, r, b);
+    }
+    const std::string what = std::string(c.a) + " " + c.op + " " + c.b +
+                             " direction " +
+                             std::to_string(static_cast<int>(c.dir));
+    real::context exact;
+    const real::value want = read(exact, f, c.want);
+    long a[REAL_MAX_IMAGE_WORDS] = {}, b[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(a, &r.record(), f);
+    real_to_target_fmt(b, &want.record(), f);
+    EXPECT_TRUE(std::equal(a, a + 6, b)) << what;
+    EXPECT_EQ(ctx.flags(), c.flags) << what;
+  }
+}
+
+// Double-double past its largest pair (0x1.fffffffffffff7ffffffffffff8p+1023,
+// the high double's largest value and a low double half a unit of it
+// short): an infinity with overflow to nearest, away and up, the largest
+// pair toward zero and down; never exact.
+TEST(Api, DoubleDoublePastItsLargestPairOverflows) {
+  const uint64_t inf = 0x7ff0000000000000u, max = 0x7fefffffffffffffu;
+  for (const char *x :
+       {"0x1.ffffffffffffffffffffffffffp+1023", "1.7976931348623159e308",
+        "0x1.fffffffffffff8p+1023", "0x1.ffffffffffffffcp+1023"}) {
+    for (rounding dir :
+         {rounding::ties_to_even, rounding::ties_to_away, rounding::upward,
+          rounding::toward_zero, rounding::downward}) {
+      real::context ctx;
+      ctx.set_rounding(dir);
+      const real::value v = read(ctx, &ibm_extended_format, x);
+      const bool to_max =
+          dir == rounding::toward_zero || dir == rounding::downward;
+      EXPECT_EQ(image(&ibm_extended_format, v), to_max ? max : inf)
+          << x << " " << static_cast<int>(dir);
+      EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact)
+          << x << " " << static_cast<int>(dir);
+    }
+  }
+  // The product that lands there too.
+  real::context ctx;
+  const real::value p = real::multiply(
+      ctx, &ibm_extended_format, read(ctx, &ibm_extended_format, "0x1p1023"),
+      read(ctx, &ibm_extended_format, "0x1.ffffffffffffffffffffffffffp0"));
+  EXPECT_TRUE(p.is_inf());
+  EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact);
+}
+
 // An exact zero from opposite signs is -0 only downward.
 TEST(Api, CancellationSign) {
   for (rounding dir : {rounding::ties_to_even, rounding::downward}) {
