@@ -121,6 +121,10 @@ int real_c_format_image_bits(const real_c_format *fmt) {
   return real_format_image_bits(format_of(fmt));
 }
 
+int real_c_format_image_words(const real_c_format *fmt) {
+  return real_format_image_words(format_of(fmt));
+}
+
 real_c_value real_c_add(real_c_context *ctx, const real_c_format *fmt,
                         real_c_value a, real_c_value b) {
   return c_value_of(
@@ -206,8 +210,7 @@ void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
                                 msw_first(ctx->ctx));
 }
 
-real_c_value real_c_from_image_in(const real_c_context *ctx,
-                                  const real_c_format *fmt,
+real_c_value real_c_from_image_in(real_c_context *ctx, const real_c_format *fmt,
                                   const uint32_t words[6]) {
   long buf[REAL_MAX_IMAGE_WORDS] = {};
   real_image_from_number_in_order(format_of(fmt), words, buf,
