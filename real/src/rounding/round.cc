@@ -505,6 +505,11 @@ void round_for_format(const real_format *fmt, real_value *r) {
   round_value(fmt, r, nearest_rules{});
 }
 
+void round_for_image(const real_format *fmt, real_value *r) {
+  if (!(r->cl == rvc_normal && !r->decimal && already_in_format(fmt, r)))
+    round_value(fmt, r, nearest_rules{});
+}
+
 __attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
                                                         real_value *r,
                                                         round_control *ctl) {
