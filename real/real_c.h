@@ -233,6 +233,37 @@ unsigned real_c_convert_images_parallel(real_c_context *ctx,
                                         size_t n, unsigned threads,
                                         size_t first[5]);
 
+/* Block-scaled formats (real/blocks.h): "mxfp8_e4m3", "mxfp8_e5m2",
+   "mxfp6_e3m2", "mxfp6_e2m3", "mxfp4", "mxint8", "nvfp4", or null for
+   another name; the descriptors live for the process.  A block's scale is
+   one byte, its elements one byte each; TENSOR_SCALE is the binary32 image
+   of NVFP4's tensor scale (0x3f800000 for 1; ignored by the MX formats).
+   Encoding: the N images of SRC at IN into ceil(N / k) blocks, with the
+   flags and first indices as real_c_convert_images gives them.  Decoding:
+   N elements into images of DST, each value rounded once.  The dot product
+   of two blocks of N elements: the exact sum of the products rounded once
+   to RESULT. */
+typedef struct real_c_block_format real_c_block_format;
+const real_c_block_format *real_c_block_format_by_name(const char *name);
+int real_c_block_size(const real_c_block_format *fmt);
+unsigned real_c_encode_blocks(real_c_context *ctx,
+                              const real_c_block_format *fmt,
+                              const real_c_format *src, const void *in,
+                              size_t n, uint8_t *scales, uint8_t *elements,
+                              uint32_t tensor_scale, size_t first[5]);
+unsigned real_c_decode_blocks(real_c_context *ctx,
+                              const real_c_block_format *fmt,
+                              const uint8_t *scales, const uint8_t *elements,
+                              size_t n, const real_c_format *dst, void *out,
+                              uint32_t tensor_scale, size_t first[5]);
+real_c_value real_c_dot_blocks(real_c_context *ctx, const real_c_format *result,
+                               const real_c_block_format *fa, uint8_t scale_a,
+                               const uint8_t *elements_a,
+                               const real_c_block_format *fb, uint8_t scale_b,
+                               const uint8_t *elements_b, size_t n,
+                               uint32_t tensor_scale_a,
+                               uint32_t tensor_scale_b);
+
 /* Class tests. */
 int real_c_is_nan(real_c_value x);
 int real_c_is_inf(real_c_value x);

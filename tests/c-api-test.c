@@ -239,6 +239,40 @@ int main(void) {
     real_c_context_free(ctx);
   }
 
+  /* Block formats: binary32 into one MXFP8 E4M3 block, decoded back into
+     binary32, and its dot product with itself. */
+  {
+    const real_c_format *f32 = real_c_format_by_name("ieee_single");
+    const real_c_block_format *mx = real_c_block_format_by_name("mxfp8_e4m3");
+    const float in[3] = {1.0f, 0.1f, -470.0f};
+    float back[3];
+    uint8_t scale, elements[3];
+    size_t first[5];
+    real_c_context *ctx = real_c_context_new();
+    check(mx && real_c_block_size(mx) == 32 &&
+              !real_c_block_format_by_name("mxfp9"),
+          "block formats by name");
+    const unsigned flags = real_c_encode_blocks(ctx, mx, f32, in, 3, &scale,
+                                                elements, 0x3f800000u, first);
+    check(scale == 0x7f && elements[0] == 0x38 && elements[1] == 0x1d &&
+              elements[2] == 0xfe,
+          "block images");
+    check(flags == (REAL_C_INEXACT | REAL_C_OVERFLOW) && first[4] == 1 &&
+              first[2] == 2,
+          "block flags");
+    real_c_decode_blocks(ctx, mx, &scale, elements, 3, f32, back, 0x3f800000u,
+                         first);
+    check(back[0] == 1.0f && back[1] == 0.1015625f && back[2] == -448.0f,
+          "block decoded");
+    const real_c_value dot = real_c_dot_blocks(
+        ctx, f32, mx, scale, elements, mx, scale, elements, 3, 0x3f800000u,
+        0x3f800000u);
+    uint32_t w[6];
+    real_c_to_image(ctx, f32, dot, w);
+    check(w[0] == 0x48440041u, "block dot product");
+    real_c_context_free(ctx);
+  }
+
   /* Downward: 1 - 1e-60 is the double below 1, -1 + 1e-60 gives -1. */
   check(real_c_set_rounding(up, REAL_C_DOWNWARD) == 0 &&
             real_c_get_rounding(up) == REAL_C_DOWNWARD,

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "real/api.h"
+#include "real/blocks.h"
 #include "real/bulk.h"
 #include "real/math.h"
 #include "real/real_c.h"
@@ -350,4 +351,58 @@ unsigned real_c_convert_images_parallel(real_c_context *ctx,
   real::convert_images_parallel(ctx->ctx, format_of(src), in, format_of(dst),
                                 out, n, threads, &report);
   return bulk_flags(report, first);
+}
+
+// ---------------------------------------------------------------------------
+// Block-scaled formats.
+
+namespace {
+
+const real::block_format &block_of(const real_c_block_format *fmt) {
+  return *reinterpret_cast<const real::block_format *>(fmt);
+}
+
+}  // namespace
+
+const real_c_block_format *real_c_block_format_by_name(const char *name) {
+  return reinterpret_cast<const real_c_block_format *>(
+      real::block_format_by_name(name));
+}
+
+int real_c_block_size(const real_c_block_format *fmt) {
+  return block_of(fmt).k;
+}
+
+unsigned real_c_encode_blocks(real_c_context *ctx,
+                              const real_c_block_format *fmt,
+                              const real_c_format *src, const void *in,
+                              size_t n, uint8_t *scales, uint8_t *elements,
+                              uint32_t tensor_scale, size_t first[5]) {
+  real::bulk_report report;
+  real::encode_blocks(ctx->ctx, block_of(fmt), format_of(src), in, n, scales,
+                      elements, tensor_scale, &report);
+  return bulk_flags(report, first);
+}
+
+unsigned real_c_decode_blocks(real_c_context *ctx,
+                              const real_c_block_format *fmt,
+                              const uint8_t *scales, const uint8_t *elements,
+                              size_t n, const real_c_format *dst, void *out,
+                              uint32_t tensor_scale, size_t first[5]) {
+  real::bulk_report report;
+  real::decode_blocks(ctx->ctx, block_of(fmt), scales, elements, n,
+                      format_of(dst), out, tensor_scale, &report);
+  return bulk_flags(report, first);
+}
+
+real_c_value real_c_dot_blocks(real_c_context *ctx, const real_c_format *result,
+                               const real_c_block_format *fa, uint8_t scale_a,
+                               const uint8_t *elements_a,
+                               const real_c_block_format *fb, uint8_t scale_b,
+                               const uint8_t *elements_b, size_t n,
+                               uint32_t tensor_scale_a,
+                               uint32_t tensor_scale_b) {
+  return c_value_of(real::dot_blocks(
+      ctx->ctx, format_of(result), block_of(fa), scale_a, elements_a,
+      block_of(fb), scale_b, elements_b, n, tensor_scale_a, tensor_scale_b));
 }
