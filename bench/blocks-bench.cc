@@ -4,6 +4,7 @@
 // conversion instruction where the processor has it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -19,6 +20,11 @@
 namespace {
 
 constexpr size_t kElements = 1 << 20;
+
+// The fastest repetition beside the median (scripts/bench.sh shows both).
+double fastest(const std::vector<double> &v) {
+  return *std::min_element(v.begin(), v.end());
+}
 
 // Values as a quantiser meets them: normal, a few binades apart.
 const std::vector<float> &inputs() {
@@ -53,17 +59,23 @@ void BM_EncodeBlocks(benchmark::State &state, const real::block_format *fmt,
 }
 
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp8_e4m3, &real::mxfp8_e4m3_block,
-                  real::rounding::ties_to_even);
+                  real::rounding::ties_to_even)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp8_e5m2, &real::mxfp8_e5m2_block,
-                  real::rounding::ties_to_even);
+                  real::rounding::ties_to_even)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp6_e2m3, &real::mxfp6_e2m3_block,
-                  real::rounding::ties_to_even);
+                  real::rounding::ties_to_even)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp4, &real::mxfp4_block,
-                  real::rounding::ties_to_even);
+                  real::rounding::ties_to_even)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp4_toward_zero, &real::mxfp4_block,
-                  real::rounding::toward_zero);
+                  real::rounding::toward_zero)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK_CAPTURE(BM_EncodeBlocks, mxfp8_e4m3_upward, &real::mxfp8_e4m3_block,
-                  real::rounding::upward);
+                  real::rounding::upward)
+    ->ComputeStatistics("min", fastest);
 
 void BM_Convert(benchmark::State &state, const real_format *dst) {
   const std::vector<float> &in = inputs();
@@ -77,11 +89,16 @@ void BM_Convert(benchmark::State &state, const real_format *dst) {
   set_rate(state);
 }
 
-BENCHMARK_CAPTURE(BM_Convert, binary16, &ieee_half_format);
-BENCHMARK_CAPTURE(BM_Convert, bfloat16, &bfloat16_format);
-BENCHMARK_CAPTURE(BM_Convert, float8_e4m3fn, &float8_e4m3fn_format);
-BENCHMARK_CAPTURE(BM_Convert, float8_e5m2, &float8_e5m2_format);
-BENCHMARK_CAPTURE(BM_Convert, float4_e2m1fn, &float4_e2m1fn_format);
+BENCHMARK_CAPTURE(BM_Convert, binary16, &ieee_half_format)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_Convert, bfloat16, &bfloat16_format)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_Convert, float8_e4m3fn, &float8_e4m3fn_format)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_Convert, float8_e5m2, &float8_e5m2_format)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK_CAPTURE(BM_Convert, float4_e2m1fn, &float4_e2m1fn_format)
+    ->ComputeStatistics("min", fastest);
 
 // The copy of the input's bytes: the memory's pace for the same array.
 void BM_Copy(benchmark::State &state) {
@@ -93,7 +110,7 @@ void BM_Copy(benchmark::State &state) {
   }
   set_rate(state);
 }
-BENCHMARK(BM_Copy);
+BENCHMARK(BM_Copy)->ComputeStatistics("min", fastest);
 
 #if defined(__x86_64__)
 // vcvtps2ph, ties to even, eight at a time; chosen at run time.
@@ -125,7 +142,7 @@ void BM_F16C(benchmark::State &state) {
   }
   set_rate(state);
 }
-BENCHMARK(BM_F16C);
+BENCHMARK(BM_F16C)->ComputeStatistics("min", fastest);
 #endif
 
 }  // namespace

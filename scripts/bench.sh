@@ -33,7 +33,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C "$build" _real real-peers-bench real-peers-bench-llvm22 real-growth-bench \
   real-serve-bench real-api-bench real-ops-bench real-math-bench \
-  real-dfp-math-bench
+  real-dfp-math-bench real-blocks-bench
 
 out=$(mktemp)
 apfloat22=$(mktemp)
@@ -61,7 +61,7 @@ REAL_BENCH_GROWTH_DATA=$growth_data \
 # nine repetitions each, the repetitions of a program's benchmarks in random
 # order (so that a change of load does not fall on one side of a ratio),
 # kept as JSON for the tables.
-for b in api ops math dfp-math; do
+for b in api ops math dfp-math blocks; do
   "${pin[@]}" "$build/bench/real-$b-bench" --benchmark_color=false \
     --benchmark_repetitions=9 --benchmark_report_aggregates_only=true \
     --benchmark_enable_random_interleaving=true \
@@ -231,6 +231,30 @@ compiler=$(clang++ --version | sed -n 1p)
     "exp=BM_ours_exp_median:BM_intel_exp_median" \
     "log=BM_ours_log_median:BM_intel_log_median" \
     "pow=BM_ours_pow_median:BM_intel_pow_median"
+  echo
+  echo "## Block encoding and bulk conversion"
+  echo
+  echo "\`bench/blocks-bench.cc\`: 2^20 binary32 values from a normal"
+  echo "distribution in one call (\`real::encode_blocks\`, \`real::convert_images\`),"
+  echo "medians in nanoseconds for the whole array (2^20 / time is the rate in"
+  echo "elements per nanosecond), beside a copy of the same bytes and F16C's"
+  echo "\`vcvtps2ph\` (chosen at run time), in one run."
+  echo
+  table "$json_dir/blocks.json" "work|time|copy|ratio|ratio of fastest" \
+    "MXFP8 E4M3 blocks=BM_EncodeBlocks/mxfp8_e4m3_median:BM_Copy_median" \
+    "MXFP8 E5M2 blocks=BM_EncodeBlocks/mxfp8_e5m2_median:BM_Copy_median" \
+    "MXFP8 E4M3 blocks, upward=BM_EncodeBlocks/mxfp8_e4m3_upward_median:BM_Copy_median" \
+    "MXFP6 E2M3 blocks=BM_EncodeBlocks/mxfp6_e2m3_median:BM_Copy_median" \
+    "MXFP4 blocks=BM_EncodeBlocks/mxfp4_median:BM_Copy_median" \
+    "MXFP4 blocks, toward zero=BM_EncodeBlocks/mxfp4_toward_zero_median:BM_Copy_median" \
+    "binary16=BM_Convert/binary16_median:BM_Copy_median" \
+    "bfloat16=BM_Convert/bfloat16_median:BM_Copy_median" \
+    "float8_e4m3fn=BM_Convert/float8_e4m3fn_median:BM_Copy_median" \
+    "float8_e5m2=BM_Convert/float8_e5m2_median:BM_Copy_median" \
+    "float4_e2m1fn=BM_Convert/float4_e2m1fn_median:BM_Copy_median"
+  echo
+  table "$json_dir/blocks.json" "work|time|F16C|ratio|ratio of fastest" \
+    "binary16=BM_Convert/binary16_median:BM_F16C_median"
   echo
   echo "## The Python package"
   echo
