@@ -47,7 +47,8 @@
 //
 // The rounding of the elements is the context's direction; the stochastic
 // modes, where the library has them, apply to the elements in the same
-// place (round_element in real/src/blocks/blocks.cc).
+// places (round_element and the NVFP4 quotient in real/src/blocks/blocks.cc,
+// the bulk conversion for the binary32 path).
 #ifndef REAL_BLOCKS_H
 #define REAL_BLOCKS_H
 

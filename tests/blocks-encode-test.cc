@@ -602,12 +602,19 @@ TEST(BlockFormats, EncodeEveryImageAndSpecials) {
     const uint64_t snan_bits = 0x7ff0000000000001;
     std::memcpy(&snan, &snan_bits, 8);
     const std::vector<std::vector<double>> specials = {
-        {0.0, -0.0, 0.0},      {-0.0},
-        {1.0, qnan, -3.0},     {inf, 2.5, -1.0},
-        {-inf, 0.0},           {snan, 1.0},
-        {inf, -inf, 1e-300},   {qnan},
-        {1e300, -1e300, 1e-5}, {1e-320, 4e-320, -2e-322},
-        {6.0, 6.5, -7.0, 0.1}, {448.0, 460.0, 470.0, -500.0}};
+        {0.0, -0.0, 0.0},
+        {-0.0},
+        {1.0, qnan, -3.0},
+        {inf, 2.5, -1.0},
+        {-inf, 0.0},
+        {snan, 1.0},
+        {inf, -inf, 1e-300},
+        {qnan},
+        {1e300, -1e300, 1e-5},
+        {1e-320, 4e-320, -2e-322},
+        {0x1.8p184, -0x1.8p184, 0x1p183},
+        {6.0, 6.5, -7.0, 0.1},
+        {448.0, 460.0, 470.0, -500.0}};
     for (const auto &b : specials)
       check_block(f, b, std::string(f.fmt->name) + " specials");
   }

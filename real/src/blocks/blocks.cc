@@ -271,8 +271,9 @@ bool is_finite(const real_value &r) {
 }
 
 // Y, a finite value, rounded to the element format in CTX's direction,
-// saturating; the element's image.  The one place where the elements'
-// rounding direction applies (a stochastic mode would draw its bits here).
+// saturating; the element's image.  With the NVFP4 quotient in
+// encode_values, the place where the elements' rounding direction applies
+// (a stochastic mode would draw its bits here).
 uint8_t round_element(context &ctx, const block_format &fmt,
                       const element_info &info, const value &y) {
   if (fmt.element == nullptr) {
@@ -280,7 +281,11 @@ uint8_t round_element(context &ctx, const block_format &fmt,
     const value n = round_to_integral_exact(ctx, &real_internal_format, scaled);
     const int64_t lo = -(int64_t{1} << (info.bits - 1));
     const int64_t hi = -lo - 1;
-    int64_t i = real_to_integer(&n.record());
+    // Magnitudes from 2^62 up saturate before real_to_integer wraps them.
+    const bool huge =
+        n.record().cl == rvc_normal && exponent_of(&n.record()) > 62;
+    int64_t i = huge ? (n.is_negative() ? lo - 1 : hi + 1)
+                     : real_to_integer(&n.record());
     if (i < lo || i > hi) {
       i = std::min(std::max(i, lo), hi);
       ctx.raise(status_overflow | status_inexact);
