@@ -614,10 +614,10 @@ bool server_loop::start_job(worker &w, job &j) {
 }
 
 void server_loop::dispatch() {
-  // One client address may hold at most half the workers, so that another
-  // client always finds one.
+  // One client address may hold at most three quarters of the workers, so
+  // that other clients still find some.
   const size_t per_client =
-      static_cast<size_t>(std::max(1, (settings_.workers + 1) / 2));
+      static_cast<size_t>(std::max(1, 3 * settings_.workers / 4));
   for (auto it = queue_.begin(); it != queue_.end();) {
     if (running_for(it->client) >= per_client) {
       ++it;
@@ -776,7 +776,10 @@ void server_loop::sweep() {
     if (now > w.deadline) {
       over_budget.push_back(&w);
       reasons.push_back("time");
-    } else if (resident_bytes(w.pid) > settings_.memory_limit) {
+    } else if (!w.task.constant &&
+               resident_bytes(w.pid) > settings_.memory_limit) {
+      // The formats document (kept once made, and of four kinds at most)
+      // needs more than a request's budget while it is built.
       over_budget.push_back(&w);
       reasons.push_back("memory");
     }
