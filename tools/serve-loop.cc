@@ -157,17 +157,21 @@ std::string decimal_seconds(double s) {
   return text;
 }
 
-// The resident memory of process PID in bytes, 0 when it cannot be read.
-size_t resident_bytes(pid_t pid) {
+// The memory process PID holds for itself, in bytes: its resident pages
+// less those it shares with files (the program and its libraries); 0 when
+// it cannot be read.
+size_t private_bytes(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof(path), "/proc/%d/statm", static_cast<int>(pid));
   FILE *f = std::fopen(path, "r");
   if (!f)
     return 0;
-  unsigned long size = 0, resident = 0;
-  const int n = std::fscanf(f, "%lu %lu", &size, &resident);
+  unsigned long size = 0, resident = 0, shared = 0;
+  const int n = std::fscanf(f, "%lu %lu %lu", &size, &resident, &shared);
   std::fclose(f);
-  return n == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+  return n == 3 && resident > shared
+             ? (resident - shared) * static_cast<size_t>(sysconf(_SC_PAGESIZE))
+             : 0;
 }
 
 std::string peer_address(const sockaddr_storage &addr) {
@@ -224,6 +228,10 @@ struct worker {
   job task;
   steady::time_point deadline;
   std::string in;  // the outcome read so far
+  // The memory it took since it was forked (its private pages, less those
+  // it had from the loop's process), when last measured.
+  size_t memory = 0;
+  size_t inherited = 0;
 };
 
 // Tags in the epoll data: which kind of object an event is for.
@@ -236,6 +244,11 @@ constexpr uint64_t tag_mask = 3ull << 62;
 constexpr size_t max_buffered = max_request_head + max_request_body + 4096;
 // Time a closing connection is given to take its reply before it is reset.
 constexpr double drain_time = 1.0;
+
+size_t memory_taken(const worker &w) {
+  const size_t now = private_bytes(w.pid);
+  return now > w.inherited ? now - w.inherited : 0;
+}
 
 class server_loop {
  public:
@@ -594,6 +607,7 @@ worker *server_loop::spawn_worker() {
   w->id = next_id_++;
   w->pid = pid;
   w->fd = fds[0];
+  w->inherited = private_bytes(getpid());
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = tag_worker | w->id;
@@ -695,9 +709,10 @@ void server_loop::on_worker_event(worker &w) {
       }
       w.in.clear();
       finish_job(w, std::move(r));
-      // A worker that grew past half its budget hands its memory back by
-      // ending; another is forked when needed.
-      if (!ended && resident_bytes(w.pid) > settings_.memory_limit / 2)
+      // A worker that grew past an eighth of a request's budget hands its
+      // memory back by ending; another is forked when needed.
+      w.memory = memory_taken(w);
+      if (!ended && w.memory > settings_.memory_limit / 8)
         retire_worker(w);
     }
   }
@@ -767,22 +782,36 @@ void server_loop::sweep() {
     }
   }
 
+  // Each request has its budget, and the requests running together theirs:
+  // over it, the largest stops.
   std::vector<worker *> over_budget;
   std::vector<const char *> reasons;
+  size_t total = 0;
+  worker *largest = nullptr;
   for (auto &entry : workers_) {
     worker &w = *entry.second;
-    if (!w.busy || w.fd < 0)
+    if (w.fd < 0)
       continue;
+    // Idle workers hold little: one that grew is retired after its request.
+    if (!w.busy)
+      continue;
+    w.memory = memory_taken(w);
+    total += w.memory;
     if (now > w.deadline) {
       over_budget.push_back(&w);
       reasons.push_back("time");
-    } else if (!w.task.constant &&
-               resident_bytes(w.pid) > settings_.memory_limit) {
+    } else if (!w.task.constant && w.memory > settings_.memory_limit) {
       // The formats document (kept once made, and of four kinds at most)
       // needs more than a request's budget while it is built.
       over_budget.push_back(&w);
       reasons.push_back("memory");
+    } else if (!largest || w.memory > largest->memory) {
+      largest = &w;
     }
+  }
+  if (total > settings_.total_memory_limit && largest) {
+    over_budget.push_back(largest);
+    reasons.push_back("memory");
   }
   for (size_t i = 0; i < over_budget.size(); i++) {
     worker &w = *over_budget[i];
@@ -792,6 +821,7 @@ void server_loop::sweep() {
              : std::to_string(settings_.memory_limit >> 20) + " MiB";
     job task = std::move(w.task);
     kill_worker(w);
+    w.memory = 0;
     w.task = std::move(task);
     finish_job(w, error_reply(503,
                               std::string("the request needs more ") +

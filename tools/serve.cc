@@ -391,19 +391,21 @@ int listen_on(const std::string &host, int port, int *bound_port) {
   return fd;
 }
 
-// Memory is measured as the resident set, which the sanitizers' shadow
-// memory inflates several times over.
+// Memory is measured as private resident pages, which the sanitizers'
+// shadow memory inflates several times over.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int default_memory_limit = 1024;
+constexpr size_t memory_scale = 16;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int default_memory_limit = 1024;
+constexpr size_t memory_scale = 16;
 #else
-constexpr int default_memory_limit = 64;
+constexpr size_t memory_scale = 1;
 #endif
 #else
-constexpr int default_memory_limit = 64;
+constexpr size_t memory_scale = 1;
 #endif
+constexpr size_t default_memory_limit = 40;        // MiB, per request
+constexpr size_t default_total_memory_limit = 80;  // MiB, of those running
 
 loop_settings settings_of(const serve_options &opts, int port) {
   loop_settings s;
@@ -414,9 +416,11 @@ loop_settings settings_of(const serve_options &opts, int port) {
                   : static_cast<int>(std::min(32L, std::max(8L, processors)));
   s.time_limit = opts.time_limit;
   s.memory_limit =
-      static_cast<size_t>(opts.memory_limit > 0 ? opts.memory_limit
-                                                : default_memory_limit)
+      (opts.memory_limit > 0 ? static_cast<size_t>(opts.memory_limit)
+                             : default_memory_limit * memory_scale)
       << 20;
+  s.total_memory_limit =
+      std::max(s.memory_limit, default_total_memory_limit * memory_scale << 20);
   s.read_timeout = opts.read_timeout;
   s.idle_timeout = opts.idle_timeout;
   s.max_client_connections = static_cast<size_t>(opts.max_client_connections);
@@ -507,7 +511,7 @@ int serve_command(const std::vector<std::string> &args) {
       ->check(CLI::Range(0.01, 3600.0))
       ->capture_default_str();
   app.add_option("--memory-limit", opts.memory_limit,
-                 "MiB of memory one API request may use (0: 64, more in "
+                 "MiB of memory one API request may use (0: 40, more in "
                  "sanitizer builds); a larger one is answered 503")
       ->check(CLI::Range(0, 1 << 20))
       ->capture_default_str();
