@@ -829,7 +829,8 @@ TEST(ServeProcess, ATricklingClientHoldsNothing) {
 }
 
 TEST(ServeProcess, StopsARequestOverItsBudgetOrWhoseClientLeft) {
-  running_server server({"--time-limit", "0.5", "--workers", "3"});
+  running_server server(
+      {"--time-limit", "0.5", "--workers", "3", "--memory-limit", "1000"});
   ASSERT_GT(server.port, 0);
   const int port = server.port;
   const std::string expensive = serve_client::get(
