@@ -135,7 +135,7 @@ struct memory_figures {
   long server_rss_kb = 0;  // the serving process alone
   long total_pss_kb = 0;   // it and its workers
   long total_rss_kb = 0;
-  std::set<pid_t> workers;  // every worker seen
+  std::set<pid_t> workers;    // every worker seen
   std::vector<long> largest;  // the workers' figures at the peak
 };
 

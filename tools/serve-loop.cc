@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -138,6 +139,9 @@ bool read_exactly(int fd, size_t size, std::string *out) {
     } catch (const std::bad_alloc &) {
       _exit(3);  // the loop answers for the memory budget
     }
+    // The heap's free pages go back to the system between requests, so
+    // that an idle worker holds only what it keeps.
+    malloc_trim(0);
     const bool too_large = body.size() > max_reply;
     std::string message;
     put_u32(&message,
@@ -709,10 +713,11 @@ void server_loop::on_worker_event(worker &w) {
       }
       w.in.clear();
       finish_job(w, std::move(r));
-      // A worker that grew past an eighth of a request's budget hands its
-      // memory back by ending; another is forked when needed.
+      // A worker that grew past a small part of a request's budget (4 MiB
+      // of the default 96) hands its memory back by ending; another is
+      // forked when needed.
       w.memory = memory_taken(w);
-      if (!ended && w.memory > settings_.memory_limit / 8)
+      if (!ended && w.memory > settings_.memory_limit / 24)
         retire_worker(w);
     }
   }
@@ -790,10 +795,13 @@ void server_loop::sweep() {
   worker *largest = nullptr;
   for (auto &entry : workers_) {
     worker &w = *entry.second;
-    if (w.fd < 0)
+    // A worker killed or retired holds its memory until it has exited.
+    if (w.fd < 0) {
+      total += memory_taken(w);
       continue;
+    }
     // Idle workers hold little: one that grew is retired after its request.
-    if (!w.busy)
+    if (!w.busy || w.task.constant)
       continue;
     w.memory = memory_taken(w);
     total += w.memory;
@@ -805,7 +813,7 @@ void server_loop::sweep() {
       // needs more than a request's budget while it is built.
       over_budget.push_back(&w);
       reasons.push_back("memory");
-    } else if (!largest || w.memory > largest->memory) {
+    } else if (!w.task.constant && (!largest || w.memory > largest->memory)) {
       largest = &w;
     }
   }
@@ -873,7 +881,20 @@ void server_loop::stop_all() {
   connections_.clear();
 }
 
+// Runs a few ordinary commands in the loop's process before any worker is
+// forked, so that the tables the library builds on first use are made once
+// and shared by every worker, instead of copied into each.
+void warm_library_tables() {
+  for (const std::vector<std::string> &args :
+       {std::vector<std::string>{"show", "--json", "--neighbours", "--", "0.1"},
+        std::vector<std::string>{"eval", "--json", "--", "1/3 + sqrt2"},
+        std::vector<std::string>{"decode", "--json", "--", "ieee_half",
+                                 "3c00"}})
+    run_command(args);
+}
+
 int server_loop::run() {
+  warm_library_tables();
   epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_fd_ < 0)
     return 1;

@@ -444,9 +444,13 @@ test("the API answers bad requests with JSON errors", async () => {
     ["GET", "no/such/page", null, 404, /no\/such\/page/],
     ["GET", "../../etc/passwd", null, 404, /passwd/],
     ["DELETE", "api/show", null, 405, /GET/],
+    // A POST must declare its body JSON: a form or a text/plain body, which
+    // another site's page may send without asking, is refused.
+    ["POST", "api/show", JSON.stringify({ value: "1" }), 415, /application\/json/, "text/plain"],
   ];
-  for (const [method, where, body, status, message] of cases) {
-    const response = await fetch(base + where, { method, body });
+  for (const [method, where, body, status, message, type = "application/json"] of cases) {
+    const headers = method === "POST" ? { "Content-Type": type } : {};
+    const response = await fetch(base + where, { method, body, headers });
     assert.equal(response.status, status, `${method} ${where}`);
     assert.match(response.headers.get("content-type"), /application\/json/);
     const doc = await response.json();
@@ -454,6 +458,7 @@ test("the API answers bad requests with JSON errors", async () => {
   }
   // Within the limit, a long number is read.
   const long = await fetch(base + "api/show", { method: "POST",
+    headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ value: "0." + "3".repeat(60000), format: "ieee_single" }) });
   assert.equal(long.status, 200);
 });
