@@ -40,7 +40,9 @@ void read_connection(std::string bytes) {
   for (int i = 0; i < 8 && !bytes.empty(); i++) {
     const real_tool::parse_outcome out = real_tool::parse_http_request(bytes);
     if (out.state == real_tool::parse_state::failed) {
-      check_reply(out.refusal);
+      // A version other than 1.0 and 1.1 is the one refusal outside 4xx.
+      if (out.refusal.status != 505)
+        check_reply(out.refusal);
       return;
     }
     if (out.state != real_tool::parse_state::complete)
