@@ -817,7 +817,10 @@ void server_loop::sweep() {
       largest = &w;
     }
   }
-  if (total > settings_.total_memory_limit && largest) {
+  // Only a request that took a good part of a budget is stopped for it:
+  // workers still exiting may be what holds the memory.
+  if (total > settings_.total_memory_limit && largest &&
+      largest->memory > settings_.memory_limit / 24) {
     over_budget.push_back(largest);
     reasons.push_back("memory");
   }

@@ -16,13 +16,13 @@ struct loop_settings {
   int workers = 8;
   double time_limit = 2.0;          // seconds of one request in a worker
   size_t memory_limit = 96u << 20;  // private bytes of one request's worker
-  size_t total_memory_limit = 100u << 20;  // of the requests running
-  double read_timeout = 5.0;           // seconds from a request's first byte
-  double idle_timeout = 5.0;           // seconds of an idle connection
-  double write_timeout = 10.0;         // seconds to write one reply
-  size_t max_client_connections = 32;  // per client address
-  size_t max_connections = 1000;       // in all
-  size_t max_reply = 16u << 20;        // bytes of one document
+  size_t total_memory_limit = 80u << 20;  // of the requests running
+  double read_timeout = 5.0;              // seconds from a request's first byte
+  double idle_timeout = 5.0;              // seconds of an idle connection
+  double write_timeout = 10.0;            // seconds to write one reply
+  size_t max_client_connections = 32;     // per client address
+  size_t max_connections = 1000;          // in all
+  size_t max_reply = 16u << 20;           // bytes of one document
 };
 
 // Serves LISTEN_FD (a listening, non-blocking TCP socket) until SIGNAL_FD

@@ -404,8 +404,8 @@ constexpr size_t memory_scale = 1;
 #else
 constexpr size_t memory_scale = 1;
 #endif
-constexpr size_t default_memory_limit = 96;         // MiB, per request
-constexpr size_t default_total_memory_limit = 100;  // MiB, of those running
+constexpr size_t default_memory_limit = 96;        // MiB, per request
+constexpr size_t default_total_memory_limit = 80;  // MiB, of those running
 
 loop_settings settings_of(const serve_options &opts, int port) {
   loop_settings s;
