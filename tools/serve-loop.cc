@@ -649,9 +649,10 @@ void server_loop::dispatch() {
     job j = std::move(*it);
     it = queue_.erase(it);
     if (!start_job(*w, j)) {
+      // The worker is gone: the job waits for the next turn.
       kill_worker(*w);
       queue_.push_front(std::move(j));
-      it = queue_.begin();
+      return;
     }
   }
 }
