@@ -444,7 +444,8 @@ int serve(const serve_options &opts) {
   if (!is_loopback_host(opts.host))
     std::fprintf(stderr,
                  "real: warning: listening on %s, which other machines may "
-                 "reach; the server has no authentication\n",
+                 "reach; the server has no authentication (--allow-host "
+                 "names the hosts their requests may give)\n",
                  opts.host.c_str());
 
   std::string bind_host = opts.host;
@@ -535,8 +536,9 @@ int serve_command(const std::vector<std::string> &args) {
       ->capture_default_str();
   app.footer(
       "Examples:\n  real serve\n  real serve --port 9000 --open\n"
-      "API (GET query or POST JSON object; answers are the documents of "
-      "docs/tool.md):\n"
+      "  real serve --host 192.168.1.5 --allow-host explorer.lan\n"
+      "API (GET query, or POST of a JSON object as application/json; "
+      "answers are\nthe documents of docs/tool.md):\n"
       "  /api/formats\n"
       "  /api/show?value=V[&format=F,...][&digits=N][&neighbours=1]\n"
       "  /api/decode?format=F&image=IMAGE\n"
