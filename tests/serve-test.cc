@@ -805,9 +805,14 @@ TEST(ServeProcess, ATricklingClientHoldsNothing) {
   std::vector<bool> refused(slow.size(), false);
   std::string buffer;
   for (size_t byte = 0; milliseconds_since(t0) < 1500; byte++) {
-    for (size_t i = 0; i < slow.size(); i++)
+    for (size_t i = 0; i < slow.size(); i++) {
+      // Once the server has answered, a byte more would be reset and could
+      // take the answer with it: the client stops sending.
+      pollfd answered{slow[i], POLLIN, 0};
+      refused[i] = refused[i] || poll(&answered, 1, 0) == 1;
       if (!refused[i] && byte < request.size() - 4)
         refused[i] = !serve_client::send_all(slow[i], request.substr(byte, 1));
+    }
     // Meanwhile other requests are answered at once.
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(
