@@ -602,7 +602,9 @@ worker *server_loop::spawn_worker() {
     if (fds[1] != 3) {
       dup2(fds[1], 3);
     }
-    close_range(4, ~0u, 0);
+    if (close_range(4, ~0u, 0) != 0)
+      for (long fd = 4, end = sysconf(_SC_OPEN_MAX); fd < end; fd++)
+        close(static_cast<int>(fd));
     worker_main(3, settings_.max_reply);
   }
   close(fds[1]);
