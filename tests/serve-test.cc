@@ -152,8 +152,8 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
        "nested"},
       {"GET", "/api/eval", {{"expr", "1 +"}}, 400, ""},
       {"DELETE", "/api/show", {{"value", "1"}}, 405, "GET or POST"},
-      {"HEAD", "/api/eval", {{"expr", "1"}}, 405, "GET or POST"},
       {"OPTIONS", "/", {}, 405, "GET"},
+      {"OPTIONS", "/api/eval", {{"expr", "1"}}, 405, "GET or POST"},
       {"POST", "/index.html", {}, 405, "GET"},
       {"GET", "/api", {}, 404, "/api"},
       {"GET", "/tools/serve.cc", {}, 404, "serve.cc"},
@@ -203,9 +203,8 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
               std::string::npos)
         << reply.body;
     // A 405 names the methods the path takes.
-    const bool has_allow =
-        !reply.headers.empty() && reply.headers[0].first == "Allow";
-    EXPECT_EQ(has_allow, c.status == 405) << c.method << " " << c.path;
+    EXPECT_EQ(!reply.allow.empty(), c.status == 405)
+        << c.method << " " << c.path;
   }
 }
 
@@ -391,6 +390,30 @@ TEST(ServeApi, ServesThePageFromTheBinary) {
   EXPECT_NE(script.body.find("/api/show"), std::string::npos);
   EXPECT_EQ(answer_request("GET", "/style.css", {}).content_type,
             "text/css; charset=utf-8");
+}
+
+// HEAD answers as GET (the HTTP layer drops the body); a refused method
+// names the ones the path takes.
+TEST(ServeApi, AnswersHeadAsGetAndNamesTheAllowedMethods) {
+  for (const char *path : {"/", "/app.js", "/api/formats"}) {
+    const auto get = answer_request("GET", path, {});
+    const auto head = answer_request("HEAD", path, {});
+    EXPECT_EQ(head.status, 200) << path;
+    EXPECT_EQ(head.content_type, get.content_type) << path;
+    EXPECT_EQ(head.body, get.body) << path;
+  }
+  const struct {
+    const char *method, *path, *allow;
+  } refused[] = {{"DELETE", "/api/show", "GET, HEAD, POST"},
+                 {"PUT", "/api/formats", "GET, HEAD, POST"},
+                 {"POST", "/index.html", "GET, HEAD"},
+                 {"PATCH", "/", "GET, HEAD"}};
+  for (const auto &r : refused) {
+    const auto reply = answer_request(r.method, r.path, {{"value", "1"}});
+    EXPECT_EQ(reply.status, 405) << r.method << " " << r.path;
+    EXPECT_EQ(reply.allow, r.allow) << r.method << " " << r.path;
+  }
+  EXPECT_EQ(answer_request("GET", "/api/show", {{"value", "1"}}).allow, "");
 }
 
 TEST(ServeApi, ReadsJsonObjectBodies) {
@@ -781,13 +804,20 @@ TEST(ServeProcess, AnswersPipelinedRequestsInOrderAndRefusesBadFraming) {
                                  "Content-Length: 13\r\n\r\n{\"value\": \"1\"}")
                 .status,
             415);
+  // HEAD answers as GET without the body; OPTIONS names the methods.
   serve_client::response head = round_trip(
       port,
-      "HEAD / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n",
+      "HEAD /app.js HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+          "\r\n\r\n",
       true);
-  EXPECT_EQ(head.status, 405);
-  EXPECT_EQ(head.headers["allow"], "GET");
-  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["content-length"],
+            std::to_string(answer_request("GET", "/app.js", {}).body.size()));
+  serve_client::response options =
+      round_trip(port, "OPTIONS /api/show HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(port) + "\r\n\r\n");
+  EXPECT_EQ(options.status, 405);
+  EXPECT_EQ(options.headers["allow"], "GET, HEAD, POST");
 }
 
 TEST(ServeProcess, ATricklingClientHoldsNothing) {

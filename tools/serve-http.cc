@@ -345,7 +345,7 @@ http_reply check_request(const http_request &request,
     if (type != "application/json")
       return error_reply(415, "a POST body must be sent as application/json");
   }
-  return http_reply{0, "", "", {}};
+  return http_reply{0, "", ""};
 }
 
 bool read_query_params(const std::string &query, request_params *params,
@@ -425,8 +425,9 @@ std::string format_http_reply(const http_reply &reply, bool keep_alive,
   if (!reply.content_type.empty())
     out += "Content-Type: " + reply.content_type + "\r\n";
   out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
-  for (const auto &h : reply.headers)
-    out += h.first + ": " + h.second + "\r\n";
+  if (!reply.allow.empty())
+    out += "Allow: " + reply.allow + "\r\n";
+  out += "X-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\n";
   out += keep_alive ? "" : "Connection: close\r\n";
   out += "\r\n";
   if (!head_only)

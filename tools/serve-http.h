@@ -85,9 +85,9 @@ bool read_query_params(const std::string &query, request_params *params,
                        std::string *error);
 
 // REPLY framed as an HTTP/1.1 response: status line, Content-Type,
-// Content-Length, the reply's headers, Connection: close unless KEEP_ALIVE,
-// and the body unless HEAD_ONLY.  One buffer, so that it goes out in one
-// write.
+// Content-Length, Allow when the reply names methods, nosniff and no-store,
+// Connection: close unless KEEP_ALIVE, and the body unless HEAD_ONLY.  One
+// buffer, so that it goes out in one write.
 std::string format_http_reply(const http_reply &reply, bool keep_alive,
                               bool head_only = false);
 

@@ -489,8 +489,6 @@ void server_loop::take_request(connection &c, http_request &request) {
 }
 
 void server_loop::reply(connection &c, http_reply r) {
-  r.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  r.headers.emplace_back("Cache-Control", "no-store");
   c.out = format_http_reply(r, c.keep_alive, c.head_only);
   c.sent = 0;
   c.state = phase::writing;

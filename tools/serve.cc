@@ -35,10 +35,8 @@ namespace {
 // Requests may carry any bytes, and messages quote them: bytes that are not
 // UTF-8 become U+FFFD, as JSON text must be UTF-8.
 http_reply json_reply(int status, const document &doc) {
-  return {status,
-          "application/json",
-          doc.dump(2, ' ', false, document::error_handler_t::replace) + "\n",
-          {}};
+  return {status, "application/json",
+          doc.dump(2, ' ', false, document::error_handler_t::replace) + "\n"};
 }
 
 }  // namespace
@@ -236,10 +234,10 @@ routed_request route_request(const std::string &method, const std::string &path,
     if (path != command.path)
       continue;
     routed.command = command.command;
-    if (method != "GET" && method != "POST") {
+    if (method != "GET" && method != "HEAD" && method != "POST") {
       routed.reply =
           error_reply(405, "use GET or POST for " + path, command.command);
-      routed.reply.headers.emplace_back("Allow", "GET, POST");
+      routed.reply.allow = "GET, HEAD, POST";
       return routed;
     }
     try {
@@ -252,15 +250,13 @@ routed_request route_request(const std::string &method, const std::string &path,
     return routed;
   }
   if (const embedded_asset *asset = find_asset(path)) {
-    if (method != "GET") {
+    if (method != "GET" && method != "HEAD") {
       routed.reply = error_reply(405, "use GET for " + path);
-      routed.reply.headers.emplace_back("Allow", "GET");
+      routed.reply.allow = "GET, HEAD";
     } else {
-      routed.reply = {
-          200,
-          asset->content_type,
-          std::string(reinterpret_cast<const char *>(asset->data), asset->size),
-          {}};
+      routed.reply = {200, asset->content_type,
+                      std::string(reinterpret_cast<const char *>(asset->data),
+                                  asset->size)};
     }
     return routed;
   }
@@ -272,7 +268,7 @@ http_reply command_reply(int exit_status, std::string body) {
   const int status = exit_status == exit_success     ? 200
                      : exit_status == exit_bad_input ? 400
                                                      : 500;
-  return {status, "application/json", std::move(body), {}};
+  return {status, "application/json", std::move(body)};
 }
 
 std::string document_text(const command_outcome &out) {

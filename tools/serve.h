@@ -5,7 +5,6 @@
 
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/real-commands.h"
@@ -41,7 +40,8 @@ struct http_reply {
   int status = 200;
   std::string content_type;
   std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;  // more headers
+  // For a 405: the methods the path takes, for the Allow header.
+  std::string allow = {};
 };
 
 // The tool's error document as a reply with STATUS, for errors the server
@@ -63,11 +63,12 @@ struct routed_request {
   bool constant = false;
 };
 
-// Routes METHOD (GET, POST) on PATH (without its query) with PARAMS.  "/"
-// and the page's assets come from the copies embedded in the binary; paths
-// under /api/ become the tool's commands; anything else, and any bad
-// parameter, gets a 4xx reply that is the tool's error document (a 405 with
-// an Allow header naming the methods the path takes).
+// Routes METHOD (GET, HEAD, POST) on PATH (without its query) with PARAMS.
+// "/" and the page's assets come from the copies embedded in the binary;
+// paths under /api/ become the tool's commands; anything else, and any bad
+// parameter, gets a 4xx reply that is the tool's error document (a 405
+// names the methods the path takes in ALLOW).  HEAD answers as GET does
+// (the HTTP layer sends no body).
 routed_request route_request(const std::string &method, const std::string &path,
                              const request_params &params);
 
