@@ -715,10 +715,10 @@ void server_loop::on_worker_event(worker &w) {
       w.in.clear();
       finish_job(w, std::move(r));
       // A worker that grew past a small part of a request's budget (4 MiB
-      // of the default 96) hands its memory back by ending; another is
+      // of the default 48) hands its memory back by ending; another is
       // forked when needed.
       w.memory = memory_taken(w);
-      if (!ended && w.memory > settings_.memory_limit / 24)
+      if (!ended && w.memory > settings_.memory_limit / 12)
         retire_worker(w);
     }
   }
@@ -821,7 +821,7 @@ void server_loop::sweep() {
   // Only a request that took a good part of a budget is stopped for it:
   // workers still exiting may be what holds the memory.
   if (total > settings_.total_memory_limit && largest &&
-      largest->memory > settings_.memory_limit / 24) {
+      largest->memory > settings_.memory_limit / 12) {
     over_budget.push_back(largest);
     reasons.push_back("memory");
   }

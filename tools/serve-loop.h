@@ -15,8 +15,8 @@ struct loop_settings {
   host_policy hosts;
   int workers = 8;
   double time_limit = 2.0;          // seconds of one request in a worker
-  size_t memory_limit = 96u << 20;  // private bytes of one request's worker
-  size_t total_memory_limit = 80u << 20;  // of the requests running
+  size_t memory_limit = 48u << 20;  // private bytes of one request's worker
+  size_t total_memory_limit = 64u << 20;  // of the requests running
   double read_timeout = 5.0;              // seconds from a request's first byte
   double idle_timeout = 5.0;              // seconds of an idle connection
   double write_timeout = 10.0;            // seconds to write one reply

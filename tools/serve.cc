@@ -400,8 +400,8 @@ constexpr size_t memory_scale = 1;
 #else
 constexpr size_t memory_scale = 1;
 #endif
-constexpr size_t default_memory_limit = 96;        // MiB, per request
-constexpr size_t default_total_memory_limit = 80;  // MiB, of those running
+constexpr size_t default_memory_limit = 48;        // MiB, per request
+constexpr size_t default_total_memory_limit = 64;  // MiB, of those running
 
 loop_settings settings_of(const serve_options &opts, int port) {
   loop_settings s;
@@ -508,7 +508,7 @@ int serve_command(const std::vector<std::string> &args) {
       ->check(CLI::Range(0.01, 3600.0))
       ->capture_default_str();
   app.add_option("--memory-limit", opts.memory_limit,
-                 "MiB of memory one API request may use (0: 96, more in "
+                 "MiB of memory one API request may use (0: 48, more in "
                  "sanitizer builds); a larger one is answered 503")
       ->check(CLI::Range(0, 1 << 20))
       ->capture_default_str();
