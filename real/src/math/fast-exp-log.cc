@@ -1,0 +1,285 @@
+// The fast kernels of exp, exp2, exp10, log, log2 and log10 (fast.h), in
+// 128-bit fixed point.  Each states the bound it hands to the rounding
+// test; docs/math.md proves it.
+#include "real/src/core/real-internal.h"
+#include "real/src/math/fast.h"
+
+namespace real {
+namespace fast {
+
+namespace {
+
+constexpr int kPrecision = 256;
+
+// A temporary MPFR number at 256 bits.
+class big {
+ public:
+  big() { mpfr_init2(v_, kPrecision); }
+  ~big() { mpfr_clear(v_); }
+  big(const big &) = delete;
+  big &operator=(const big &) = delete;
+  mpfr_ptr get() { return v_; }
+
+ private:
+  mpfr_t v_;
+};
+
+// round (V * 2^SCALE) for |V * 2^SCALE| < 2^127, with V's sign.
+i128 signed_fixed_of(mpfr_ptr v, int scale) {
+  const bool negative = mpfr_sgn(v) < 0;
+  mpfr_abs(v, v, MPFR_RNDN);
+  const u128 m = fixed_of(v, scale);
+  real_assert(!(m >> 127));
+  return negative ? -static_cast<i128>(m) : static_cast<i128>(m);
+}
+
+// ---------------------------------------------------------------- exp
+
+// 2^t = 2^i * 2^(j1/64) * 2^(j2/4096) * 2^f, 0 <= f < 2^-12.
+struct exp_tables {
+  u128 a[64];  // 2^(j/64) * 2^127
+  u128 b[64];  // 2^(j/4096) * 2^127
+  u128 c[9];   // 1/n! * 2^127 for n = 1..8
+  u128 ln2;    // ln 2 * 2^128
+  constant log2_e, log2_ten;
+};
+
+exp_tables make_exp_tables() {
+  exp_tables t;
+  big v;
+  for (int j = 0; j < 64; j++) {
+    mpfr_set_si_2exp(v.get(), j, -6, MPFR_RNDN);
+    mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
+    t.a[j] = fixed_of(v.get(), 127);
+    mpfr_set_si_2exp(v.get(), j, -12, MPFR_RNDN);
+    mpfr_exp2(v.get(), v.get(), MPFR_RNDN);
+    t.b[j] = fixed_of(v.get(), 127);
+  }
+  for (int n = 1; n <= 8; n++) {
+    mpfr_fac_ui(v.get(), static_cast<unsigned long>(n), MPFR_RNDN);
+    mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+    t.c[n] = fixed_of(v.get(), 127);
+  }
+  mpfr_const_log2(v.get(), MPFR_RNDN);
+  t.ln2 = fixed_of(v.get(), 128);
+  mpfr_const_log2(v.get(), MPFR_RNDN);
+  mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+  t.log2_e = constant_of(v.get());
+  mpfr_set_ui(v.get(), 10, MPFR_RNDN);
+  mpfr_log2(v.get(), v.get(), MPFR_RNDN);
+  t.log2_ten = constant_of(v.get());
+  return t;
+}
+
+const exp_tables &exp_table() {
+  static const exp_tables t = make_exp_tables();
+  return t;
+}
+
+// |t| * 2^112 rounded down, for t = x * K * 2^(EK - 128) and x = M *
+// 2^(E - 64) with -68 <= E <= 12 and EK <= 2: the 192-bit product M * K
+// shifted right by 80 - E - EK, which lies in [66, 147].
+u128 scaled_product(uint64_t m, int e, u128 k, int ek) {
+  const u128 low = static_cast<u128>(m) * static_cast<uint64_t>(k);
+  const u128 high = static_cast<u128>(m) * static_cast<uint64_t>(k >> 64);
+  const u128 mid = (low >> 64) + static_cast<uint64_t>(high);
+  const u128 top = (high >> 64) + (mid >> 64);
+  // The product's bits from 2^64 up (floor (M * K / 2^64)).
+  const u128 upper = top << 64 | static_cast<uint64_t>(mid);
+  return upper >> (80 - e - ek - 64);
+}
+
+// 2^f * 2^127 for f = F / 2^140, 0 <= F < 2^128, as 1 + g * H (g) with g
+// = f ln 2 and H the Horner sum of the Taylor series to g^8 / 8!.
+u128 exp2_small(const exp_tables &t, u128 f) {
+  const u128 g = mul_high(f, t.ln2);  // g * 2^140
+  u128 h = t.c[8];
+  for (int n = 7; n >= 1; n--)
+    h = t.c[n] + (mul_high(g, h) >> 12);
+  return (static_cast<u128>(1) << 127) + (mul_high(g, h) >> 12);
+}
+
+}  // namespace
+
+bool exp_approximation(int base, const operand &x, approximation *out) {
+  if (x.e > 12 || x.e <= -68)
+    return false;
+  const exp_tables &tab = exp_table();
+  const constant one{static_cast<u128>(1) << 127, 1};
+  const constant &k = base == 2 ? one : base == 10 ? tab.log2_ten : tab.log2_e;
+  // T = |t| * 2^112, |t| < 2^14, low by less than 1.125 (the floor, and K's
+  // rounding times |x| < 2^12).
+  const u128 mag = scaled_product(x.m, x.e, k.k, k.e);
+  constexpr u128 kFraction = (static_cast<u128>(1) << 100) - 1;
+  // t = kk / 4096 + f * 2^-112... with kk = floor (t * 4096).
+  long long kk = static_cast<long long>(mag >> 100);
+  u128 f = mag & kFraction;
+  if (x.sign) {
+    kk = -kk;
+    if (f) {
+      kk -= 1;
+      f = (static_cast<u128>(1) << 100) - f;
+    }
+  }
+  const long long i = kk >= 0 ? kk / 4096 : -((-kk + 4095) / 4096);
+  const int j = static_cast<int>(kk - i * 4096);
+  const u128 ab = mul_high(tab.a[j >> 6], tab.b[j & 63]);  // scale 2^126
+  const u128 m = mul_high(ab, exp2_small(tab, f << 28));   // scale 2^125
+  // The bound in units of 2^-125 of 2^(t - i) < 2: 0.78 * 2^14 from t's
+  // error, 32 from the tables, the series and the products (docs/math.md).
+  *out = {m, (static_cast<u128>(1) << 14) + 64, static_cast<int>(i) + 3, 0};
+  normalize(out);
+  return true;
+}
+
+namespace {
+
+// ---------------------------------------------------------------- log
+
+// x = u * 2^E, u in [1, 2); u * c1 = 1 + r1, |r1| < 2^-7; (1 + r1) * c2 =
+// 1 + r2, |r2| < 2^-14.9; ln x = E ln 2 - ln c1 - ln c2 + ln (1 + r2).
+struct log_tables {
+  uint32_t c1[128];  // c1 * 2^10
+  i128 l1[128];      // -ln c1 * 2^112
+  uint32_t c2[257];  // c2 * 2^20, for i2 = -128..128
+  i128 l2[257];      // -ln c2 * 2^112
+  u128 c[8];         // 1/(n+1) * 2^127, the series of ln (1 + r) / r
+  u128 ln2_high;     // floor (ln 2 * 2^112)
+  uint64_t ln2_low;  // the next 64 bits of ln 2
+  constant inverse_ln2, inverse_ln10;
+};
+
+log_tables make_log_tables() {
+  log_tables t;
+  big v;
+  for (int i = 0; i < 128; i++) {
+    // 1/c1 near the middle of [1 + i/128, 1 + (i+1)/128); 1 and 1/2 at the
+    // ends, which keep x near 1 free of table values.
+    const uint32_t den = 257 + 2 * static_cast<uint32_t>(i);
+    t.c1[i] = i == 0 ? 1024 : i == 127 ? 512 : (2 * 262144 + den) / (2 * den);
+    mpfr_set_ui_2exp(v.get(), t.c1[i], -10, MPFR_RNDN);
+    mpfr_log(v.get(), v.get(), MPFR_RNDN);
+    mpfr_neg(v.get(), v.get(), MPFR_RNDN);
+    // The top entry's -ln (1/2) moves into E.
+    t.l1[i] = i == 127 ? 0 : signed_fixed_of(v.get(), 112);
+  }
+  for (int i = -128; i <= 128; i++) {
+    const long long den = (1 << 14) + i;
+    t.c2[i + 128] = static_cast<uint32_t>((2 * (1ll << 34) + den) / (2 * den));
+    mpfr_set_ui_2exp(v.get(), t.c2[i + 128], -20, MPFR_RNDN);
+    mpfr_log(v.get(), v.get(), MPFR_RNDN);
+    mpfr_neg(v.get(), v.get(), MPFR_RNDN);
+    t.l2[i + 128] = signed_fixed_of(v.get(), 112);
+  }
+  for (int n = 0; n < 8; n++) {
+    mpfr_set_ui(v.get(), static_cast<unsigned long>(n + 1), MPFR_RNDN);
+    mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+    // 1 itself would need bit 127 exactly: 2^127 fits.
+    t.c[n] = fixed_of(v.get(), 127);
+  }
+  // floor (ln 2 * 2^176), split at 2^64.
+  mpfr_const_log2(v.get(), MPFR_RNDN);
+  mpfr_mul_2si(v.get(), v.get(), 176, MPFR_RNDN);
+  mpfr_floor(v.get(), v.get());
+  {
+    big high;
+    mpfr_div_2si(high.get(), v.get(), 64, MPFR_RNDN);
+    mpfr_floor(high.get(), high.get());
+    mpfr_mul_2si(high.get(), high.get(), 64, MPFR_RNDN);
+    mpfr_sub(v.get(), v.get(), high.get(), MPFR_RNDN);
+    t.ln2_low = static_cast<uint64_t>(fixed_of(v.get(), 0));
+    t.ln2_high = fixed_of(high.get(), -64);
+  }
+  mpfr_const_log2(v.get(), MPFR_RNDN);
+  mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+  t.inverse_ln2 = constant_of(v.get());
+  mpfr_set_ui(v.get(), 10, MPFR_RNDN);
+  mpfr_log(v.get(), v.get(), MPFR_RNDN);
+  mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+  t.inverse_ln10 = constant_of(v.get());
+  return t;
+}
+
+const log_tables &log_table() {
+  static const log_tables t = make_log_tables();
+  return t;
+}
+
+// Q (r) * 2^127 = ln (1 + r) / r * 2^127 for r = -s when NEGATIVE, else s,
+// with S = s * 2^142 < 2^127.1: the series to r^7 / 8 by Horner.
+u128 log1p_ratio(const log_tables &t, u128 s, bool negative) {
+  u128 h = t.c[7];
+  for (int n = 6; n >= 0; n--) {
+    const u128 p = mul_high(s, h) >> 14;
+    h = negative ? t.c[n] + p : t.c[n] - p;
+  }
+  return h;
+}
+
+}  // namespace
+
+bool log_approximation(int base, const operand &x, approximation *out) {
+  if (x.sign)
+    return false;
+  const log_tables &tab = log_table();
+  const int i1 = static_cast<int>(x.m >> 56) & 127;
+  // x = u * 2^(e - 1), u = m / 2^63.
+  const int e = x.e - 1 + (i1 == 127 ? 1 : 0);
+  if (e > 16384 || e < -16384)
+    return false;
+  const u128 one_r1 = static_cast<u128>(x.m) * tab.c1[i1];  // (1 + r1) 2^73
+  const int i2 =
+      static_cast<int>((one_r1 + (static_cast<u128>(1) << 58)) >> 59) -
+      (1 << 14);
+  if (i2 < -128 || i2 > 128)
+    return false;
+  const u128 one_r2 = one_r1 * tab.c2[i2 + 128];  // (1 + r2) 2^93, exact
+  constexpr u128 kOne = static_cast<u128>(1) << 93;
+  const bool negative = one_r2 < kOne;
+  const u128 s = negative ? kOne - one_r2 : one_r2 - kOne;  // |r2| 2^93
+  if (s == 0) {
+    if (e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0)
+      return false;  // x = 1
+  } else if (s > (static_cast<u128>(17) << 74)) {
+    return false;  // beyond the series' bound |r2| < 2^-14.9
+  }
+  // ln (1 + r2) = r2 Q (r2): |r2| Q = rq * 2^(-92 - z), within 48 of rq.
+  u128 rq = 0;
+  int z = 0;
+  if (s) {
+    const u128 h = log1p_ratio(tab, s << 49, negative);
+    z = leading_zeros(s);
+    rq = mul_high(s << z, h);
+  }
+  approximation a;
+  if (e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0) {
+    // x near 1: the relative error of r2 Q alone.
+    a = {rq, 48, 36 - z, negative ? 1 : 0};
+  } else {
+    // The sum at 2^112, within 4 of the exact one (docs/math.md).
+    const unsigned long long ae =
+        static_cast<unsigned long long>(e < 0 ? -e : e);
+    const u128 e_ln2 =
+        ae * tab.ln2_high + (static_cast<u128>(ae) * tab.ln2_low >> 64);
+    i128 sum = tab.l1[i1] + tab.l2[i2 + 128];
+    sum += e < 0 ? -static_cast<i128>(e_ln2) : static_cast<i128>(e_ln2);
+    if (s) {
+      const i128 part = static_cast<i128>(rq >> (z - 20));
+      sum += negative ? -part : part;
+    }
+    if (sum == 0)
+      return false;
+    a = {sum < 0 ? static_cast<u128>(-sum) : static_cast<u128>(sum), 4, 16,
+         sum < 0 ? 1 : 0};
+  }
+  normalize(&a);
+  if (base == 2)
+    a = times(a, tab.inverse_ln2);
+  else if (base == 10)
+    a = times(a, tab.inverse_ln10);
+  *out = a;
+  return true;
+}
+
+}  // namespace fast
+}  // namespace real
