@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <mpfr.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -60,7 +61,23 @@ const operands &pow_operands() {
   return o;
 }
 
+// Uniform in the exponent as well: log over the whole range.
+const operands &log_wide_operands() {
+  static const operands o = [] {
+    std::mt19937_64 gen(0x6c6f67ull);
+    operands r;
+    for (int i = 0; i < kCount; i++) {
+      const int e = static_cast<int>(gen() % 2000) - 1000;
+      r.x.push_back(std::ldexp(1.0 + std::ldexp(double(gen() >> 12), -52), e));
+      r.y.push_back(0);
+    }
+    return r;
+  }();
+  return o;
+}
+
 const real_format *const kDouble = &ieee_double_format;
+const real_format *const kSingle = &ieee_single_format;
 
 // The operands as API values.
 struct api_operands {
@@ -99,6 +116,33 @@ void run_api(benchmark::State &state, const operands &o, F f) {
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(f(ctx, a.x[i], a.y[i]));
+    i = (i + 1) & (kCount - 1);
+  }
+}
+
+template <typename F>
+void run_api_in(benchmark::State &state, const operands &o,
+                const real_format *fmt, real::rounding d, F f) {
+  operands narrowed = o;
+  if (fmt == kSingle)
+    for (double &x : narrowed.x)
+      x = static_cast<float>(x);
+  const api_operands a(narrowed);
+  real::context ctx;
+  ctx.set_rounding(d);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(ctx, fmt, a.x[i]));
+    i = (i + 1) & (kCount - 1);
+  }
+}
+
+template <typename T, typename F>
+void run_host(benchmark::State &state, const operands &o, F f) {
+  std::vector<T> x(o.x.begin(), o.x.end());
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(x[i]));
     i = (i + 1) & (kCount - 1);
   }
 }
@@ -154,6 +198,50 @@ void BM_MpfrPow(benchmark::State &state) {
     return mpfr_pow(r, x, y, MPFR_RNDN);
   });
 }
+
+// The fast path: binary64 and binary32 in ties to even and upward, beside
+// glibc's exp, log, expf and logf (not correctly rounded) on the same
+// operands.
+#define REAL_FAST_BENCH(name, ops, host64, host32)                            \
+  void BM_Api##name##Double(benchmark::State &state) {                        \
+    run_api_in(state, ops(), kDouble, real::rounding::ties_to_even,           \
+               [](real::context &ctx, const real_format *fmt,                 \
+                  const real::value &x) { return real::name(ctx, fmt, x); }); \
+  }                                                                           \
+  void BM_Api##name##DoubleUpward(benchmark::State &state) {                  \
+    run_api_in(state, ops(), kDouble, real::rounding::upward,                 \
+               [](real::context &ctx, const real_format *fmt,                 \
+                  const real::value &x) { return real::name(ctx, fmt, x); }); \
+  }                                                                           \
+  void BM_Api##name##Single(benchmark::State &state) {                        \
+    run_api_in(state, ops(), kSingle, real::rounding::ties_to_even,           \
+               [](real::context &ctx, const real_format *fmt,                 \
+                  const real::value &x) { return real::name(ctx, fmt, x); }); \
+  }                                                                           \
+  void BM_Api##name##SingleUpward(benchmark::State &state) {                  \
+    run_api_in(state, ops(), kSingle, real::rounding::upward,                 \
+               [](real::context &ctx, const real_format *fmt,                 \
+                  const real::value &x) { return real::name(ctx, fmt, x); }); \
+  }                                                                           \
+  void BM_Glibc##name##Double(benchmark::State &state) {                      \
+    run_host<double>(state, ops(), [](double x) { return host64(x); });       \
+  }                                                                           \
+  void BM_Glibc##name##Single(benchmark::State &state) {                      \
+    run_host<float>(state, ops(), [](float x) { return host32(x); });         \
+  }                                                                           \
+  BENCHMARK(BM_Api##name##Double);                                            \
+  BENCHMARK(BM_Api##name##DoubleUpward);                                      \
+  BENCHMARK(BM_Glibc##name##Double);                                          \
+  BENCHMARK(BM_Api##name##Single);                                            \
+  BENCHMARK(BM_Api##name##SingleUpward);                                      \
+  BENCHMARK(BM_Glibc##name##Single);
+
+REAL_FAST_BENCH(exp, exp_operands, std::exp, std::exp)
+REAL_FAST_BENCH(exp2, exp_operands, std::exp2, std::exp2)
+REAL_FAST_BENCH(exp10, exp_operands, ::exp10, ::exp10f)
+REAL_FAST_BENCH(log, log_wide_operands, std::log, std::log)
+REAL_FAST_BENCH(log2, log_wide_operands, std::log2, std::log2)
+REAL_FAST_BENCH(log10, log_wide_operands, std::log10, std::log10)
 
 }  // namespace
 

@@ -64,6 +64,8 @@ const function_case kFunctions[] = {
     {math_function::log, "log", 0, 1e300, -1074, 1023},
     {math_function::log2, "log2", 0, 1e300, -1074, 1023},
     {math_function::log10, "log10", 0, 1e300, -1074, 1023},
+    {math_function::sin, "sin", -10, 10, -40, 1023},
+    {math_function::cos, "cos", -10, 10, -40, 1023},
 };
 
 bool is_log(math_function f) {
@@ -86,6 +88,10 @@ int mpfr_of(math_function f, mpfr_t y, const mpfr_t x, mpfr_rnd_t d) {
       return mpfr_log2(y, x, d);
     case math_function::log10:
       return mpfr_log10(y, x, d);
+    case math_function::sin:
+      return mpfr_sin(y, x, d);
+    case math_function::cos:
+      return mpfr_cos(y, x, d);
     default:
       ADD_FAILURE();
       return 0;
@@ -310,7 +316,8 @@ TEST(MathFast, ApproximationsWithinTheirBounds) {
       mpfr_sub(a, a, v, MPFR_RNDN);
       mpfr_abs(a, a, MPFR_RNDN);
       EXPECT_LE(mpfr_cmp(a, err), 0) << label(c, xd, "the kernel", seed);
-      EXPECT_EQ(ap.sign != 0, is_log(c.f) && xd < 1)
+      mpfr_of(c.f, v, mx, MPFR_RNDN);
+      EXPECT_EQ(ap.sign != 0, mpfr_sgn(v) < 0)
           << label(c, xd, "the kernel", seed);
     }
   }

@@ -108,6 +108,10 @@ bool approximate(math_function f, const operand &x, approximation *a) {
       return log_approximation(2, x, a);
     case mf::log10:
       return log_approximation(10, x, a);
+    case mf::sin:
+      return sin_cos_approximation(false, x, a);
+    case mf::cos:
+      return sin_cos_approximation(true, x, a);
     default:
       return false;
   }
@@ -127,6 +131,11 @@ bool math_fast_round_to_odd(real_value *r, math_function f, const real_value &x,
   // closer than the Q-bit numbers next to 1.
   if ((f == mf::exp || f == mf::exp2 || f == mf::exp10) && a.e <= -68) {
     fast::one_nudged(q, a.sign != 0, r);
+    return true;
+  }
+  // cos (x) for |x| < 2^-34 lies within 2^-69 below 1.
+  if (f == mf::cos && a.e <= -34) {
+    fast::one_nudged(q, true, r);
     return true;
   }
   fast::approximation v;
