@@ -74,8 +74,12 @@ bool is_log(math_function f) {
 }
 
 // F (X) by MPFR in Y's precision and the current exponent range.
+mpfr_t g_pow_y;  // pow's second operand, 53 bits
+
 int mpfr_of(math_function f, mpfr_t y, const mpfr_t x, mpfr_rnd_t d) {
   switch (f) {
+    case math_function::pow:
+      return mpfr_pow(y, x, g_pow_y, d);
     case math_function::exp:
       return mpfr_exp(y, x, d);
     case math_function::exp2:
@@ -190,11 +194,11 @@ std::vector<double> boundary_arguments(math_function f) {
 // path), and the fast path's, when it decides: equal bit for bit.
 // Returns whether the fast path decided.
 bool check_record(math_function f, const real_value &x, int q,
-                  const std::string &what) {
+                  const std::string &what, const real_value &y = real_value()) {
   real_value fast_r, slow_r;
-  if (!real::math_fast_round_to_odd(&fast_r, f, x, x, q))
+  if (!real::math_fast_round_to_odd(&fast_r, f, x, y, q))
     return false;
-  const op_status s = real::math_round_to_odd(&slow_r, f, x, x, 0, q);
+  const op_status s = real::math_round_to_odd(&slow_r, f, x, y, 0, q);
   EXPECT_EQ(s, op_inexact) << what;
   EXPECT_TRUE(test_util::same_record(fast_r, slow_r))
       << what << "\n fast " << test_util::describe(fast_r) << "\n mpfr "
@@ -229,11 +233,13 @@ mpfr_rnd_t away_direction(math_function f, const mpfr_t x,
 // underflow (tininess after rounding).  Ties to away takes MPFR's ties to
 // even: the results of these functions are never midpoints.
 void check_api(math_function f, double xd, const real_format *fmt, rounding d,
-               const std::string &what) {
+               const std::string &what, double yd = 0) {
   real::context ctx;
   ctx.set_rounding(d);
   const real::value x(test_util::from_double(xd));
-  const real::value got = real::evaluate(ctx, fmt, f, x);
+  const real::value yv(test_util::from_double(yd));
+  mpfr_set_d(g_pow_y, yd, MPFR_RNDN);
+  const real::value got = real::evaluate(ctx, fmt, f, x, yv);
   mpfr_rnd_t md = d == rounding::upward        ? MPFR_RNDU
                   : d == rounding::downward    ? MPFR_RNDD
                   : d == rounding::toward_zero ? MPFR_RNDZ
@@ -298,7 +304,7 @@ TEST(MathFast, ApproximationsWithinTheirBounds) {
       if (!fast::read_operand(test_util::from_double(xd), &o))
         continue;
       fast::approximation ap;
-      if (!fast::approximate(c.f, o, &ap))
+      if (!fast::approximate(c.f, o, o, &ap))
         continue;
       mpfr_set_d(mx, xd, MPFR_RNDN);
       mpfr_of(c.f, v, mx, MPFR_RNDN);
@@ -470,6 +476,132 @@ TEST(MathFast, HostRoundingModeChangesNothing) {
       }
     fesetround(FE_TONEAREST);
   }
+}
+
+// pow on pairs: x in [1/2, 2] or over the whole range, y in [-40, 40] or
+// with a random exponent; x near 1 with large y; the thresholds; exact
+// powers (which fall back).
+std::pair<double, double> random_pow_pair(std::mt19937_64 &gen) {
+  std::uniform_real_distribution<double> ux(0.5, 2), uy(-40, 40);
+  switch (gen() % 3) {
+    case 0:
+      return {ux(gen), uy(gen)};
+    case 1: {
+      const double x = std::ldexp(ux(gen), static_cast<int>(gen() % 200) - 100);
+      return {x, uy(gen) / 4};
+    }
+    default: {
+      const double x =
+          1 + std::ldexp(ux(gen) - 1.25, -static_cast<int>(gen() % 40));
+      return {x, std::ldexp(uy(gen), static_cast<int>(gen() % 30))};
+    }
+  }
+}
+
+std::vector<std::pair<double, double>> boundary_pow_pairs() {
+  std::vector<std::pair<double, double>> out;
+  const std::pair<double, double> centres[] = {
+      {2, 1024},   {2, -1074}, {2, -1075}, {10, 308.25},       {10, -323.3},
+      {0.5, 1074}, {2, 128},   {2, -149},  {1.0000001, 7.1e9}, {3, 0.5},
+      {4, 0.5},    {9, 1.5},   {2, 3},     {1e300, 1.0},       {1e-300, -1.02},
+      {7, 2}};
+  for (const auto &c : centres) {
+    double y = c.second;
+    for (int i = 0; i < 12; i++) {
+      out.push_back({c.first, y});
+      out.push_back({std::nextafter(c.first, 0), y});
+      out.push_back({std::nextafter(c.first, HUGE_VAL), y});
+      y = std::nextafter(y, HUGE_VAL);
+    }
+  }
+  return out;
+}
+
+TEST(MathFast, PowAgainstMpfr) {
+  const uint64_t seed = base_seed() + 5;
+  std::mt19937_64 gen(seed);
+  const function_case c{math_function::pow, "pow", 0, 0, 0, 0};
+  const long n = 20000 + count_scale();
+  mpfr_init2(g_pow_y, 53);
+  mpfr_t mx, v, a, err;
+  mpfr_inits2(400, v, a, err, static_cast<mpfr_ptr>(nullptr));
+  mpfr_init2(mx, 53);
+  for (const format_case &fc : kFormats) {
+    const int q = fc.fmt->p + 2;
+    long tried = 0, decided = 0;
+    for (long i = 0; i < n; i++) {
+      auto xy = random_pow_pair(gen);
+      xy.first = narrowed(xy.first, fc.fmt);
+      xy.second = narrowed(xy.second, fc.fmt);
+      if (!(xy.first > 0) || std::isinf(xy.first) || xy.second == 0)
+        continue;
+      const real_value x = test_util::from_double(xy.first);
+      const real_value y = test_util::from_double(xy.second);
+      char what[128];
+      std::snprintf(what, sizeof what, "pow(%a, %a) in %s, seed %#llx",
+                    xy.first, xy.second, fc.name,
+                    static_cast<unsigned long long>(seed));
+      // The bound, at 400 bits.
+      fast::operand ox, oy;
+      fast::approximation ap;
+      if (fc.fmt == &ieee_double_format && fast::read_operand(x, &ox) &&
+          fast::read_operand(y, &oy) &&
+          fast::approximate(math_function::pow, ox, oy, &ap)) {
+        mpfr_set_d(mx, xy.first, MPFR_RNDN);
+        mpfr_set_d(g_pow_y, xy.second, MPFR_RNDN);
+        mpfr_pow(v, mx, g_pow_y, MPFR_RNDN);
+        test_util::Mpz z;
+        const uint64_t mw[2] = {static_cast<uint64_t>(ap.m),
+                                static_cast<uint64_t>(ap.m >> 64)};
+        const uint64_t ew[2] = {static_cast<uint64_t>(ap.err),
+                                static_cast<uint64_t>(ap.err >> 64)};
+        mpz_import(z.v, 2, -1, sizeof(uint64_t), 0, 0, mw);
+        mpfr_set_z_2exp(a, z.v, ap.e - 128, MPFR_RNDN);
+        mpz_import(z.v, 2, -1, sizeof(uint64_t), 0, 0, ew);
+        mpfr_set_z_2exp(err, z.v, ap.e - 128, MPFR_RNDN);
+        mpfr_sub(a, a, v, MPFR_RNDN);
+        mpfr_abs(a, a, MPFR_RNDN);
+        EXPECT_LE(mpfr_cmp(a, err), 0) << what;
+      }
+      tried++;
+      if (check_record(math_function::pow, x, q, what, y)) {
+        decided++;
+      } else {
+        // Exact powers fall back by design, and results beyond the
+        // format's range are no part of the useful range.
+        real_value r;
+        const op_status st =
+            real::math_round_to_odd(&r, math_function::pow, x, y, 0, q);
+        if (st != op_inexact || r.cl != rvc_normal ||
+            exponent_of(&r) > fc.fmt->emax ||
+            exponent_of(&r) < fc.fmt->emin - fc.fmt->p)
+          tried--;
+      }
+      if (i < 300)
+        for (rounding d : kDirections)
+          check_api(math_function::pow, xy.first, fc.fmt, d,
+                    label(c, xy.first, fc.name, seed, d), xy.second);
+    }
+    EXPECT_LT(tried - decided, tried / 1000 + 1)
+        << "pow in " << fc.name << ": " << tried - decided << " fallbacks in "
+        << tried << ", seed " << seed;
+    if (count_scale())
+      std::printf("%s pow: %ld fallbacks in %ld\n", fc.name, tried - decided,
+                  tried);
+    for (const auto &xy0 : boundary_pow_pairs()) {
+      const double xd = narrowed(xy0.first, fc.fmt);
+      const double yd = narrowed(xy0.second, fc.fmt);
+      if (!(xd > 0) || std::isinf(xd) || yd == 0)
+        continue;
+      check_record(math_function::pow, test_util::from_double(xd), q,
+                   label(c, xd, fc.name, 0), test_util::from_double(yd));
+      for (rounding d : kDirections)
+        check_api(math_function::pow, xd, fc.fmt, d,
+                  label(c, xd, fc.name, 0, d), yd);
+    }
+  }
+  mpfr_clears(mx, v, a, err, static_cast<mpfr_ptr>(nullptr));
+  mpfr_clear(g_pow_y);
 }
 
 }  // namespace

@@ -99,22 +99,15 @@ u128 exp2_small(const exp_tables &t, u128 f) {
   return (static_cast<u128>(1) << 127) + (mul_high(g, h) >> 12);
 }
 
-}  // namespace
-
-bool exp_approximation(int base, const operand &x, approximation *out) {
-  if (x.e > 12 || x.e <= -68)
-    return false;
-  const exp_tables &tab = exp_table();
-  const constant one{static_cast<u128>(1) << 127, 1};
-  const constant &k = base == 2 ? one : base == 10 ? tab.log2_ten : tab.log2_e;
-  // T = |t| * 2^112, |t| < 2^14, low by less than 1.125 (the floor, and K's
-  // rounding times |x| < 2^12).
-  const u128 mag = scaled_product(x.m, x.e, k.k, k.e);
+// 2^t for |t| * 2^112 = MAG < 2^126 (t < 0 when NEGATIVE), MAG within
+// T_ERR < 2^100 of |t| * 2^112.
+void exp2_of_fixed(const exp_tables &tab, u128 mag, bool negative, u128 t_err,
+                   approximation *out) {
   constexpr u128 kFraction = (static_cast<u128>(1) << 100) - 1;
-  // t = kk / 4096 + f * 2^-112... with kk = floor (t * 4096).
+  // t = kk / 4096 + f * 2^-112 with kk = floor (t * 4096), 0 <= f < 2^100.
   long long kk = static_cast<long long>(mag >> 100);
   u128 f = mag & kFraction;
-  if (x.sign) {
+  if (negative) {
     kk = -kk;
     if (f) {
       kk -= 1;
@@ -125,10 +118,24 @@ bool exp_approximation(int base, const operand &x, approximation *out) {
   const int j = static_cast<int>(kk - i * 4096);
   const u128 ab = mul_high(tab.a[j >> 6], tab.b[j & 63]);  // scale 2^126
   const u128 m = mul_high(ab, exp2_small(tab, f << 28));   // scale 2^125
-  // The bound in units of 2^-125 of 2^(t - i) < 2: 0.78 * 2^14 from t's
-  // error, 32 from the tables, the series and the products (docs/math.md).
-  *out = {m, (static_cast<u128>(1) << 14) + 64, static_cast<int>(i) + 3, 0};
+  // The bound in units of 2^-125 of 2^(t - i) < 2: T_ERR * 0.7 * 2^14 from
+  // t's error, 32 from the tables, the series and the products
+  // (docs/math.md).
+  *out = {m, (t_err << 14) + 64, static_cast<int>(i) + 3, 0};
   normalize(out);
+}
+
+}  // namespace
+
+bool exp_approximation(int base, const operand &x, approximation *out) {
+  if (x.e > 12 || x.e <= -68)
+    return false;
+  const exp_tables &tab = exp_table();
+  const constant one{static_cast<u128>(1) << 127, 1};
+  const constant &k = base == 2 ? one : base == 10 ? tab.log2_ten : tab.log2_e;
+  // |t| * 2^112 < 2^126, low by less than 1.125 (the floor, and K's rounding
+  // times |x| < 2^12): 2 units.
+  exp2_of_fixed(tab, scaled_product(x.m, x.e, k.k, k.e), x.sign != 0, 2, out);
   return true;
 }
 
@@ -218,12 +225,25 @@ u128 log1p_ratio(const log_tables &t, u128 s, bool negative) {
 
 }  // namespace
 
-bool log_approximation(int base, const operand &x, approximation *out) {
+namespace {
+
+// x = u * 2^E split by the tables: ln x = E ln 2 + l1 + l2 + ln (1 + r2),
+// with |r2| Q (r2) = RQ * 2^(-92 - Z) within 48 units of RQ.
+struct log_parts {
+  int e, i1, i2;
+  bool negative;  // r2 < 0
+  u128 rq;        // 0 for r2 = 0
+  int z;
+  // E, l1 and l2 all 0: x within 2^-8 of 1, where r2 Q alone gives ln x
+  // with its relative error.
+  bool near_one;
+};
+
+bool split_log(const log_tables &tab, const operand &x, log_parts *p) {
   if (x.sign)
     return false;
-  const log_tables &tab = log_table();
   const int i1 = static_cast<int>(x.m >> 56) & 127;
-  // x = u * 2^(e - 1), u = m / 2^63.
+  // x = u * 2^(e - 1), u = m / 2^63; the top entry of c1 is 1/2.
   const int e = x.e - 1 + (i1 == 127 ? 1 : 0);
   if (e > 16384 || e < -16384)
     return false;
@@ -235,42 +255,78 @@ bool log_approximation(int base, const operand &x, approximation *out) {
     return false;
   const u128 one_r2 = one_r1 * tab.c2[i2 + 128];  // (1 + r2) 2^93, exact
   constexpr u128 kOne = static_cast<u128>(1) << 93;
-  const bool negative = one_r2 < kOne;
-  const u128 s = negative ? kOne - one_r2 : one_r2 - kOne;  // |r2| 2^93
-  if (s == 0) {
-    if (e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0)
-      return false;  // x = 1
-  } else if (s > (static_cast<u128>(17) << 74)) {
+  p->e = e;
+  p->i1 = i1;
+  p->i2 = i2;
+  p->negative = one_r2 < kOne;
+  p->near_one = e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0;
+  const u128 s = p->negative ? kOne - one_r2 : one_r2 - kOne;  // |r2| 2^93
+  p->rq = 0;
+  p->z = 0;
+  if (s == 0)
+    return !p->near_one;  // x = 1 has no sign to round by
+  if (s > (static_cast<u128>(17) << 74))
     return false;  // beyond the series' bound |r2| < 2^-14.9
+  const u128 h = log1p_ratio(tab, s << 49, p->negative);
+  p->z = leading_zeros(s);
+  p->rq = mul_high(s << p->z, h);
+  return true;
+}
+
+// ln x * 2^112, within 4 units (docs/math.md).
+i128 log_sum(const log_tables &tab, const log_parts &p) {
+  const unsigned long long ae =
+      static_cast<unsigned long long>(p.e < 0 ? -p.e : p.e);
+  const u128 e_ln2 =
+      ae * tab.ln2_high + (static_cast<u128>(ae) * tab.ln2_low >> 64);
+  i128 sum = tab.l1[p.i1] + tab.l2[p.i2 + 128];
+  sum += p.e < 0 ? -static_cast<i128>(e_ln2) : static_cast<i128>(e_ln2);
+  if (p.rq) {
+    const i128 part = static_cast<i128>(p.rq >> (p.z - 20));
+    sum += p.negative ? -part : part;
   }
-  // ln (1 + r2) = r2 Q (r2): |r2| Q = rq * 2^(-92 - z), within 48 of rq.
-  u128 rq = 0;
-  int z = 0;
-  if (s) {
-    const u128 h = log1p_ratio(tab, s << 49, negative);
-    z = leading_zeros(s);
-    rq = mul_high(s << z, h);
-  }
-  approximation a;
-  if (e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0) {
-    // x near 1: the relative error of r2 Q alone.
-    a = {rq, 48, 36 - z, negative ? 1 : 0};
+  return sum;
+}
+
+// floor ((W2 2^128 + W1 2^64 + W0) / 2^SHIFT) for SHIFT >= 1 and W1, W0 <
+// 2^64; false when it reaches 2^128.
+bool shifted_right(u128 w2, u128 w1, u128 w0, int shift, u128 *out) {
+  if (shift >= 256) {
+    *out = 0;
+  } else if (shift >= 128) {
+    *out = w2 >> (shift - 128);
+  } else if (shift >= 64) {
+    const int s = shift - 64;
+    if (w2 >> (64 + s))
+      return false;
+    *out = s ? w2 << (64 - s) | w1 >> s : w2 << 64 | w1;
   } else {
-    // The sum at 2^112, within 4 of the exact one (docs/math.md).
-    const unsigned long long ae =
-        static_cast<unsigned long long>(e < 0 ? -e : e);
-    const u128 e_ln2 =
-        ae * tab.ln2_high + (static_cast<u128>(ae) * tab.ln2_low >> 64);
-    i128 sum = tab.l1[i1] + tab.l2[i2 + 128];
-    sum += e < 0 ? -static_cast<i128>(e_ln2) : static_cast<i128>(e_ln2);
-    if (s) {
-      const i128 part = static_cast<i128>(rq >> (z - 20));
-      sum += negative ? -part : part;
-    }
+    if (w2 >> shift)
+      return false;
+    *out = w2 << (128 - shift) | w1 << (64 - shift) | w0 >> shift;
+  }
+  return true;
+}
+
+u128 magnitude(i128 v) {
+  return v < 0 ? static_cast<u128>(-v) : static_cast<u128>(v);
+}
+
+}  // namespace
+
+bool log_approximation(int base, const operand &x, approximation *out) {
+  const log_tables &tab = log_table();
+  log_parts p;
+  if (!split_log(tab, x, &p))
+    return false;
+  approximation a;
+  if (p.near_one) {
+    a = {p.rq, 48, 36 - p.z, p.negative ? 1 : 0};
+  } else {
+    const i128 sum = log_sum(tab, p);
     if (sum == 0)
       return false;
-    a = {sum < 0 ? static_cast<u128>(-sum) : static_cast<u128>(sum), 4, 16,
-         sum < 0 ? 1 : 0};
+    a = {magnitude(sum), 4, 16, sum < 0 ? 1 : 0};
   }
   normalize(&a);
   if (base == 2)
@@ -278,6 +334,42 @@ bool log_approximation(int base, const operand &x, approximation *out) {
   else if (base == 10)
     a = times(a, tab.inverse_ln10);
   *out = a;
+  return true;
+}
+
+bool pow_approximation(const operand &x, const operand &y, approximation *out) {
+  // |y| < 2^40; x > 0 (a negative x, an integer y, falls back).
+  if (y.e > 40)
+    return false;
+  const log_tables &tab = log_table();
+  log_parts p;
+  if (!split_log(tab, x, &p))
+    return false;
+  const i128 ln_x = log_sum(tab, p);  // within 4
+  if (ln_x == 0)
+    return false;
+  // u = |y ln x| * 2^112 = M_y |ln_x| 2^(e_y - 64), floored: within
+  // 4 |y| + 1.
+  const u128 l = magnitude(ln_x);
+  const u128 low = static_cast<u128>(y.m) * static_cast<uint64_t>(l);
+  const u128 high = static_cast<u128>(y.m) * static_cast<uint64_t>(l >> 64);
+  const u128 mid = (low >> 64) + static_cast<uint64_t>(high);
+  const u128 w2 = (high >> 64) + (mid >> 64);  // < 2^126
+  const u128 w1 = static_cast<uint64_t>(mid), w0 = static_cast<uint64_t>(low);
+  u128 u;
+  if (!shifted_right(w2, w1, w0, 64 - y.e, &u))
+    return false;
+  // t = u log2 e, within 4 of (u << 1) K / 2^128 for K = log2 e 2^127.
+  if (u >> 125)
+    return false;
+  const exp_tables &et = exp_table();
+  const u128 t = mul_high(u << 1, et.log2_e.k);
+  if (t >> 126)
+    return false;
+  // t's bound: 1.45 (4 |y| + 1) + 4 <= 6 |y| + 6, |y| < 2^e_y.
+  const u128 y_bound = y.e > 0 ? static_cast<u128>(1) << y.e : 1;
+  const bool negative = (y.sign != 0) != (ln_x < 0);
+  exp2_of_fixed(et, t, negative, 6 * y_bound + 6, out);
   return true;
 }
 

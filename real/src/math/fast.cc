@@ -93,7 +93,8 @@ constant constant_of(mpfr_ptr v) {
   return {k, e};
 }
 
-bool approximate(math_function f, const operand &x, approximation *a) {
+bool approximate(math_function f, const operand &x, const operand &y,
+                 approximation *a) {
   using mf = math_function;
   switch (f) {
     case mf::exp:
@@ -108,6 +109,8 @@ bool approximate(math_function f, const operand &x, approximation *a) {
       return log_approximation(2, x, a);
     case mf::log10:
       return log_approximation(10, x, a);
+    case mf::pow:
+      return pow_approximation(x, y, a);
     case mf::sin:
       return sin_cos_approximation(false, x, a);
     case mf::cos:
@@ -120,13 +123,14 @@ bool approximate(math_function f, const operand &x, approximation *a) {
 }  // namespace fast
 
 bool math_fast_round_to_odd(real_value *r, math_function f, const real_value &x,
-                            const real_value &, int q) {
+                            const real_value &y, int q) {
   if (q > fast_math_max_bits)
     return false;
-  fast::operand a;
-  if (!fast::read_operand(x, &a))
-    return false;
   using mf = math_function;
+  fast::operand a, b{0, 0, 0};
+  if (!fast::read_operand(x, &a) ||
+      (f == mf::pow && !fast::read_operand(y, &b)))
+    return false;
   // The exponentials of |x| < 2^-68 lie within 2^-66.7 of 1 (ln 10 2^-68):
   // closer than the Q-bit numbers next to 1.
   if ((f == mf::exp || f == mf::exp2 || f == mf::exp10) && a.e <= -68) {
@@ -139,7 +143,7 @@ bool math_fast_round_to_odd(real_value *r, math_function f, const real_value &x,
     return true;
   }
   fast::approximation v;
-  return fast::approximate(f, a, &v) && fast::round_to_odd(v, q, r);
+  return fast::approximate(f, a, b, &v) && fast::round_to_odd(v, q, r);
 }
 
 }  // namespace real

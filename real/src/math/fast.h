@@ -118,6 +118,8 @@ bool exp_approximation(int base, const operand &x, approximation *a);
 // other than 1 with an exponent within 2^14.
 bool log_approximation(int base, const operand &x, approximation *a);
 
+// pow (x, y) as 2^(y log2 x), for x > 0 and |y| < 2^40.
+bool pow_approximation(const operand &x, const operand &y, approximation *a);
 // sin and cos (COSINE), for |x| < 2^1100, x's remainder modulo pi/2 not
 // too small for the reduction's 320 bits of 2/pi.
 bool sin_cos_approximation(bool cosine, const operand &x, approximation *a);
@@ -125,7 +127,8 @@ bool sin_cos_approximation(bool cosine, const operand &x, approximation *a);
 // The approximation the fast path makes of F (X), when it has a kernel
 // for F and X: what math_fast_round_to_odd tests (for the tests of the
 // bounds).
-bool approximate(math_function f, const operand &x, approximation *a);
+bool approximate(math_function f, const operand &x, const operand &y,
+                 approximation *a);
 
 }  // namespace fast
 }  // namespace real
