@@ -267,7 +267,9 @@ void check_api(math_function f, double xd, const real_format *fmt, rounding d,
     want_flags |= real::status_inexact;
   if (overflow)
     want_flags |= real::status_overflow;
-  if (t && mpfr_regular_p(unbounded) && mpfr_get_exp(unbounded) < fmt->emin)
+  // A result below MPFR's own range is tiny too.
+  if (t && (mpfr_zero_p(unbounded) ||
+            (mpfr_regular_p(unbounded) && mpfr_get_exp(unbounded) < fmt->emin)))
     want_flags |= real::status_underflow;
   mpfr_set_ui(want, 0, MPFR_RNDN);
   test_util::to_mpfr(want, got.record());
