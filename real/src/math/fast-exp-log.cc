@@ -37,10 +37,11 @@ i128 signed_fixed_of(mpfr_ptr v, int scale) {
 
 // 2^t = 2^i * 2^(j1/64) * 2^(j2/4096) * 2^f, 0 <= f < 2^-12.
 struct exp_tables {
-  u128 a[64];  // 2^(j/64) * 2^127
-  u128 b[64];  // 2^(j/4096) * 2^127
-  u128 c[9];   // 1/n! * 2^127 for n = 1..8
-  u128 ln2;    // ln 2 * 2^128
+  u128 a[64];        // 2^(j/64) * 2^127
+  u128 b[64];        // 2^(j/4096) * 2^127
+  u128 c[4];         // 1/n! * 2^127 for n = 1..3
+  uint64_t tail[9];  // 1/n! * 2^68 for n = 4..8
+  u128 ln2;          // ln 2 * 2^128
   constant log2_e, log2_ten;
 };
 
@@ -58,7 +59,10 @@ exp_tables make_exp_tables() {
   for (int n = 1; n <= 8; n++) {
     mpfr_fac_ui(v.get(), static_cast<unsigned long>(n), MPFR_RNDN);
     mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
-    t.c[n] = fixed_of(v.get(), 127);
+    if (n < 4)
+      t.c[n] = fixed_of(v.get(), 127);
+    else
+      t.tail[n] = static_cast<uint64_t>(fixed_of(v.get(), 68));
   }
   mpfr_const_log2(v.get(), MPFR_RNDN);
   t.ln2 = fixed_of(v.get(), 128);
@@ -89,12 +93,19 @@ u128 scaled_product(uint64_t m, int e, u128 k, int ek) {
   return upper >> (80 - e - ek - 64);
 }
 
-// 2^f * 2^127 for f = F / 2^140, 0 <= F < 2^128, as 1 + g * H (g) with g
-// = f ln 2 and H the Horner sum of the Taylor series to g^8 / 8!.
+// 2^f * 2^127 for f = F / 2^140, 0 <= F < 2^128, as 1 + g H (g) with g
+// = f ln 2 and H the Horner sum of the Taylor series to g^8 / 8!: the
+// terms from g^4 in 64-bit words at 2^68, which g^4 < 2^-50 makes enough,
+// the others at 2^127.
 u128 exp2_small(const exp_tables &t, u128 f) {
-  const u128 g = mul_high(f, t.ln2);  // g * 2^140
-  u128 h = t.c[8];
-  for (int n = 7; n >= 1; n--)
+  const u128 g = mul_high(f, t.ln2);                    // g * 2^140
+  const uint64_t g64 = static_cast<uint64_t>(g >> 76);  // g * 2^64
+  uint64_t tail = t.tail[8];
+  for (int n = 7; n >= 4; n--)
+    tail =
+        t.tail[n] + static_cast<uint64_t>(static_cast<u128>(g64) * tail >> 64);
+  u128 h = static_cast<u128>(tail) << 59;
+  for (int n = 3; n >= 1; n--)
     h = t.c[n] + (mul_high(g, h) >> 12);
   return (static_cast<u128>(1) << 127) + (mul_high(g, h) >> 12);
 }
@@ -119,9 +130,9 @@ void exp2_of_fixed(const exp_tables &tab, u128 mag, bool negative, u128 t_err,
   const u128 ab = mul_high(tab.a[j >> 6], tab.b[j & 63]);  // scale 2^126
   const u128 m = mul_high(ab, exp2_small(tab, f << 28));   // scale 2^125
   // The bound in units of 2^-125 of 2^(t - i) < 2: T_ERR * 0.7 * 2^14 from
-  // t's error, 32 from the tables, the series and the products
+  // t's error, 820 from the tables, the series and the products
   // (docs/math.md).
-  *out = {m, (t_err << 14) + 64, static_cast<int>(i) + 3, 0};
+  *out = {m, (t_err << 14) + 1024, static_cast<int>(i) + 3, 0};
   normalize(out);
 }
 
@@ -150,7 +161,8 @@ struct log_tables {
   i128 l1[128];      // -ln c1 * 2^112
   uint32_t c2[257];  // c2 * 2^20, for i2 = -128..128
   i128 l2[257];      // -ln c2 * 2^112
-  u128 c[8];         // 1/(n+1) * 2^127, the series of ln (1 + r) / r
+  u128 c[4];  // 1/(n+1) * 2^127 for n = 0..3, the series of ln (1 + r) / r
+  uint64_t tail[8];  // 1/(n+1) * 2^66 for n = 4..7
   u128 ln2_high;     // floor (ln 2 * 2^112)
   uint64_t ln2_low;  // the next 64 bits of ln 2
   constant inverse_ln2, inverse_ln10;
@@ -182,7 +194,10 @@ log_tables make_log_tables() {
     mpfr_set_ui(v.get(), static_cast<unsigned long>(n + 1), MPFR_RNDN);
     mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
     // 1 itself would need bit 127 exactly: 2^127 fits.
-    t.c[n] = fixed_of(v.get(), 127);
+    if (n < 4)
+      t.c[n] = fixed_of(v.get(), 127);
+    else
+      t.tail[n] = static_cast<uint64_t>(fixed_of(v.get(), 66));
   }
   // floor (ln 2 * 2^176), split at 2^64.
   mpfr_const_log2(v.get(), MPFR_RNDN);
@@ -215,8 +230,16 @@ const log_tables &log_table() {
 // Q (r) * 2^127 = ln (1 + r) / r * 2^127 for r = -s when NEGATIVE, else s,
 // with S = s * 2^142 < 2^127.1: the series to r^7 / 8 by Horner.
 u128 log1p_ratio(const log_tables &t, u128 s, bool negative) {
-  u128 h = t.c[7];
-  for (int n = 6; n >= 0; n--) {
+  // The terms from r^4 (s^4 < 2^-59.6) in 64-bit words at 2^66.
+  const uint64_t s64 = static_cast<uint64_t>(s >> 64);  // s * 2^78
+  uint64_t tail = t.tail[7];
+  for (int n = 6; n >= 4; n--) {
+    const uint64_t p =
+        static_cast<uint64_t>(static_cast<u128>(s64) * tail >> 78);
+    tail = negative ? t.tail[n] + p : t.tail[n] - p;
+  }
+  u128 h = static_cast<u128>(tail) << 61;
+  for (int n = 3; n >= 0; n--) {
     const u128 p = mul_high(s, h) >> 14;
     h = negative ? t.c[n] + p : t.c[n] - p;
   }
