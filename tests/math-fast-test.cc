@@ -64,6 +64,9 @@ const function_case kFunctions[] = {
     {math_function::log, "log", 0, 1e300, -1074, 1023},
     {math_function::log2, "log2", 0, 1e300, -1074, 1023},
     {math_function::log10, "log10", 0, 1e300, -1074, 1023},
+    {math_function::expm1, "expm1", -40, 709.7, -80, 9},
+    {math_function::sinh, "sinh", -710, 710, -80, 9},
+    {math_function::cosh, "cosh", -710, 710, -80, 9},
     {math_function::sin, "sin", -10, 10, -40, 1023},
     {math_function::cos, "cos", -10, 10, -40, 1023},
 };
@@ -92,6 +95,12 @@ int mpfr_of(math_function f, mpfr_t y, const mpfr_t x, mpfr_rnd_t d) {
       return mpfr_log2(y, x, d);
     case math_function::log10:
       return mpfr_log10(y, x, d);
+    case math_function::expm1:
+      return mpfr_expm1(y, x, d);
+    case math_function::sinh:
+      return mpfr_sinh(y, x, d);
+    case math_function::cosh:
+      return mpfr_cosh(y, x, d);
     case math_function::sin:
       return mpfr_sin(y, x, d);
     case math_function::cos:
@@ -153,6 +162,28 @@ std::vector<double> boundary_arguments(math_function f) {
     case math_function::exp2:
       centres = {1024, -1022, -1074,   -1075,    128, -126,
                  -149, -150,  0x1p-67, -0x1p-67, 0.5, -0.5};
+      break;
+    case math_function::expm1:
+    case math_function::sinh:
+    case math_function::cosh:
+      centres = {709.782712893384,
+                 -709.782712893384,
+                 710.475860073943,
+                 -745.13,
+                 88.7228391116729,
+                 89.41598629223294,
+                 0x1p-12,
+                 -0x1p-12,
+                 0x1p-11,
+                 0.25,
+                 -0.25,
+                 0x1p-34,
+                 0x1p-60,
+                 -0x1p-70,
+                 1,
+                 -1,
+                 37.5,
+                 -37.5};
       break;
     case math_function::exp10:
       centres = {308.254715559917,

@@ -41,6 +41,7 @@ struct exp_tables {
   u128 b[64];        // 2^(j/4096) * 2^127
   u128 c[4];         // 1/n! * 2^127 for n = 1..3
   uint64_t tail[9];  // 1/n! * 2^68 for n = 4..8
+  u128 e1[11];       // 1/(n+1)! * 2^127 for n = 0..10, (e^x - 1)/x
   u128 ln2;          // ln 2 * 2^128
   constant log2_e, log2_ten;
 };
@@ -63,6 +64,11 @@ exp_tables make_exp_tables() {
       t.c[n] = fixed_of(v.get(), 127);
     else
       t.tail[n] = static_cast<uint64_t>(fixed_of(v.get(), 68));
+  }
+  for (int n = 0; n <= 10; n++) {
+    mpfr_fac_ui(v.get(), static_cast<unsigned long>(n + 1), MPFR_RNDN);
+    mpfr_ui_div(v.get(), 1, v.get(), MPFR_RNDN);
+    t.e1[n] = fixed_of(v.get(), 127);
   }
   mpfr_const_log2(v.get(), MPFR_RNDN);
   t.ln2 = fixed_of(v.get(), 128);
@@ -147,6 +153,67 @@ bool exp_approximation(int base, const operand &x, approximation *out) {
   // |t| * 2^112 < 2^126, low by less than 1.125 (the floor, and K's rounding
   // times |x| < 2^12): 2 units.
   exp2_of_fixed(tab, scaled_product(x.m, x.e, k.k, k.e), x.sign != 0, 2, out);
+  return true;
+}
+
+namespace {
+
+// (e^x - 1) / x * 2^127 for |x| = S / 2^140 < 2^-12 (x < 0 when NEGATIVE):
+// the series to x^10 / 11!, within 2 units.
+u128 expm1_ratio(const exp_tables &t, u128 s, bool negative) {
+  u128 h = t.e1[10];
+  for (int n = 9; n >= 0; n--) {
+    const u128 p = mul_high(s, h) >> 12;
+    h = negative ? t.e1[n] - p : t.e1[n] + p;
+  }
+  return h;
+}
+
+}  // namespace
+
+bool expm1_approximation(const operand &x, approximation *out) {
+  if (x.e > 12)
+    return false;
+  if (x.e >= -11) {
+    // |x| >= 2^-12: e^x - 1 or 1 - e^x from e^x, within 2^-110.8 relative,
+    // and |e^x - 1| > 2^-12.1 keeps it within 2^-98 (docs/math.md).
+    approximation e;
+    if (!exp_approximation(0, x, &e))
+      return false;
+    const approximation one{static_cast<u128>(1) << 127, 0, 1, 0};
+    if (!sum_of(x.sign ? one : e, x.sign ? e : one, true, out))
+      return false;
+    out->sign = x.sign;
+    return true;
+  }
+  const exp_tables &tab = exp_table();
+  // |x| 2^140 (|x| < 2^-12), truncated for exponents below -76.
+  const int shift = 76 + x.e;
+  const u128 s = shift >= 0
+                     ? static_cast<u128>(x.m) << shift
+                     : (shift > -64 ? static_cast<u128>(x.m >> -shift) : 0);
+  const u128 h = expm1_ratio(tab, s, x.sign != 0);
+  // |x| h within 3 + 2 units of mul_high's scale (docs/math.md).
+  *out = {mul_high(static_cast<u128>(x.m) << 64, h), 5, x.e + 1, x.sign};
+  normalize(out);
+  return true;
+}
+
+bool sinh_cosh_approximation(bool cosh, const operand &x, approximation *out) {
+  if (!cosh && x.e <= -2)
+    return sinh_series(x, out);
+  if (x.e > 12)
+    return false;
+  const exp_tables &tab = exp_table();
+  const u128 t = scaled_product(x.m, x.e, tab.log2_e.k, tab.log2_e.e);
+  approximation up, down;
+  exp2_of_fixed(tab, t, false, 2, &up);
+  exp2_of_fixed(tab, t, true, 2, &down);
+  // For sinh |x| >= 1/4: e^|x| - e^-|x| > 0.5, e^|x| < 2^5909.
+  if (!sum_of(up, down, !cosh, out))
+    return false;
+  out->e -= 1;
+  out->sign = cosh ? 0 : x.sign;
   return true;
 }
 

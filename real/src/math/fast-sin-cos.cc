@@ -154,7 +154,27 @@ u128 alternating_series(const u128 *c, u128 z) {
   return h;
 }
 
+// The Horner sum of C at z = Z / 2^128 with all signs positive.
+u128 positive_series(const u128 *c, u128 z) {
+  u128 h = c[kTerms - 1];
+  for (int n = kTerms - 2; n >= 0; n--)
+    h = c[n] + mul_high(z, h);
+  return h;
+}
+
 }  // namespace
+
+bool sinh_series(const operand &x, approximation *out) {
+  // |x| < 1/4: z = x^2 < 1/16 at 2^128 within 3 units, S (z) < 1.0105
+  // within 17 (1/2 + 3 + 1/2) units of 2^-127, z^17 / 35! < 2^-200.
+  const trig_tables &t = trig_table();
+  const u128 y = static_cast<u128>(x.m) << 64;
+  const u128 fixed_y = x.e > -128 ? y >> -x.e : 0;
+  const u128 s = positive_series(t.s, mul_high(fixed_y, fixed_y));
+  *out = {mul_high(y, s), 3 + 72, x.e + 1, x.sign};
+  normalize(out);
+  return true;
+}
 
 bool sin_cos_approximation(bool cosine, const operand &x, approximation *out) {
   if (x.e > kMaxExponent)

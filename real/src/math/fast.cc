@@ -52,13 +52,19 @@ bool round_to_odd(const approximation &a, int q, real_value *r) {
   return true;
 }
 
-void one_nudged(int q, bool below, real_value *r) {
-  // Toward 0 the truncation is the largest Q-bit number below 1 (Q ones,
-  // odd already); away from it, 1 with the sticky bit.
-  if (below)
-    store_bits(r, 0, 0, ~uint64_t{0} >> (64 - q), q);
-  else
-    store_bits(r, 0, 1, uint64_t{1} << (q - 1) | 1, q);
+void nudged(const operand &x, int q, bool below, real_value *r) {
+  // Q <= 64 bits of X's significand: T, and whether X lies on the grid.
+  const uint64_t t = x.m >> (64 - q);
+  const bool on_grid = q == 64 || (x.m << q) == 0;
+  if (!below || !on_grid) {
+    // Between T and the next Q-bit number, or just above T = |x|.
+    store_bits(r, x.sign, x.e, t | 1, q);
+  } else if (t == uint64_t{1} << (q - 1)) {
+    // Just below a power of two: Q ones in the binade below.
+    store_bits(r, x.sign, x.e - 1, ~uint64_t{0} >> (64 - q), q);
+  } else {
+    store_bits(r, x.sign, x.e, (t - 1) | 1, q);
+  }
 }
 
 approximation times(const approximation &a, const constant &c) {
@@ -68,6 +74,23 @@ approximation times(const approximation &a, const constant &c) {
                   a.sign};
   normalize(&p);
   return p;
+}
+
+bool sum_of(const approximation &a, const approximation &b, bool subtract,
+            approximation *r) {
+  if (a.e < b.e)
+    return !subtract && sum_of(b, a, false, r);
+  // In units U = 2^(a.e - 127): |a| within a.err/2 + 1/2 of floor (a.m / 2),
+  // |b| within b.err 2^-(d+1) + 1 of floor (b.m 2^-(d+1)).
+  const int d = a.e - b.e;
+  const u128 am = a.m >> 1;
+  const u128 bm = d + 1 < 128 ? b.m >> (d + 1) : 0;
+  const u128 berr = d + 1 < 128 ? b.err >> (d + 1) : 0;
+  if (subtract && bm >= am)
+    return false;
+  *r = {subtract ? am - bm : am + bm, (a.err >> 1) + berr + 3, a.e + 1, 0};
+  normalize(r);
+  return true;
 }
 
 u128 fixed_of(mpfr_ptr v, int scale) {
@@ -111,10 +134,61 @@ bool approximate(math_function f, const operand &x, const operand &y,
       return log_approximation(10, x, a);
     case mf::pow:
       return pow_approximation(x, y, a);
+    case mf::expm1:
+      return expm1_approximation(x, a);
+    case mf::sinh:
+      return sinh_cosh_approximation(false, x, a);
+    case mf::cosh:
+      return sinh_cosh_approximation(true, x, a);
     case mf::sin:
       return sin_cos_approximation(false, x, a);
     case mf::cos:
       return sin_cos_approximation(true, x, a);
+    default:
+      return false;
+  }
+}
+
+bool decide_nearly_linear(math_function f, const operand &x, int q,
+                          real_value *r) {
+  using mf = math_function;
+  const operand one{uint64_t{1} << 63, 1, 0};
+  switch (f) {
+    case mf::exp:
+    case mf::exp2:
+    case mf::exp10:
+      // |b^x - 1| < ln 10 2^-68 (1 + 2^-60) < 2^-66.7.
+      if (x.e > -68)
+        return false;
+      nudged(one, q, x.sign != 0, r);
+      return true;
+    case mf::cos:
+    case mf::cosh:
+      // 0 < |cos x - 1|, |cosh x - 1| <= x^2 / 2 < 2^-69.
+      if (x.e > -34)
+        return false;
+      nudged(one, q, f == mf::cos, r);
+      return true;
+    case mf::sin:
+    case mf::sinh:
+      // 0 < |sin x - x|, |sinh x - x| < |x| x^2 / 6 (1.01) < |x| 2^-66.
+      if (x.e > -32)
+        return false;
+      nudged(x, q, f == mf::sin, r);
+      return true;
+    case mf::expm1:
+      // 0 < |expm1 (x) - x| < |x| |x| / 2 (1.01) < |x| 2^-66, smaller in
+      // magnitude for x < 0; and for x <= -64 within e^-64 < 2^-92 above
+      // -1.
+      if (x.e <= -65) {
+        nudged(x, q, x.sign != 0, r);
+        return true;
+      }
+      if (x.sign && x.e >= 7) {
+        nudged({one.m, one.e, 1}, q, true, r);
+        return true;
+      }
+      return false;
     default:
       return false;
   }
@@ -131,17 +205,8 @@ bool math_fast_round_to_odd(real_value *r, math_function f, const real_value &x,
   if (!fast::read_operand(x, &a) ||
       (f == mf::pow && !fast::read_operand(y, &b)))
     return false;
-  // The exponentials of |x| < 2^-68 lie within 2^-66.7 of 1 (ln 10 2^-68):
-  // closer than the Q-bit numbers next to 1.
-  if ((f == mf::exp || f == mf::exp2 || f == mf::exp10) && a.e <= -68) {
-    fast::one_nudged(q, a.sign != 0, r);
+  if (fast::decide_nearly_linear(f, a, q, r))
     return true;
-  }
-  // cos (x) for |x| < 2^-34 lies within 2^-69 below 1.
-  if (f == mf::cos && a.e <= -34) {
-    fast::one_nudged(q, true, r);
-    return true;
-  }
   fast::approximation v;
   return fast::approximate(f, a, b, &v) && fast::round_to_odd(v, q, r);
 }

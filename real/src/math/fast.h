@@ -62,10 +62,17 @@ struct approximation {
 // truncation is known); false otherwise.
 bool round_to_odd(const approximation &a, int q, real_value *r);
 
-// *R = the sign SIGN (-1 or 1 as 1 or 0) times 1 moved toward 0 (BELOW) or
-// away from it by less than a unit in the last of Q places, rounded to
-// odd: the result of exp (x) and its kind for the tiniest x.
-void one_nudged(int q, bool below, real_value *r);
+// *R = x moved toward 0 (BELOW) or away from it by a nonzero amount less
+// than |x| 2^-65, rounded to odd at Q bits: the odd one of x's two Q-bit
+// neighbours, or of the two around x (x has at most 64 bits, so it lies at
+// least |x| 2^-64 away from every other Q-bit number).
+void nudged(const operand &x, int q, bool below, real_value *r);
+
+// Decides F (x) without a kernel where F (x) lies within |y| 2^-65 of a
+// simple value y (1 for exp (x) and cos (x) of tiny x, x for sin (x), -1 for
+// expm1 of a large negative x): the result nudged from y.
+bool decide_nearly_linear(math_function f, const operand &x, int q,
+                          real_value *r);
 
 // The high 128 bits of A * B, less than the exact quotient A * B / 2^128
 // by less than 3.
@@ -103,6 +110,11 @@ struct constant {
 // A * C, the bound grown by the product's truncation and C's rounding.
 approximation times(const approximation &a, const constant &c);
 
+// |A| + |B|, or |A| - |B| (SUBTRACT), the bounds added; false when the
+// difference is not known to be positive.
+bool sum_of(const approximation &a, const approximation &b, bool subtract,
+            approximation *r);
+
 // The tables and constants of the kernels are computed once, with MPFR at
 // 256 bits: round (V * 2^SCALE) for 0 <= V * 2^SCALE < 2^128 (V is
 // consumed), and the constant V (positive).
@@ -120,6 +132,15 @@ bool log_approximation(int base, const operand &x, approximation *a);
 
 // pow (x, y) as 2^(y log2 x), for x > 0 and |y| < 2^40.
 bool pow_approximation(const operand &x, const operand &y, approximation *a);
+// expm1, for 2^-68... any |x| < 2^12: the series of (e^x - 1)/x below
+// 2^-12, e^x - 1 above.
+bool expm1_approximation(const operand &x, approximation *a);
+// sinh and cosh (COSH), for |x| < 2^12: (e^|x| -+ e^-|x|) / 2, and sinh by
+// its series below 1/4.
+bool sinh_cosh_approximation(bool cosh, const operand &x, approximation *a);
+// sinh (x) = x S (x^2) for |x| < 1/4, the series of sin without its signs.
+bool sinh_series(const operand &x, approximation *a);
+
 // sin and cos (COSINE), for |x| < 2^1100, x's remainder modulo pi/2 not
 // too small for the reduction's 320 bits of 2/pi.
 bool sin_cos_approximation(bool cosine, const operand &x, approximation *a);
