@@ -65,11 +65,19 @@ const function_case kFunctions[] = {
     {math_function::log2, "log2", 0, 1e300, -1074, 1023},
     {math_function::log10, "log10", 0, 1e300, -1074, 1023},
     {math_function::expm1, "expm1", -40, 709.7, -80, 9},
+    {math_function::log1p, "log1p", -1, 1e19, -80, 63},
     {math_function::sinh, "sinh", -710, 710, -80, 9},
     {math_function::cosh, "cosh", -710, 710, -80, 9},
     {math_function::sin, "sin", -10, 10, -40, 1023},
     {math_function::cos, "cos", -10, 10, -40, 1023},
 };
+
+bool is_log(math_function f);
+
+// Arguments whose results the rules decide (poles, domain errors).
+bool outside_domain(math_function f, double x) {
+  return (is_log(f) && x <= 0) || (f == math_function::log1p && x <= -1);
+}
 
 bool is_log(math_function f) {
   return f == math_function::log || f == math_function::log2 ||
@@ -97,6 +105,8 @@ int mpfr_of(math_function f, mpfr_t y, const mpfr_t x, mpfr_rnd_t d) {
       return mpfr_log10(y, x, d);
     case math_function::expm1:
       return mpfr_expm1(y, x, d);
+    case math_function::log1p:
+      return mpfr_log1p(y, x, d);
     case math_function::sinh:
       return mpfr_sinh(y, x, d);
     case math_function::cosh:
@@ -122,7 +132,7 @@ double random_argument(const function_case &c, std::mt19937_64 &gen) {
   const int e = c.lo_e + static_cast<int>(gen() % (c.hi_e - c.lo_e + 1));
   double x =
       std::ldexp(1.0 + std::ldexp(static_cast<double>(gen() >> 12), -52), e);
-  if (!is_log(c.f) && (gen() & 1))
+  if (!is_log(c.f) && (gen() & 1) && (c.f != math_function::log1p || x < 1))
     x = -x;
   return x;
 }
@@ -162,6 +172,24 @@ std::vector<double> boundary_arguments(math_function f) {
     case math_function::exp2:
       centres = {1024, -1022, -1074,   -1075,    128, -126,
                  -149, -150,  0x1p-67, -0x1p-67, 0.5, -0.5};
+      break;
+    case math_function::log1p:
+      centres = {-0.5,
+                 -0.75,
+                 -0x1p-15,
+                 0x1p-15,
+                 0x1p-14,
+                 -0x1p-14,
+                 0x1p-7,
+                 -0x1p-8,
+                 1,
+                 0x1p-65,
+                 -0x1p-66,
+                 0x1p63,
+                 0x1.fffffffffffffp63,
+                 -0x1.fffffffffffffp-1,
+                 1e-300,
+                 3};
       break;
     case math_function::expm1:
     case math_function::sinh:
@@ -218,6 +246,11 @@ std::vector<double> boundary_arguments(math_function f) {
       out.push_back(c * (1 - std::ldexp(1, -k)));
     }
   }
+  // log1p's pole and domain error are the rules' business.
+  if (f == math_function::log1p)
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](double x) { return x <= -1; }),
+              out.end());
   return out;
 }
 
@@ -383,7 +416,7 @@ TEST(MathFast, RecordsEqualMpfrsAndFallBackRarely) {
       long decided = 0, tried = 0;
       for (long i = 0; i < n; i++) {
         const double xd = narrowed(random_argument(c, gen), fc.fmt);
-        if (xd == 0 || (is_log(c.f) && xd <= 0) || std::isinf(xd))
+        if (xd == 0 || outside_domain(c.f, xd) || std::isinf(xd))
           continue;
         tried++;
         const real_value x = test_util::from_double(xd);
@@ -412,7 +445,7 @@ TEST(MathFast, BoundaryArgumentsInEveryDirection) {
     for (const function_case &c : kFunctions)
       for (double x0 : boundary_arguments(c.f)) {
         const double xd = narrowed(x0, fc.fmt);
-        if (xd == 0 || std::isinf(xd) || (is_log(c.f) && xd < 0))
+        if (xd == 0 || std::isinf(xd) || outside_domain(c.f, xd))
           continue;
         check_record(c.f, test_util::from_double(xd), fc.fmt->p + 2,
                      label(c, xd, fc.name, 0));
@@ -430,7 +463,7 @@ TEST(MathFast, RandomArgumentsInEveryDirection) {
     for (const function_case &c : kFunctions)
       for (long i = 0; i < n; i++) {
         const double xd = narrowed(random_argument(c, gen), fc.fmt);
-        if (xd == 0 || std::isinf(xd) || (is_log(c.f) && xd < 0))
+        if (xd == 0 || std::isinf(xd) || outside_domain(c.f, xd))
           continue;
         for (rounding d : kDirections)
           check_api(c.f, xd, fc.fmt, d, label(c, xd, fc.name, seed, d));
@@ -450,7 +483,7 @@ std::vector<double> hard_arguments(const function_case &c,
   mpfr_init2(mx, 53);
   for (int k = 0; k < runs; k++) {
     double x = narrowed(random_argument(c, gen), fmt);
-    if (x == 0 || std::isinf(x) || (is_log(c.f) && x <= 0))
+    if (x == 0 || std::isinf(x) || outside_domain(c.f, x))
       continue;
     std::vector<std::pair<double, double>> scored;
     for (int i = 0; i < run_length; i++) {
@@ -502,7 +535,7 @@ TEST(MathFast, HostRoundingModeChangesNothing) {
     for (const function_case &c : kFunctions)
       for (int i = 0; i < 1000; i++) {
         const double xd = random_argument(c, gen);
-        if (xd == 0 || (is_log(c.f) && xd <= 0))
+        if (xd == 0 || outside_domain(c.f, xd))
           continue;
         check_record(c.f, test_util::from_double(xd), 55,
                      label(c, xd, "binary64, host mode changed", seed));

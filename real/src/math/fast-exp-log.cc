@@ -318,9 +318,9 @@ u128 log1p_ratio(const log_tables &t, u128 s, bool negative) {
 namespace {
 
 // x = u * 2^E split by the tables: ln x = E ln 2 + l1 + l2 + ln (1 + r2),
-// with |r2| Q (r2) = RQ * 2^(-92 - Z) within 48 units of RQ.
+// with |r2| Q (r2) = RQ * 2^(-29 - SC - Z) within 48 units of RQ.
 struct log_parts {
-  int e, i1, i2;
+  int e, i1, i2, sc;
   bool negative;  // r2 < 0
   u128 rq;        // 0 for r2 = 0
   int z;
@@ -329,38 +329,46 @@ struct log_parts {
   bool near_one;
 };
 
-bool split_log(const log_tables &tab, const operand &x, log_parts *p) {
-  if (x.sign)
-    return false;
-  const int i1 = static_cast<int>(x.m >> 56) & 127;
-  // x = u * 2^(e - 1), u = m / 2^63; the top entry of c1 is 1/2.
-  const int e = x.e - 1 + (i1 == 127 ? 1 : 0);
+// Splits x = (W / 2^SC) 2^E, W / 2^SC in [1, 2), 63 <= SC <= 79 (W has
+// at most 80 bits, so the products with c1 and c2 stay exact in 111 bits).
+bool split_log_wide(const log_tables &tab, u128 w, int sc, int e_bin,
+                    log_parts *p) {
+  const int i1 = static_cast<int>(w >> (sc - 7)) & 127;
+  // The top entry of c1 is 1/2.
+  const int e = e_bin + (i1 == 127 ? 1 : 0);
   if (e > 16384 || e < -16384)
     return false;
-  const u128 one_r1 = static_cast<u128>(x.m) * tab.c1[i1];  // (1 + r1) 2^73
+  const u128 one_r1 = w * tab.c1[i1];  // (1 + r1) 2^(SC + 10)
   const int i2 =
-      static_cast<int>((one_r1 + (static_cast<u128>(1) << 58)) >> 59) -
+      static_cast<int>((one_r1 + (static_cast<u128>(1) << (sc - 5))) >>
+                       (sc - 4)) -
       (1 << 14);
   if (i2 < -128 || i2 > 128)
     return false;
-  const u128 one_r2 = one_r1 * tab.c2[i2 + 128];  // (1 + r2) 2^93, exact
-  constexpr u128 kOne = static_cast<u128>(1) << 93;
+  const u128 one_r2 = one_r1 * tab.c2[i2 + 128];  // (1 + r2) 2^(SC + 30)
+  const u128 one = static_cast<u128>(1) << (sc + 30);
   p->e = e;
   p->i1 = i1;
   p->i2 = i2;
-  p->negative = one_r2 < kOne;
+  p->sc = sc;
+  p->negative = one_r2 < one;
   p->near_one = e == 0 && tab.l1[i1] == 0 && tab.l2[i2 + 128] == 0;
-  const u128 s = p->negative ? kOne - one_r2 : one_r2 - kOne;  // |r2| 2^93
+  const u128 s = p->negative ? one - one_r2 : one_r2 - one;  // |r2| 2^(SC+30)
   p->rq = 0;
   p->z = 0;
   if (s == 0)
     return !p->near_one;  // x = 1 has no sign to round by
-  if (s > (static_cast<u128>(17) << 74))
+  if (s > (static_cast<u128>(17) << (sc + 11)))
     return false;  // beyond the series' bound |r2| < 2^-14.9
-  const u128 h = log1p_ratio(tab, s << 49, p->negative);
+  const u128 h = log1p_ratio(tab, s << (112 - sc), p->negative);
   p->z = leading_zeros(s);
   p->rq = mul_high(s << p->z, h);
   return true;
+}
+
+bool split_log(const log_tables &tab, const operand &x, log_parts *p) {
+  // x = (m / 2^63) 2^(e - 1).
+  return !x.sign && split_log_wide(tab, x.m, 63, x.e - 1, p);
 }
 
 // ln x * 2^112, within 4 units (docs/math.md).
@@ -372,7 +380,7 @@ i128 log_sum(const log_tables &tab, const log_parts &p) {
   i128 sum = tab.l1[p.i1] + tab.l2[p.i2 + 128];
   sum += p.e < 0 ? -static_cast<i128>(e_ln2) : static_cast<i128>(e_ln2);
   if (p.rq) {
-    const i128 part = static_cast<i128>(p.rq >> (p.z - 20));
+    const i128 part = static_cast<i128>(p.rq >> (p.z + p.sc - 83));
     sum += p.negative ? -part : part;
   }
   return sum;
@@ -411,7 +419,7 @@ bool log_approximation(int base, const operand &x, approximation *out) {
     return false;
   approximation a;
   if (p.near_one) {
-    a = {p.rq, 48, 36 - p.z, p.negative ? 1 : 0};
+    a = {p.rq, 48, 99 - p.sc - p.z, p.negative ? 1 : 0};
   } else {
     const i128 sum = log_sum(tab, p);
     if (sum == 0)
@@ -423,6 +431,46 @@ bool log_approximation(int base, const operand &x, approximation *out) {
     a = times(a, tab.inverse_ln2);
   else if (base == 10)
     a = times(a, tab.inverse_ln10);
+  *out = a;
+  return true;
+}
+
+bool log1p_approximation(const operand &x, approximation *out) {
+  // x <= -1 is a pole or a domain error.
+  if (x.e > 64 || x.e <= -65 || (x.sign && x.e >= 1))
+    return false;
+  const log_tables &tab = log_table();
+  if (x.e <= -15) {
+    // |x| < 2^-15: x Q (x) directly, s = |x| 2^142.
+    const u128 h =
+        log1p_ratio(tab, static_cast<u128>(x.m) << (78 + x.e), x.sign != 0);
+    *out = {mul_high(static_cast<u128>(x.m) << 64, h), 48, x.e + 1, x.sign};
+    normalize(out);
+    return true;
+  }
+  // 1 + x exactly, in units of 2^(e - 64): at most 80 bits.
+  int unit = x.e - 64;
+  const u128 one = static_cast<u128>(1) << -unit;
+  u128 w = x.sign ? one - x.m : one + x.m;
+  int b = 127 - leading_zeros(w);
+  if (b < 63) {
+    w <<= 63 - b;
+    unit -= 63 - b;
+    b = 63;
+  }
+  log_parts p;
+  if (!split_log_wide(tab, w, b, b + unit, &p))
+    return false;
+  approximation a;
+  if (p.near_one) {
+    a = {p.rq, 48, 99 - p.sc - p.z, p.negative ? 1 : 0};
+  } else {
+    const i128 sum = log_sum(tab, p);
+    if (sum == 0)
+      return false;
+    a = {magnitude(sum), 4, 16, sum < 0 ? 1 : 0};
+  }
+  normalize(&a);
   *out = a;
   return true;
 }

@@ -136,6 +136,8 @@ bool approximate(math_function f, const operand &x, const operand &y,
       return pow_approximation(x, y, a);
     case mf::expm1:
       return expm1_approximation(x, a);
+    case mf::log1p:
+      return log1p_approximation(x, a);
     case mf::sinh:
       return sinh_cosh_approximation(false, x, a);
     case mf::cosh:
@@ -175,6 +177,13 @@ bool decide_nearly_linear(math_function f, const operand &x, int q,
       if (x.e > -32)
         return false;
       nudged(x, q, f == mf::sin, r);
+      return true;
+    case mf::log1p:
+      // 0 < |log1p (x) - x| < |x| |x| / 2 (1.01) < |x| 2^-66, below |x| for
+      // x > 0, above it for x < 0.
+      if (x.e > -65)
+        return false;
+      nudged(x, q, x.sign == 0, r);
       return true;
     case mf::expm1:
       // 0 < |expm1 (x) - x| < |x| |x| / 2 (1.01) < |x| 2^-66, smaller in
