@@ -262,8 +262,8 @@ bool check_record(math_function f, const real_value &x, int q,
   real_value fast_r, slow_r;
   if (!real::math_fast_round_to_odd(&fast_r, f, x, y, q))
     return false;
-  const op_status s = real::math_round_to_odd(&slow_r, f, x, y, 0, q);
-  EXPECT_EQ(s, op_inexact) << what;
+  const real::status s = real::math_round_to_odd(&slow_r, f, x, y, 0, q);
+  EXPECT_EQ(s, real::status_inexact) << what;
   EXPECT_TRUE(test_util::same_record(fast_r, slow_r))
       << what << "\n fast " << test_util::describe(fast_r) << "\n mpfr "
       << test_util::describe(slow_r);
@@ -425,7 +425,7 @@ TEST(MathFast, RecordsEqualMpfrsAndFallBackRarely) {
         } else {
           // An exact result (exp2 (k), log2 (2^k)) falls back by design.
           real_value r;
-          if (real::math_round_to_odd(&r, c.f, x, x, 0, q) == op_exact)
+          if (real::math_round_to_odd(&r, c.f, x, x, 0, q) == 0)
             tried--;
         }
       }
@@ -636,9 +636,9 @@ TEST(MathFast, PowAgainstMpfr) {
         // Exact powers fall back by design, and results beyond the
         // format's range are no part of the useful range.
         real_value r;
-        const op_status st =
+        const real::status st =
             real::math_round_to_odd(&r, math_function::pow, x, y, 0, q);
-        if (st != op_inexact || r.cl != rvc_normal ||
+        if (st != real::status_inexact || r.cl != rvc_normal ||
             exponent_of(&r) > fc.fmt->emax ||
             exponent_of(&r) < fc.fmt->emin - fc.fmt->p)
           tried--;

@@ -1,7 +1,8 @@
 // The fast kernels of exp, exp2, exp10, log, log2 and log10 (fast.h), in
 // 128-bit fixed point.  Each states the bound it hands to the rounding
 // test; docs/math.md proves it.
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/src/core/record.h"
 #include "real/src/math/fast.h"
 
 namespace real {

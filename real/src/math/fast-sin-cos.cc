@@ -3,7 +3,8 @@
 // method, for every exponent up to 2^1100) and an error bound computed
 // from the reduced argument itself, then the Taylor series of sin and cos
 // on [-pi/4, pi/4].  docs/math.md proves the bounds.
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/src/core/record.h"
 #include "real/src/math/fast.h"
 
 namespace real {

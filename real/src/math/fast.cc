@@ -4,7 +4,8 @@
 
 #include <gmp.h>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
 namespace real {

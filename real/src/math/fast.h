@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "real/math.h"
-#include "real/src/ops/ops.h"
+#include "real/value.h"
 
 namespace real {
 
@@ -24,7 +24,7 @@ namespace real {
 constexpr int fast_math_max_bits = 64;
 
 // R = F (X) or F (X, Y) rounded to odd at Q bits (as math_round_to_odd
-// gives it, op_inexact), for binary records X and Y that math_special_case
+// gives it, inexact), for binary records X and Y that math_special_case
 // left; false, with *R unspecified, when the fast path does not decide it
 // (an operand of more than 64 significant bits, an argument outside the
 // kernel's range, a function without a kernel, a result too close to the

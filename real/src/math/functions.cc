@@ -4,9 +4,12 @@
 // rounded to odd, then rounds once in the context's direction.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/api/kernel.h"
-#include "real/src/core/real-internal.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
 #include "real/src/math/fast.h"
 #include "real/src/math/math-internal.h"
 
@@ -80,8 +83,8 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
   const real_value xb = binary_operand(a), yb = binary_operand(b);
   const int q = evaluation_bits(fmt);
   if (math_fast_round_to_odd(&r, f, xb, yb, q))
-    return kernel_rounded(ctx, fmt, r, op_inexact);
-  const op_status s = math_round_to_odd(&r, f, xb, yb, n, q);
+    return kernel_rounded(ctx, fmt, r, status_inexact);
+  const real::status s = math_round_to_odd(&r, f, xb, yb, n, q);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
