@@ -65,7 +65,7 @@ const function_case kFunctions[] = {
     {math_function::log2, "log2", 0, 1e300, -1074, 1023},
     {math_function::log10, "log10", 0, 1e300, -1074, 1023},
     {math_function::expm1, "expm1", -40, 709.7, -80, 9},
-    {math_function::log1p, "log1p", -1, 1e19, -80, 63},
+    {math_function::log1p, "log1p", -1, 1e19, -80, 1023},
     {math_function::sinh, "sinh", -710, 710, -80, 9},
     {math_function::cosh, "cosh", -710, 710, -80, 9},
     {math_function::sin, "sin", -10, 10, -40, 1023},

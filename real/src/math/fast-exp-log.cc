@@ -438,9 +438,22 @@ bool log_approximation(int base, const operand &x, approximation *out) {
 
 bool log1p_approximation(const operand &x, approximation *out) {
   // x <= -1 is a pole or a domain error.
-  if (x.e > 64 || x.e <= -65 || (x.sign && x.e >= 1))
+  if (x.e <= -65 || (x.sign && x.e >= 1))
     return false;
   const log_tables &tab = log_table();
+  if (x.e > 64) {
+    // x >= 2^64: ln x + ln (1 + 1/x), the latter within 1/(2 x^2) < 2^-129
+    // below 1/x; 1/x * 2^112 = 2^(176 - e) / m, floored.
+    log_parts p;
+    if (!split_log(tab, x, &p))
+      return false;
+    const int k = 176 - x.e;
+    const u128 inverse = k >= 64 ? (static_cast<u128>(1) << k) / x.m : 0;
+    const i128 sum = log_sum(tab, p) + static_cast<i128>(inverse);
+    *out = {magnitude(sum), 6, 16, 0};
+    normalize(out);
+    return true;
+  }
   if (x.e <= -15) {
     // |x| < 2^-15: x Q (x) directly, s = |x| 2^142.
     const u128 h =

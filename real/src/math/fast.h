@@ -130,8 +130,8 @@ bool exp_approximation(int base, const operand &x, approximation *a);
 // other than 1 with an exponent within 2^14.
 bool log_approximation(int base, const operand &x, approximation *a);
 
-// log1p, for x > -1 with 2^-65 <= |x| < 2^64: its series below 2^-15,
-// the logarithm of 1 + x (exact in 80 bits) above.
+// log1p, for x > -1 with |x| >= 2^-65: its series below 2^-15, the
+// logarithm of 1 + x (exact in 80 bits) up to 2^64, ln x + 1/x above.
 bool log1p_approximation(const operand &x, approximation *a);
 // pow (x, y) as 2^(y log2 x), for x > 0 and |y| < 2^40.
 bool pow_approximation(const operand &x, const operand &y, approximation *a);
