@@ -207,9 +207,10 @@ void BM_MpfrPow(benchmark::State &state) {
 
 // The fast path: binary64 and binary32 in ties to even and upward, beside
 // glibc's functions in double and float (not correctly rounded) on the
-// same operands: exp, exp2, exp10, expm1, sinh and cosh on [-20, 20], the
-// logarithms with a uniform exponent over binary64's and binary32's
-// ranges, sin and cos on [-10, 10], pow of [0.5, 2] to [-40, 40].
+// same operands: exp, exp2, exp10, expm1, sinh, cosh and tanh on [-20,
+// 20], the logarithms with a uniform exponent over binary64's and
+// binary32's ranges, sin, cos and tan on [-10, 10], pow of [0.5, 2] to
+// [-40, 40].
 #define REAL_FAST_BENCH(name, ops, ops32, host64, host32)                     \
   void BM_Api##name##Double(benchmark::State &state) {                        \
     run_api_in(state, ops(), kDouble, real::rounding::ties_to_even,           \
@@ -254,6 +255,8 @@ REAL_FAST_BENCH(expm1, exp_operands, exp_operands, std::expm1, std::expm1)
 REAL_FAST_BENCH(log1p, log_operands, logf_operands, std::log1p, std::log1p)
 REAL_FAST_BENCH(sinh, exp_operands, exp_operands, std::sinh, std::sinh)
 REAL_FAST_BENCH(cosh, exp_operands, exp_operands, std::cosh, std::cosh)
+REAL_FAST_BENCH(tanh, exp_operands, exp_operands, std::tanh, std::tanh)
+REAL_FAST_BENCH(tan, sin_operands, sin_operands, std::tan, std::tan)
 REAL_FAST_BENCH(sin, sin_operands, sin_operands, std::sin, std::sin)
 REAL_FAST_BENCH(cos, sin_operands, sin_operands, std::cos, std::cos)
 

@@ -68,6 +68,8 @@ const function_case kFunctions[] = {
     {math_function::log1p, "log1p", -1, 1e19, -80, 1023},
     {math_function::sinh, "sinh", -710, 710, -80, 9},
     {math_function::cosh, "cosh", -710, 710, -80, 9},
+    {math_function::tanh, "tanh", -20, 20, -80, 9},
+    {math_function::tan, "tan", -10, 10, -40, 1023},
     {math_function::sin, "sin", -10, 10, -40, 1023},
     {math_function::cos, "cos", -10, 10, -40, 1023},
 };
@@ -111,6 +113,10 @@ int mpfr_of(math_function f, mpfr_t y, const mpfr_t x, mpfr_rnd_t d) {
       return mpfr_sinh(y, x, d);
     case math_function::cosh:
       return mpfr_cosh(y, x, d);
+    case math_function::tan:
+      return mpfr_tan(y, x, d);
+    case math_function::tanh:
+      return mpfr_tanh(y, x, d);
     case math_function::sin:
       return mpfr_sin(y, x, d);
     case math_function::cos:

@@ -203,7 +203,8 @@ bool expm1_approximation(const operand &x, approximation *out) {
 bool sinh_cosh_approximation(bool cosh, const operand &x, approximation *out) {
   if (!cosh && x.e <= -2)
     return sinh_series(x, out);
-  if (x.e > 12)
+  // Below 2^-68 (cosh within 2^-69 of 1) the nearly linear rule decides.
+  if (x.e > 12 || x.e <= -68)
     return false;
   const exp_tables &tab = exp_table();
   const u128 t = scaled_product(x.m, x.e, tab.log2_e.k, tab.log2_e.e);

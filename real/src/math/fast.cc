@@ -94,6 +94,55 @@ bool sum_of(const approximation &a, const approximation &b, bool subtract,
   return true;
 }
 
+namespace {
+
+// One step of the long division by B (top bit set): REM < B becomes the
+// remainder of REM * 2^64 + NEXT, whose quotient, less than 2^64, it
+// returns.  The quotient's estimate from the top words is at most 2 too
+// large for a normalised B, and each correction subtracts B once.
+uint64_t divide_step(u128 *rem, uint64_t next, u128 b) {
+  const uint64_t b1 = static_cast<uint64_t>(b >> 64);
+  const uint64_t b0 = static_cast<uint64_t>(b);
+  const u128 d_high = *rem;
+  const uint64_t r3 = static_cast<uint64_t>(d_high >> 64);
+  uint64_t q = r3 >= b1 ? ~uint64_t{0} : static_cast<uint64_t>(d_high / b1);
+  // P = q * B in 192 bits: P_HIGH (bits 64 up) and P0.
+  const u128 p_low = static_cast<u128>(q) * b0;
+  u128 p_high = static_cast<u128>(q) * b1 + (p_low >> 64);
+  uint64_t p0 = static_cast<uint64_t>(p_low);
+  while (p_high > d_high || (p_high == d_high && p0 > next)) {
+    q--;
+    const uint64_t borrow = p0 < b0 ? 1 : 0;
+    p0 -= b0;
+    p_high -= static_cast<u128>(b1) + borrow;
+  }
+  const uint64_t borrow = next < p0 ? 1 : 0;
+  const uint64_t low = next - p0;
+  const u128 high = d_high - p_high - borrow;
+  *rem = high << 64 | low;
+  return q;
+}
+
+}  // namespace
+
+bool quotient_of(const approximation &a, const approximation &b,
+                 approximation *r) {
+  // B's relative bound at most 2^-10, so 1 / (1 - rho_b) < 1 + 2 rho_b.
+  if (b.err >> 117)
+    return false;
+  // Q = floor (A 2^127 / B) < 2^128, as A < 2^128 <= 2 B.
+  u128 rem = a.m >> 1;
+  const uint64_t q1 =
+      divide_step(&rem, static_cast<uint64_t>(a.m & 1) << 63, b.m);
+  const uint64_t q0 = divide_step(&rem, 0, b.m);
+  // Relative bounds rho_a + rho_b (1 + 2^-9) with rho <= err 2^-127, times
+  // Q < 2^128, and the floor.
+  *r = {static_cast<u128>(q1) << 64 | q0, 3 * (a.err + b.err) + 2,
+        a.e - b.e + 1, a.sign ^ b.sign};
+  normalize(r);
+  return true;
+}
+
 u128 fixed_of(mpfr_ptr v, int scale) {
   mpfr_mul_2si(v, v, scale, MPFR_RNDN);
   mpfr_rint(v, v, MPFR_RNDN);
@@ -143,6 +192,19 @@ bool approximate(math_function f, const operand &x, const operand &y,
       return sinh_cosh_approximation(false, x, a);
     case mf::cosh:
       return sinh_cosh_approximation(true, x, a);
+    case mf::tan: {
+      approximation c;
+      return sin_cos_approximation(false, x, a) &&
+             sin_cos_approximation(true, x, &c) && quotient_of(*a, c, a);
+    }
+    case mf::tanh: {
+      approximation c;
+      if (!sinh_cosh_approximation(false, x, a) ||
+          !sinh_cosh_approximation(true, x, &c) || !quotient_of(*a, c, a))
+        return false;
+      a->sign = x.sign;
+      return true;
+    }
     case mf::sin:
       return sin_cos_approximation(false, x, a);
     case mf::cos:
@@ -174,11 +236,20 @@ bool decide_nearly_linear(math_function f, const operand &x, int q,
       return true;
     case mf::sin:
     case mf::sinh:
-      // 0 < |sin x - x|, |sinh x - x| < |x| x^2 / 6 (1.01) < |x| 2^-66.
-      if (x.e > -32)
-        return false;
-      nudged(x, q, f == mf::sin, r);
-      return true;
+    case mf::tan:
+    case mf::tanh:
+      // 0 < |sin x - x|, |sinh x - x| < |x| x^2 / 6 (1.01) < |x| 2^-66, and
+      // |tan x - x|, |tanh x - x| < |x| x^2 / 3 (1.01) < |x| 2^-65.
+      if (x.e <= -32) {
+        nudged(x, q, f == mf::sin || f == mf::tanh, r);
+        return true;
+      }
+      // |x| >= 32: 0 < 1 - |tanh x| = 2 / (e^(2|x|) + 1) < 2^-91.
+      if (f == mf::tanh && x.e >= 6) {
+        nudged({one.m, one.e, x.sign}, q, true, r);
+        return true;
+      }
+      return false;
     case mf::log1p:
       // 0 < |log1p (x) - x| < |x| |x| / 2 (1.01) < |x| 2^-66, below |x| for
       // x > 0, above it for x < 0.

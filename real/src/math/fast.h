@@ -121,6 +121,11 @@ bool sum_of(const approximation &a, const approximation &b, bool subtract,
 u128 fixed_of(mpfr_ptr v, int scale);
 constant constant_of(mpfr_ptr v);
 
+// A / B, the relative bounds added (and B's at most 2^-10); the sign is
+// the product's.
+bool quotient_of(const approximation &a, const approximation &b,
+                 approximation *r);
+
 // The kernels: *A approximates F (x) for an operand that read_operand
 // accepted; false when X lies outside the kernel's range.
 // exp, exp2 and exp10 as 2^(x log2 (BASE)) (BASE 0 for e), for 2^-68 <=
