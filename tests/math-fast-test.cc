@@ -531,6 +531,35 @@ TEST(MathFast, HardToRoundArgumentsInEveryDirection) {
       }
 }
 
+// The tables are computed on first use with MPFR: a caller's narrow MPFR
+// exponent range changes none of them, and its MPFR state stays as it was.
+// (Each test runs in a process of its own under ctest, so this one sees
+// the first use.)
+TEST(MathFast, CallersMpfrStateKept) {
+  const long emin = mpfr_get_emin(), emax = mpfr_get_emax();
+  mpfr_set_emin(-20);
+  mpfr_set_emax(20);
+  mpfr_clear_flags();
+  real::context ctx;
+  const real::value e = real::exp(ctx, &ieee_double_format,
+                                  real::value(test_util::from_double(1)));
+  const real::value l = real::log(ctx, &ieee_double_format,
+                                  real::value(test_util::from_double(10)));
+  const real::value s = real::sin(ctx, &ieee_double_format,
+                                  real::value(test_util::from_double(1e300)));
+  EXPECT_EQ(mpfr_get_emin(), -20);
+  EXPECT_EQ(mpfr_get_emax(), 20);
+  EXPECT_EQ(mpfr_flags_save(), 0u);
+  mpfr_set_emin(emin);
+  mpfr_set_emax(emax);
+  EXPECT_TRUE(test_util::same_record(
+      e.record(), test_util::from_double(2.718281828459045)));
+  EXPECT_TRUE(test_util::same_record(
+      l.record(), test_util::from_double(2.302585092994046)));
+  EXPECT_TRUE(test_util::same_record(
+      s.record(), test_util::from_double(-0.8178819121159085)));
+}
+
 // Integer arithmetic only: the same records under every host rounding mode.
 TEST(MathFast, HostRoundingModeChangesNothing) {
   const uint64_t seed = base_seed() + 4;

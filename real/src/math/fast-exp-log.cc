@@ -48,6 +48,7 @@ struct exp_tables {
 };
 
 exp_tables make_exp_tables() {
+  const table_scope scope;
   exp_tables t;
   big v;
   for (int j = 0; j < 64; j++) {
@@ -238,6 +239,7 @@ struct log_tables {
 };
 
 log_tables make_log_tables() {
+  const table_scope scope;
   log_tables t;
   big v;
   for (int i = 0; i < 128; i++) {

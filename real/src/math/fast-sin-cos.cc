@@ -26,6 +26,7 @@ struct trig_tables {
 };
 
 trig_tables make_trig_tables() {
+  const table_scope scope;
   trig_tables t;
   mpfr_t v, w;
   mpfr_init2(v, 64 * kWords + 64);

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "real/math.h"
+#include "real/plugin/realmpfr.h"
 #include "real/value.h"
 
 namespace real {
@@ -119,6 +120,19 @@ bool sum_of(const approximation &a, const approximation &b, bool subtract,
 // 256 bits: round (V * 2^SCALE) for 0 <= V * 2^SCALE < 2^128 (V is
 // consumed), and the constant V (positive).
 u128 fixed_of(mpfr_ptr v, int scale);
+// While the tables are computed: MPFR's widest exponent range, and the
+// caller's MPFR flags kept.
+class table_scope {
+ public:
+  table_scope() : range_(mpfr_get_emin_min(), mpfr_get_emax_max()) {}
+  ~table_scope() { mpfr_flags_restore(flags_, MPFR_FLAGS_ALL); }
+  table_scope(const table_scope &) = delete;
+  table_scope &operator=(const table_scope &) = delete;
+
+ private:
+  mpfr_range_scope range_;
+  mpfr_flags_t flags_ = mpfr_flags_save();
+};
 constant constant_of(mpfr_ptr v);
 
 // A / B, the relative bounds added (and B's at most 2^-10); the sign is
