@@ -227,6 +227,42 @@ compiler=$(clang++ --version | sed -n 1p)
     "sin=BM_ApiSin_median:BM_MpfrSin_median" \
     "pow=BM_ApiPow_median:BM_MpfrPow_median"
   echo
+  echo "The fast path (\`docs/math.md\`) beside glibc's libm, which is not"
+  echo "correctly rounded, on the same operands: exp, exp2, exp10, expm1, sinh,"
+  echo "cosh and tanh on [-20, 20], the logarithms with a uniform exponent over"
+  echo "the format's range, sin, cos and tan on [-10, 10], pow of [0.5, 2] to"
+  echo "[-40, 40]."
+  echo "Targets: binary64 at most 2x glibc, binary32 at most 1.5x, the directed"
+  echo "modes within 1.5x of ties to even."
+  echo
+  fast_rows() {
+    local suffix=$1 peer=$2
+    for f in exp exp2 exp10 expm1 log log2 log10 log1p sinh cosh tanh sin cos tan pow; do
+      echo "$f=BM_Api${f}${suffix}_median:BM_${peer}${f}${suffix/Upward/}_median"
+    done
+  }
+  table "$json_dir/math.json" "binary64|real|glibc|ratio" $(fast_rows Double Glibc)
+  echo
+  table "$json_dir/math.json" "binary32|real|glibc (float)|ratio" $(fast_rows Single Glibc)
+  echo
+  upward_rows() {
+    for f in exp exp2 exp10 expm1 log log2 log10 log1p sinh cosh tanh sin cos tan pow; do
+      echo "$f, binary64=BM_Api${f}DoubleUpward_median:BM_Api${f}Double_median"
+      echo "$f, binary32=BM_Api${f}SingleUpward_median:BM_Api${f}Single_median"
+    done
+  }
+  table "$json_dir/math.json" "upward|real|ties to even|ratio" $(upward_rows)
+  echo
+  echo "Fallbacks to MPFR on random arguments (\`tests/math-fast-test\`, uniform"
+  echo "in value and in exponent; exact results and results beyond the"
+  echo "format's range not counted):"
+  echo
+  echo "| format | function | fallbacks | arguments |"
+  echo "|---|---|---:|---:|"
+  REAL_MATH_FAST_COUNT=1000000 "$build/tests/math-fast-test" \
+    --gtest_filter='*Records*:*Pow*' |
+    sed -n 's/^\([a-z0-9]*\) \([a-z0-9]*\): \([0-9]*\) fallbacks in \([0-9]*\)$/| \1 | \2 | \3 | \4 |/p'
+  echo
   table "$json_dir/dfp-math.json" "function|real, decimal64|Intel, decimal64|ratio" \
     "exp=BM_ours_exp_median:BM_intel_exp_median" \
     "log=BM_ours_log_median:BM_intel_log_median" \
