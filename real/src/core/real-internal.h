@@ -315,6 +315,14 @@ bool real_from_long_decimal(real_value *r, int sign,
 // attempt and then the long one.  For the tests.
 bool real_from_long_decimal(real_value *r, const char *str, int sign,
                             const char *end);
+// The reader of the text the integer readers turn away, of the same form
+// and ending at END: exact integer arithmetic on a prefix of the digits
+// long enough to decide the truncation, whatever the length of the rest.
+// Returns false, with *R untouched, for any other text, for text without a
+// nonzero digit and for decimal exponents past about +-5000; true with the
+// record real_from_decimal_text gives otherwise, bit for bit.
+bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
+                              const char *end);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a

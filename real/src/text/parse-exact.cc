@@ -1,0 +1,267 @@
+// Decimal text of any length decided exactly from a prefix of its digits,
+// for the text the integer readers turn away: near-halfway text (an exact
+// binary value written out, then zeros and a last nonzero digit), binary
+// values written out in full, and long runs of zeros inside the digits.
+//
+// The text's value T is D x 10^K0, D its N significant digits.  The first
+// P of them, D', give T_lo = D' x 10^K (K = K0 + N - P), and when P < N the
+// digits left contain a nonzero one (the last), so T_lo < T < T_hi with
+// T_hi = T_lo + 10^K.  Let B be the 160-bit truncation of T_lo and U the
+// weight of its lowest bit.  When T_hi <= B + U, T truncates to B too, and
+// the sticky bit is set; so T is decided by exact integer arithmetic on the
+// prefix alone, whatever the length of the rest.
+//
+// How long a prefix?  The leading digit stands at 10^E10; every value from
+// 10^E10 up is at least 2^(E - 1) for E = floor(E10 log2 10) - 1, so every
+// 160-bit value there is a multiple of 2^(E - 160).  With K <= min(0,
+// E - 160) that weight is a multiple of 10^K, and so is every such value:
+// none lies strictly between the multiples T_lo and T_hi of 10^K, and the
+// test above cannot fail.  The prefix ends at that K (or at the last digit,
+// when the text is shorter): about 160 - 0.7 E10 digits below 1, and the
+// integer part above.  Text whose prefix would be longer than
+// PREFIX_DIGITS_MAX goes to MPFR.
+#include <gmp.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "real/src/core/real-internal.h"
+#include "real/src/significand/record-pieces.h"
+#include "real/src/text/parse-integer.h"
+
+namespace {
+
+using parse_integer::digit_p;
+using parse_integer::eight_digits_at;
+using parse_integer::read_exponent_suffix;
+
+// Past this many digits of prefix (decimal exponents beyond about +-5000,
+// those of the quadruple-precision subnormals included) MPFR reads the
+// text.
+constexpr int64_t PREFIX_DIGITS_MAX = 13000;
+constexpr int64_t LEADING_EXP_BOUND = 5100;
+
+// The prefix is copied here when it is short, to a vector otherwise.
+constexpr int64_t STACK_DIGITS = 512;
+
+constexpr uint64_t EIGHT_ZEROS = 0x3030303030303030u;
+
+// The end of the run of digits at S, which stops at END at the latest.
+const char *digits_end(const char *s, const char *end) {
+  while (eight_digits_at(s, end))
+    s += 8;
+  while (s < end && digit_p(*s))
+    s++;
+  return s;
+}
+
+// The first character of [S, END) that is not '0'.
+const char *skip_zeros(const char *s, const char *end) {
+  for (uint64_t w; end - s >= 8; s += 8) {
+    std::memcpy(&w, s, sizeof w);
+    if (w != EIGHT_ZEROS)
+      break;
+  }
+  while (s < end && *s == '0')
+    s++;
+  return s;
+}
+
+// The last character of [BEGIN, END) that is not '0', or null.
+const char *last_nonzero(const char *begin, const char *end) {
+  for (uint64_t w; end - begin >= 8; end -= 8) {
+    std::memcpy(&w, end - 8, sizeof w);
+    if (w != EIGHT_ZEROS)
+      break;
+  }
+  while (end > begin && end[-1] == '0')
+    end--;
+  return end > begin ? end - 1 : nullptr;
+}
+
+// The significant digits of the text: from FIRST to LAST (both nonzero),
+// with the point at POINT when it lies between them (null otherwise), N
+// digits in all, the last worth 10^K0.
+struct significant_digits {
+  const char *first;
+  const char *last;
+  const char *point;
+  int64_t n;
+  int64_t k0;
+};
+
+// Scans text of the form digits [. digits] [(e|E) [sign] digits] ending at
+// END; false for any other text and for text without a nonzero digit.
+bool scan_significant(const char *s, const char *end, significant_digits *d) {
+  const char *const int_begin = s;
+  const char *const int_end = digits_end(s, end);
+  const char *frac_begin = int_end, *frac_end = int_end;
+  if (int_end < end && *int_end == '.') {
+    frac_begin = int_end + 1;
+    frac_end = digits_end(frac_begin, end);
+  }
+  if (int_end == int_begin && frac_end == frac_begin)
+    return false;
+  const char *p = frac_end;
+  int k = 0;
+  if (!read_exponent_suffix(&p, &k) || p != end)
+    return false;
+
+  const char *first = skip_zeros(int_begin, int_end);
+  if (first == int_end) {
+    first = skip_zeros(frac_begin, frac_end);
+    if (first == frac_end)
+      return false;
+  }
+  const char *last = last_nonzero(frac_begin, frac_end);
+  if (last) {
+    d->k0 = k - (last - frac_begin + 1);
+  } else {
+    last = last_nonzero(int_begin, int_end);
+    d->k0 = k + (int_end - 1 - last);
+  }
+  const bool point_inside = first < int_end && last >= frac_begin;
+  d->first = first;
+  d->last = last;
+  d->point = point_inside ? int_end : nullptr;
+  d->n = (last - first + 1) - point_inside;
+  return true;
+}
+
+// The number of leading digits that decides the text (see the top).
+int64_t deciding_prefix(int64_t leading_exp) {
+  const int64_t e = static_cast<int64_t>(std::floor(
+                        static_cast<double>(leading_exp) * 3.321928094887362)) -
+                    1;
+  const int64_t k = e - SIG_TOTAL_BITS < 0 ? e - SIG_TOTAL_BITS : 0;
+  return leading_exp - k + 1;
+}
+
+// Copies the first P digits of D, the point left out, to OUT as a string.
+void copy_prefix(const significant_digits &d, int64_t p, char *out) {
+  const char *s = d.first;
+  if (d.point && d.point - s < p) {
+    const int64_t before = d.point - s;
+    std::memcpy(out, s, static_cast<size_t>(before));
+    std::memcpy(out + before, d.point + 1, static_cast<size_t>(p - before));
+  } else {
+    std::memcpy(out, s, static_cast<size_t>(p));
+  }
+  out[p] = '\0';
+}
+
+// GMP integers released on every path out.
+struct mpz_scratch {
+  mpz_t n, g, q, r, t;
+  mpz_scratch() { mpz_inits(n, g, q, r, t, nullptr); }
+  ~mpz_scratch() { mpz_clears(n, g, q, r, t, nullptr); }
+  mpz_scratch(const mpz_scratch &) = delete;
+  mpz_scratch &operator=(const mpz_scratch &) = delete;
+};
+
+// The 160 bits of Q, which has exactly 160.
+sig160 sig_of_mpz(const mpz_t q) {
+  uint64_t l[3] = {};
+  size_t count = 0;
+  mpz_export(l, &count, -1, sizeof(uint64_t), 0, 0, q);
+  return {l[0], l[1], l[2]};
+}
+
+// T_lo = DIGITS x 10^K truncated to 160 bits, with TAIL when a nonzero
+// digit follows the prefix.  True with the record stored when the text is
+// decided (see the top), false otherwise.
+bool decide_exactly(real_value *r, int sign, const char *digits, int64_t k,
+                    bool tail) {
+  mpz_scratch z;
+  mpz_set_str(z.n, digits, 10);
+  const unsigned long k_abs = static_cast<unsigned long>(k < 0 ? -k : k);
+  // T_lo = (N / G) x 2^SCALE with N / G in [2^159, 2^161), and the step
+  // 10^K from T_lo to T_hi equal to STEP / G in the same units.
+  int64_t scale;
+  if (k >= 0) {
+    // N = D x 5^K, shifted right: G = 2^(bits - 161) or N shifted left.
+    mpz_ui_pow_ui(z.t, 5, k_abs);
+    mpz_mul(z.n, z.n, z.t);
+    const int64_t shift =
+        static_cast<int64_t>(mpz_sizeinbase(z.n, 2)) - (SIG_TOTAL_BITS + 1);
+    if (shift < 0) {
+      // A grid finer than 1 below the value: the step of at least 1 would
+      // cross it, and without a tail the value is exact.
+      if (tail)
+        return false;
+      mpz_mul_2exp(z.q, z.n, static_cast<mp_bitcnt_t>(-shift));
+      mpz_set_ui(z.r, 0);
+      mpz_set_ui(z.g, 1);
+    } else {
+      mpz_tdiv_q_2exp(z.q, z.n, static_cast<mp_bitcnt_t>(shift));
+      mpz_tdiv_r_2exp(z.r, z.n, static_cast<mp_bitcnt_t>(shift));
+      mpz_set_ui(z.g, 1);
+      mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(shift));
+    }
+    // The step 5^K x 2^K over 2^(K + SHIFT) units is 5^K / 2^SHIFT.
+    scale = k + shift;
+  } else {
+    // N / G = D x 2^S / 5^-K, S chosen for 160 or 161 bits.
+    mpz_ui_pow_ui(z.g, 5, k_abs);
+    const int64_t s =
+        SIG_TOTAL_BITS - (static_cast<int64_t>(mpz_sizeinbase(z.n, 2)) -
+                          static_cast<int64_t>(mpz_sizeinbase(z.g, 2)));
+    if (s >= 0) {
+      mpz_mul_2exp(z.n, z.n, static_cast<mp_bitcnt_t>(s));
+      mpz_set_ui(z.t, 1);
+      mpz_mul_2exp(z.t, z.t, static_cast<mp_bitcnt_t>(s));
+    } else {
+      mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(-s));
+      mpz_set_ui(z.t, 1);
+    }
+    mpz_tdiv_qr(z.q, z.r, z.n, z.g);
+    scale = k - s;
+  }
+  // Q has 160 or 161 bits: a 161st moves its lowest into the remainder.
+  if (mpz_sizeinbase(z.q, 2) > static_cast<size_t>(SIG_TOTAL_BITS)) {
+    if (mpz_odd_p(z.q))
+      mpz_add(z.r, z.r, z.g);
+    mpz_mul_2exp(z.g, z.g, 1);
+    mpz_tdiv_q_2exp(z.q, z.q, 1);
+    scale++;
+  }
+  // Now T_lo = (Q + R / G) x 2^SCALE, Q of 160 bits, R < G, and T_hi =
+  // T_lo + (STEP / G) x 2^SCALE: decided when R + STEP <= G.
+  if (tail) {
+    mpz_add(z.t, z.t, z.r);
+    if (mpz_cmp(z.t, z.g) > 0)
+      return false;
+  }
+  sig160 sig = sig_of_mpz(z.q);
+  sig.l0 |= tail || mpz_sgn(z.r) != 0;
+  store_normal(r, sign, static_cast<int>(scale + SIG_TOTAL_BITS), sig);
+  return true;
+}
+
+}  // namespace
+
+bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
+                              const char *end) {
+  significant_digits d;
+  if (!scan_significant(str, end, &d))
+    return false;
+  const int64_t leading_exp = d.k0 + d.n - 1;
+  if (leading_exp < -LEADING_EXP_BOUND || leading_exp > LEADING_EXP_BOUND)
+    return false;
+  const int64_t sure = deciding_prefix(leading_exp);
+  const int64_t p = d.n < sure ? d.n : sure;
+  if (p > PREFIX_DIGITS_MAX)
+    return false;
+  const int64_t k = d.k0 + (d.n - p);
+  char stack[STACK_DIGITS + 1];
+  std::vector<char> heap;
+  char *digits = stack;
+  if (p > STACK_DIGITS) {
+    heap.resize(static_cast<size_t>(p + 1));
+    digits = heap.data();
+  }
+  copy_prefix(d, p, digits);
+  return decide_exactly(r, sign, digits, k, p < d.n);
+}
