@@ -31,18 +31,28 @@ std::string dump(const real_value &v) {
   return buf;
 }
 
-// Reads TEXT both ways; returns whether the prefix reader accepted it.
+// Reads TEXT with the prefix reader (given where the short reader stopped,
+// and not), with MPFR and with real_from_string; returns whether the prefix
+// reader accepted it without the short reader's help.
 bool compare_readers(const std::string &text, int sign) {
-  real_value fast, slow, full;
+  real_value fast, helped, slow, full;
   std::memset(&fast, 0xa5, sizeof(fast));
   std::memset(&slow, 0, sizeof(slow));
   const char *s = text.c_str();
   const bool accepted =
       real_from_decimal_prefix(&fast, s, sign, s + text.size());
+  decimal_text_rest rest;
+  const bool short_read = real_from_short_decimal(&helped, s, sign, &rest);
+  const bool helped_accepted =
+      !short_read &&
+      real_from_decimal_prefix(&helped, s, sign, s + text.size(), &rest);
   real_from_decimal_text(&slow, s, sign);
   if (accepted && std::memcmp(&fast, &slow, sizeof(fast)) != 0)
     ADD_FAILURE() << "text " << text.substr(0, 400) << "\n  prefix "
                   << dump(fast) << "\n  mpfr   " << dump(slow);
+  if (helped_accepted && std::memcmp(&helped, &slow, sizeof(fast)) != 0)
+    ADD_FAILURE() << "text " << text.substr(0, 400) << "\n  helped "
+                  << dump(helped) << "\n  mpfr   " << dump(slow);
   const std::string signed_text = (sign ? "-" : "") + text;
   real_from_string(&full, signed_text.c_str());
   if (std::memcmp(&full, &slow, sizeof(full)) != 0)
@@ -199,6 +209,53 @@ TEST(DecimalPrefixReader, MatchesMpfrOnHardText) {
   mpz_clear(m);
   // Only quadruple-range values past the reader's exponents go to MPFR.
   EXPECT_LT(declined, count / 40);
+}
+
+// Short binary values (doubles and floats halfway between two of their
+// neighbours, and 160-bit values) of up to about 20 digits, then zeros and
+// a few digits: the near-halfway text that the first 19 digits decide.
+TEST(DecimalPrefixReader, MatchesMpfrOnNearHalfwayText) {
+  SCOPED_TRACE("seed " + std::to_string(kSeed + 2));
+  std::mt19937_64 rng(kSeed + 2);
+  mpz_t m;
+  mpz_init(m);
+  const int count = 200000 / COUNT_DIVISOR;
+  for (int n = 0; n < count && !HasFailure(); n++) {
+    static const int widths[] = {1, 2, 10, 24, 25, 53, 54, 60, 64};
+    random_significand(rng, widths[rng() % (sizeof widths / sizeof widths[0])],
+                       m);
+    long exp;
+    std::string d;
+    if (n % 4 == 0) {
+      // The 19 digits nearest 2^T, its 160-bit neighbours far below them.
+      const unsigned long t = 200 + rng() % 800;
+      const long j = static_cast<long>(static_cast<double>(t) * 0.30103) - 18;
+      mpz_t p;
+      mpz_init(p);
+      mpz_ui_pow_ui(p, 10, static_cast<unsigned long>(j));
+      mpz_set_ui(m, 1);
+      mpz_mul_2exp(m, m, t);
+      if (rng() & 1)
+        mpz_cdiv_q(m, m, p);
+      else
+        mpz_fdiv_q(m, m, p);
+      mpz_clear(p);
+      d = binary_value_digits(m, 0, &exp);
+      exp = j;
+    } else {
+      d = binary_value_digits(m, static_cast<long>(rng() % 40) - 24, &exp);
+    }
+    const size_t zeros = rng() % 16 == 0 ? rng() % 20000 : rng() % 120;
+    d += std::string(zeros, '0');
+    exp -= static_cast<long>(zeros);
+    for (int i = 1 + static_cast<int>(rng() % 3); i > 0; i--) {
+      d += static_cast<char>((i == 1 ? '1' : '0') + rng() % (i == 1 ? 9 : 10));
+      exp--;
+    }
+    const std::string text = written(rng, d, exp);
+    compare_readers(text, static_cast<int>(rng() & 1));
+  }
+  mpz_clear(m);
 }
 
 TEST(DecimalPrefixReader, MatchesMpfrOnZeroRuns) {

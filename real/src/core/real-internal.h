@@ -321,8 +321,10 @@ bool real_from_long_decimal(real_value *r, const char *str, int sign,
 // Returns false, with *R untouched, for any other text, for text without a
 // nonzero digit and for decimal exponents past about +-5000; true with the
 // record real_from_decimal_text gives otherwise, bit for bit.
+// REST, when not null, is where the short reader stopped.
 bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
-                              const char *end);
+                              const char *end,
+                              const decimal_text_rest *rest = nullptr);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a

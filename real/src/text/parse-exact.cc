@@ -33,8 +33,12 @@
 
 namespace {
 
+using u128 = unsigned __int128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
+using parse_integer::POWER_EXACT_MAX;
+using parse_integer::power_of_five;
+using parse_integer::power_of_five_entry;
 using parse_integer::read_exponent_suffix;
 
 // Past this many digits of prefix (decimal exponents beyond about +-5000,
@@ -90,6 +94,11 @@ struct significant_digits {
   const char *point;
   int64_t n;
   int64_t k0;
+  // The end of the integer part, the point wherever it is (null without
+  // one), and the written exponent.
+  const char *int_end;
+  const char *dot;
+  int written_exp;
 };
 
 // Scans text of the form digits [. digits] [(e|E) [sign] digits] ending at
@@ -127,6 +136,67 @@ bool scan_significant(const char *s, const char *end, significant_digits *d) {
   d->last = last;
   d->point = point_inside ? int_end : nullptr;
   d->n = (last - first + 1) - point_inside;
+  d->int_end = int_end;
+  d->dot = frac_begin != int_end ? int_end : nullptr;
+  d->written_exp = k;
+  return true;
+}
+
+// Whether 10^J <= 2^W, with a margin that only ever answers no wrongly:
+// J log2 10 is irrational for J other than 0, and never this close to an
+// integer for the exponents here.
+bool power_of_ten_at_most(int64_t j, int64_t w) {
+  if (j == 0)
+    return w >= 0;
+  return static_cast<double>(j) * 3.321928094887362 <=
+         static_cast<double>(w) - 1e-3;
+}
+
+// The 64 bits of X from bit POS up (X has a zero limb above those used).
+inline uint64_t bits_at(const uint64_t *x, int pos) {
+  const int i = pos / 64, b = pos % 64;
+  return b == 0 ? x[i] : x[i] >> b | x[i + 1] << (64 - b);
+}
+
+// Text the short reader stopped at: T_lo = M x 10^K, M of 19 digits, then
+// zeros, then digits from a nonzero one worth 10^KA, so that T_lo < T <
+// T_lo + 10^(KA + 1).  When T_lo is a binary value of the table's exact
+// powers (a binary value written out then zeros, as near-halfway text is),
+// it is X x 2^BASE for the integer X = M x P, and T is decided when 10^(KA
+// + 1) reaches neither the next 160-bit value (no bit of X below the kept
+// ones set) nor the weight of X's lowest bit (one set).
+bool decide_from_short_prefix(real_value *r, int sign, uint64_t m, int64_t k,
+                              int64_t ka) {
+  int64_t q = k;
+  while (q < 0 && m % 5 == 0) {
+    m /= 5;
+    q++;
+  }
+  if (q < 0 || q > POWER_EXACT_MAX)
+    return false;
+  const power_of_five &pw = power_of_five_entry(static_cast<int>(q));
+  uint64_t x[6] = {};
+  uint64_t carry = 0;
+  for (int i = 0; i < 4; i++) {
+    const u128 t = static_cast<u128>(m) * pw.p[i] + carry;
+    x[i] = static_cast<uint64_t>(t);
+    carry = static_cast<uint64_t>(t >> 64);
+  }
+  x[4] = carry;
+  // 5^Q = P x 2^(exp - 256) exactly, so T_lo = X x 2^BASE; X >= 2^255.
+  const int64_t base = pw.exp - 256 + k;
+  const int length =
+      x[4] != 0 ? 320 - __builtin_clzll(x[4]) : 256 - __builtin_clzll(x[3]);
+  const int low = length - SIG_TOTAL_BITS;
+  int lowest = 0;
+  while (x[lowest / 64] == 0)
+    lowest += 64;
+  lowest += __builtin_ctzll(x[lowest / 64]);
+  if (!power_of_ten_at_most(ka + 1, (lowest >= low ? low : lowest) + base))
+    return false;
+  const sig160 sig = {bits_at(x, low) | 1, bits_at(x, low + 64),
+                      bits_at(x, low + 128) & SIG_TOP_LIMB_MASK};
+  store_normal(r, sign, static_cast<int>(length + base), sig);
   return true;
 }
 
@@ -243,10 +313,20 @@ bool decide_exactly(real_value *r, int sign, const char *digits, int64_t k,
 }  // namespace
 
 bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
-                              const char *end) {
+                              const char *end, const decimal_text_rest *rest) {
   significant_digits d;
   if (!scan_significant(str, end, &d))
     return false;
+  if (rest && rest->at) {
+    // The digits after the nonzero one at REST.at, the point left out.
+    const bool dot_after = d.dot && d.dot > rest->at && d.dot < d.last;
+    const int64_t ka = d.k0 + (d.last - rest->at) - dot_after;
+    // In an integer part, REST's M x 10^K counts from AT's place up.
+    const int64_t places = rest->in_fraction ? 0 : d.int_end - rest->at;
+    if (decide_from_short_prefix(r, sign, rest->m,
+                                 rest->k + places + d.written_exp, ka))
+      return true;
+  }
   const int64_t leading_exp = d.k0 + d.n - 1;
   if (leading_exp < -LEADING_EXP_BOUND || leading_exp > LEADING_EXP_BOUND)
     return false;

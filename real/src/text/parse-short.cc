@@ -79,6 +79,7 @@ using u128 = unsigned __int128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
+using parse_integer::eight_zeros_at;
 using parse_integer::POWER_EXACT_MAX;
 using parse_integer::POWER_MAX;
 using parse_integer::POWER_MIN;
@@ -109,6 +110,12 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
       digits += 8;
       s += 8;
     }
+    // Past the 19 digits, zeros eight at a time.
+    while (digits == SHORT_DIGITS_MAX && eight_zeros_at(s, end)) {
+      s += 8;
+      if ((k += 8) > WRITTEN_EXP_BOUND)
+        return false;
+    }
     if (!digit_p(*s))
       break;
     any_digit = true;
@@ -136,6 +143,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
         if (k < -WRITTEN_EXP_BOUND)
           return false;
       }
+      while (digits == SHORT_DIGITS_MAX && eight_zeros_at(s, end))
+        s += 8;
       if (!digit_p(*s))
         break;
       any_digit = true;

@@ -264,8 +264,8 @@ int read_decimal(real_value *r, const char *str, int sign) {
     return 0;
   if (rest.at && real_from_long_decimal(r, sign, rest))
     return 0;
-  if (real_from_decimal_prefix(r, str, sign,
-                               rest.at ? rest.end : str + std::strlen(str)))
+  if (real_from_decimal_prefix(
+          r, str, sign, rest.at ? rest.end : str + std::strlen(str), &rest))
     return 0;
   if (rest.at)
     return real_from_long_decimal_text(r, str, sign, rest);
