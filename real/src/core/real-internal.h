@@ -248,6 +248,13 @@ const real_value *ten_to_ptwo(int n);
 const real_value *ten_to_mptwo(int n);
 // *R *= 10^EXP through the cached powers, each step a kernel's truncation.
 void times_pten(real_value *r, int exp);
+// The text real_image_to_shortest_decimal writes for IMAGE, found by the
+// exact search alone, without the 128-bit fast path: for the tests that
+// compare the two.
+size_t real_image_to_shortest_decimal_exactly(char *str, size_t buf_size,
+                                              const long *image,
+                                              const real_format *fmt,
+                                              real_text_form form);
 // 10^-K held to 128 bits, for POW10_128_MIN_K <= K <= POW10_128_MAX_K: about
 // MANT * 2^EXP2 with MANT in [2^127, 2^128), never above 10^-K, and equal
 // to it when 10^-K is an integer of at most 128 significant bits (-55 <= K
