@@ -411,6 +411,64 @@ constexpr uint64_t POW10_U64[] = {1u,
                                   100000000000000000u,
                                   1000000000000000000u};
 
+// floor (E log10 2) for |E| <= FLOOR_LOG10_2_SPAN, by a fixed-point
+// product (checked against the exact floors over the span).
+constexpr long FLOOR_LOG10_2_SPAN = 1650;
+inline long floor_log10_2(long e) { return (e * 78913) >> 18; }
+
+// Strips from [*DLO, *DHI] the most trailing digits that leave a multiple of
+// 10^s in it, as the exact search does one digit at a time: steps of 16, 8,
+// 4, 2 and 1 digits, each kept when the range stays nonempty (it does for s
+// whenever it does for some larger s).  Returns s.
+template <int STEP>
+inline bool strip_step(uint64_t *dlo, uint64_t *dhi) {
+  constexpr uint64_t p = POW10_U64[STEP];
+  const uint64_t lo = *dlo / p + (*dlo % p != 0), hi = *dhi / p;
+  if (lo > hi)
+    return false;
+  *dlo = lo;
+  *dhi = hi;
+  return true;
+}
+
+int strip_digits(uint64_t *dlo, uint64_t *dhi) {
+  int s = 0;
+  s += strip_step<16>(dlo, dhi) ? 16 : 0;
+  s += strip_step<8>(dlo, dhi) ? 8 : 0;
+  s += strip_step<4>(dlo, dhi) ? 4 : 0;
+  s += strip_step<2>(dlo, dhi) ? 2 : 0;
+  s += strip_step<1>(dlo, dhi) ? 1 : 0;
+  return s;
+}
+
+// The decimal digits of D > 0 into OUT, two at a time from the end; their
+// number.
+int put_digits(uint64_t d, char *out) {
+  static const char pairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36"
+      "373839404142434445464748495051525354555657585960616263646566676869707172"
+      "73"
+      "7475767778798081828384858687888990919293949596979899";
+  int n = 1;
+  while (n < 19 && d >= POW10_U64[n])
+    n++;
+  char *p = out + n;
+  while (d >= 100) {
+    const unsigned r = static_cast<unsigned>(d % 100);
+    d /= 100;
+    p -= 2;
+    std::memcpy(p, pairs + 2 * r, 2);
+  }
+  if (d >= 10) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * d, 2);
+  } else {
+    *--p = static_cast<char>('0' + d);
+  }
+  return n;
+}
+
 // The shortest text of the normal binary V of FMT by the fast path into
 // STR; false (nothing written) when the exact path must decide.
 bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
@@ -444,7 +502,9 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
     hi = x + 2;
   }
   const long grid_exp = q - 2;
-  long k = static_cast<long>(std::floor((grid_exp + 1) * LOG10_2)) - 1;
+  if (grid_exp + 1 < -FLOOR_LOG10_2_SPAN || grid_exp + 1 > FLOOR_LOG10_2_SPAN)
+    return false;
+  long k = floor_log10_2(grid_exp + 1) - 1;
   if (k < POW10_128_MIN_K || k > POW10_128_MAX_K)
     return false;
   uint64_t qlo, qhi, qx;
@@ -459,12 +519,7 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   const bool hi_in = !fmt->round_towards_zero && (m & 1) == 0;
   uint64_t dlo = ilo && lo_in ? qlo : qlo + 1;
   uint64_t dhi = ihi && !hi_in ? qhi - 1 : qhi;
-  int stripped = 0;
-  while ((dlo + 9) / 10 <= dhi / 10) {
-    dlo = (dlo + 9) / 10;
-    dhi /= 10;
-    stripped++;
-  }
+  const int stripped = strip_digits(&dlo, &dhi);
   // The interval spans at least 15 x 10^k for the first k, so at least one
   // digit goes.  x / 10^k = QX + F, F in [0, 1) and 0 only for an integer:
   // x / 10^(k + stripped) rounded to nearest, a tie needing F = 0 (and
@@ -488,11 +543,7 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   k += stripped;
 
   char digits[24];
-  int n = 0;
-  for (uint64_t t = d; t != 0; t /= 10)
-    digits[n++] = static_cast<char>('0' + t % 10);
-  for (int i = 0; i < n / 2; i++)
-    std::swap(digits[i], digits[n - 1 - i]);
+  const int n = put_digits(d, digits);
   *len = put_decimal_number(str, buf_size, v->sign, digits,
                             static_cast<size_t>(n), k + n - 1, form);
   return true;
