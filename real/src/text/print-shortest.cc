@@ -313,8 +313,8 @@ bool needs_reading_back(const real_value *v, const real_format *fmt) {
 constexpr int FAST_MAX_PRECISION = 53;
 // floor (V * 2^E2 / 10^K) as *Q with its fraction in 64 bits as *FRAC, for
 // V below 2^56; false when the quotient does not fit in 63 bits.
-bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
-  const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
+bool scaled_quotient(uint64_t v, long e2, const pow10_128 &p, uint64_t *q,
+                     uint64_t *frac) {
   // V * mant as three words.
   const unsigned __int128 lo =
       static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
@@ -378,9 +378,10 @@ bool quotient_is_integer(uint64_t v, long e2, long k) {
 // [FRAC, FRAC + 2) / 2^64: an integer quotient shows as FRAC = 0 or as the
 // integer below with FRAC = 2^64 - 1, and otherwise only FRAC = 2^64 - 1
 // leaves the floor open.
-bool exact_floor(uint64_t v, long e2, long k, uint64_t *floor, bool *integer) {
+bool exact_floor(uint64_t v, long e2, long k, const pow10_128 &p,
+                 uint64_t *floor, bool *integer) {
   uint64_t q, frac;
-  if (!scaled_quotient(v, e2, k, &q, &frac))
+  if (!scaled_quotient(v, e2, p, &q, &frac))
     return false;
   *integer = quotient_is_integer(v, e2, k);
   if (*integer) {
@@ -419,25 +420,26 @@ inline long floor_log10_2(long e) { return (e * 78913) >> 18; }
 // Strips from [*DLO, *DHI] the most trailing digits that leave a multiple of
 // 10^s in it, as the exact search does one digit at a time: steps of 16, 8,
 // 4, 2 and 1 digits, each kept when the range stays nonempty (it does for s
-// whenever it does for some larger s).  Returns s.
+// whenever it does for some larger s).  *Q becomes floor (*Q / 10^s).
+// Returns s.
 template <int STEP>
-inline bool strip_step(uint64_t *dlo, uint64_t *dhi) {
+inline int strip_step(uint64_t *dlo, uint64_t *dhi, uint64_t *q) {
   constexpr uint64_t p = POW10_U64[STEP];
   const uint64_t lo = *dlo / p + (*dlo % p != 0), hi = *dhi / p;
   if (lo > hi)
-    return false;
+    return 0;
   *dlo = lo;
   *dhi = hi;
-  return true;
+  *q /= p;
+  return STEP;
 }
 
-int strip_digits(uint64_t *dlo, uint64_t *dhi) {
-  int s = 0;
-  s += strip_step<16>(dlo, dhi) ? 16 : 0;
-  s += strip_step<8>(dlo, dhi) ? 8 : 0;
-  s += strip_step<4>(dlo, dhi) ? 4 : 0;
-  s += strip_step<2>(dlo, dhi) ? 2 : 0;
-  s += strip_step<1>(dlo, dhi) ? 1 : 0;
+int strip_digits(uint64_t *dlo, uint64_t *dhi, uint64_t *q) {
+  int s = strip_step<16>(dlo, dhi, q);
+  s += strip_step<8>(dlo, dhi, q);
+  s += strip_step<4>(dlo, dhi, q);
+  s += strip_step<2>(dlo, dhi, q);
+  s += strip_step<1>(dlo, dhi, q);
   return s;
 }
 
@@ -454,6 +456,16 @@ int put_digits(uint64_t d, char *out) {
   while (n < 19 && d >= POW10_U64[n])
     n++;
   char *p = out + n;
+  // Eight digits at a time in 32 bits, the pairs of each independent.
+  while (d >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(d % 100000000);
+    d /= 100000000;
+    for (int i = 0; i < 4; i++) {
+      p -= 2;
+      std::memcpy(p, pairs + 2 * (low % 100), 2);
+      low /= 100;
+    }
+  }
   while (d >= 100) {
     const unsigned r = static_cast<unsigned>(d % 100);
     d /= 100;
@@ -509,9 +521,10 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
     return false;
   uint64_t qlo, qhi, qx;
   bool ilo, ihi, ix;
-  if (!exact_floor(lo, grid_exp, k, &qlo, &ilo) ||
-      !exact_floor(hi, grid_exp, k, &qhi, &ihi) ||
-      !exact_floor(x, grid_exp, k, &qx, &ix))
+  const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
+  if (!exact_floor(lo, grid_exp, k, p, &qlo, &ilo) ||
+      !exact_floor(hi, grid_exp, k, p, &qhi, &ihi) ||
+      !exact_floor(x, grid_exp, k, p, &qx, &ix))
     return false;
   // The multiples of 10^k in the interval, its ends included as
   // find_interval includes them.
@@ -519,7 +532,8 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   const bool hi_in = !fmt->round_towards_zero && (m & 1) == 0;
   uint64_t dlo = ilo && lo_in ? qlo : qlo + 1;
   uint64_t dhi = ihi && !hi_in ? qhi - 1 : qhi;
-  const int stripped = strip_digits(&dlo, &dhi);
+  uint64_t d = qx;
+  const int stripped = strip_digits(&dlo, &dhi, &d);
   // The interval spans at least 15 x 10^k for the first k, so at least one
   // digit goes.  x / 10^k = QX + F, F in [0, 1) and 0 only for an integer:
   // x / 10^(k + stripped) rounded to nearest, a tie needing F = 0 (and
@@ -527,8 +541,7 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   if (stripped == 0)
     return false;
   const uint64_t p10 = POW10_U64[stripped];
-  const uint64_t r = qx % p10;
-  uint64_t d = qx / p10;
+  const uint64_t r = qx - d * p10;
   if (r * 2 > p10 || (r * 2 == p10 && (!ix || (d & 1) != 0)))
     d++;
   if (d < dlo)

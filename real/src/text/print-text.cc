@@ -16,8 +16,13 @@ constexpr long POSITIONAL_MAX_EXP = 21;
 // The text is built in a buffer that grows only for long digit strings.
 class text_builder {
  public:
-  explicit text_builder(size_t capacity) {
-    if (capacity > sizeof local_) {
+  // Into STR of BUF_SIZE bytes directly when the text and its terminator
+  // are sure to fit.
+  text_builder(size_t capacity, char *str, size_t buf_size) {
+    if (buf_size > capacity) {
+      p_ = begin_ = str;
+      direct_ = true;
+    } else if (capacity > sizeof local_) {
       heap_.resize(capacity);
       p_ = begin_ = heap_.data();
     }
@@ -41,10 +46,18 @@ class text_builder {
     } while (n != 0);
     put(t, static_cast<size_t>(tmp + sizeof tmp - t));
   }
-  const char *data() const { return begin_; }
-  size_t size() const { return static_cast<size_t>(p_ - begin_); }
+  // Writes the text to STR as put_text_or_nothing does; returns its length.
+  size_t finish(char *str, size_t buf_size) {
+    const size_t len = static_cast<size_t>(p_ - begin_);
+    if (direct_) {
+      *p_ = '\0';
+      return len;
+    }
+    return put_text_or_nothing(str, buf_size, begin_, len);
+  }
 
  private:
+  bool direct_ = false;
   char local_[128];
   std::vector<char> heap_;
   char *begin_ = local_;
@@ -101,7 +114,7 @@ size_t put_decimal_number(char *str, size_t buf_size, bool negative,
                           real_text_form form) {
   // The sign, the point, the exponent's marker, sign and digits, and in
   // the positional form up to POSITIONAL_MAX_EXP zeros.
-  text_builder out(n + 48);
+  text_builder out(n + 48, str, buf_size);
   if (negative)
     out.put('-');
   if (form == real_text_positional && first_exp > POSITIONAL_MIN_EXP &&
@@ -109,7 +122,7 @@ size_t put_decimal_number(char *str, size_t buf_size, bool negative,
     append_positional(&out, digits, n, first_exp);
   else
     append_scientific(&out, digits, n, first_exp);
-  return put_text_or_nothing(str, buf_size, out.data(), out.size());
+  return out.finish(str, buf_size);
 }
 
 size_t put_nonfinite_or_zero(char *str, size_t buf_size, const real_value *r,
