@@ -36,6 +36,7 @@ namespace {
 using u128 = unsigned __int128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
+using parse_integer::eight_digits_value;
 using parse_integer::POWER_EXACT_MAX;
 using parse_integer::power_of_five;
 using parse_integer::power_of_five_entry;
@@ -222,7 +223,8 @@ void copy_prefix(const significant_digits &d, int64_t p, char *out) {
   out[p] = '\0';
 }
 
-// GMP integers released on every path out.
+// GMP integers kept between calls, so that the common path allocates
+// nothing once they have grown.
 struct mpz_scratch {
   mpz_t n, g, q, r, t;
   mpz_scratch() { mpz_inits(n, g, q, r, t, nullptr); }
@@ -239,56 +241,86 @@ sig160 sig_of_mpz(const mpz_t q) {
   return {l[0], l[1], l[2]};
 }
 
-// T_lo = DIGITS x 10^K truncated to 160 bits, with TAIL when a nonzero
-// digit follows the prefix.  True with the record stored when the text is
-// decided (see the top), false otherwise.
-bool decide_exactly(real_value *r, int sign, const char *digits, int64_t k,
-                    bool tail) {
-  mpz_scratch z;
-  mpz_set_str(z.n, digits, 10);
-  const unsigned long k_abs = static_cast<unsigned long>(k < 0 ? -k : k);
-  // T_lo = (N / G) x 2^SCALE with N / G in [2^159, 2^161), and the step
-  // 10^K from T_lo to T_hi equal to STEP / G in the same units.
+// Past this many digits GMP's own subquadratic conversion is the faster.
+constexpr int64_t CHUNKED_DIGITS_MAX = 2000;
+
+// Z = the N decimal digits at DIGITS (a string of exactly N digits):
+// 19 at a time for the short prefixes, through GMP for the long ones.
+void mpz_of_digits(mpz_t z, const char *digits, int64_t n) {
+  if (n > CHUNKED_DIGITS_MAX) {
+    mpz_set_str(z, digits, 10);
+    return;
+  }
+  static constexpr unsigned long POW10[] = {1ul,
+                                            10ul,
+                                            100ul,
+                                            1000ul,
+                                            10000ul,
+                                            100000ul,
+                                            1000000ul,
+                                            10000000ul,
+                                            100000000ul,
+                                            1000000000ul,
+                                            10000000000ul,
+                                            100000000000ul,
+                                            1000000000000ul,
+                                            10000000000000ul,
+                                            100000000000000ul,
+                                            1000000000000000ul,
+                                            10000000000000000ul,
+                                            100000000000000000ul,
+                                            1000000000000000000ul,
+                                            10000000000000000000ul};
+  mpz_set_ui(z, 0);
+  for (int64_t i = 0; i < n;) {
+    const int len = n - i < 19 ? static_cast<int>(n - i) : 19;
+    unsigned long chunk = 0;
+    int j = 0;
+    for (; j + 8 <= len; j += 8)
+      chunk = chunk * 100000000ul + eight_digits_value(digits + i + j);
+    for (; j < len; j++)
+      chunk = chunk * 10 + static_cast<unsigned long>(digits[i + j] - '0');
+    mpz_mul_ui(z, z, POW10[len]);
+    mpz_add_ui(z, z, chunk);
+    i += len;
+  }
+}
+
+// Z *= 5^E for E >= 0.
+void mul_pow5(mpz_t z, mpz_t scratch, int64_t e) {
+  if (e == 0)
+    return;
+  mpz_ui_pow_ui(scratch, 5, static_cast<unsigned long>(e));
+  mpz_mul(z, z, scratch);
+}
+
+// T_lo = D x 10^K truncated to 160 bits, D the N digits at DIGITS, with
+// TAIL when the rest of the text, below 10^STEP_EXP (STEP_EXP <= K), is
+// above zero.  True with the record stored when the text is decided (see
+// the top), false otherwise.
+bool decide_exactly(real_value *r, int sign, const char *digits, int64_t n,
+                    int64_t k, int64_t step_exp, bool tail) {
+  static thread_local mpz_scratch z;
+  mpz_of_digits(z.n, digits, n);
+  // T_lo = (N / G) x 2^SCALE, N / G in [2^159, 2^161) (N, G integers).
   int64_t scale;
   if (k >= 0) {
-    // N = D x 5^K, shifted right: G = 2^(bits - 161) or N shifted left.
-    mpz_ui_pow_ui(z.t, 5, k_abs);
-    mpz_mul(z.n, z.n, z.t);
-    const int64_t shift =
-        static_cast<int64_t>(mpz_sizeinbase(z.n, 2)) - (SIG_TOTAL_BITS + 1);
-    if (shift < 0) {
-      // A grid finer than 1 below the value: the step of at least 1 would
-      // cross it, and without a tail the value is exact.
-      if (tail)
-        return false;
-      mpz_mul_2exp(z.q, z.n, static_cast<mp_bitcnt_t>(-shift));
-      mpz_set_ui(z.r, 0);
-      mpz_set_ui(z.g, 1);
-    } else {
-      mpz_tdiv_q_2exp(z.q, z.n, static_cast<mp_bitcnt_t>(shift));
-      mpz_tdiv_r_2exp(z.r, z.n, static_cast<mp_bitcnt_t>(shift));
-      mpz_set_ui(z.g, 1);
-      mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(shift));
-    }
-    // The step 5^K x 2^K over 2^(K + SHIFT) units is 5^K / 2^SHIFT.
-    scale = k + shift;
+    mul_pow5(z.n, z.t, k);
+    mpz_set_ui(z.g, 1);
+    scale = k;
   } else {
-    // N / G = D x 2^S / 5^-K, S chosen for 160 or 161 bits.
-    mpz_ui_pow_ui(z.g, 5, k_abs);
-    const int64_t s =
-        SIG_TOTAL_BITS - (static_cast<int64_t>(mpz_sizeinbase(z.n, 2)) -
-                          static_cast<int64_t>(mpz_sizeinbase(z.g, 2)));
-    if (s >= 0) {
-      mpz_mul_2exp(z.n, z.n, static_cast<mp_bitcnt_t>(s));
-      mpz_set_ui(z.t, 1);
-      mpz_mul_2exp(z.t, z.t, static_cast<mp_bitcnt_t>(s));
-    } else {
-      mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(-s));
-      mpz_set_ui(z.t, 1);
-    }
-    mpz_tdiv_qr(z.q, z.r, z.n, z.g);
-    scale = k - s;
+    mpz_ui_pow_ui(z.g, 5, static_cast<unsigned long>(-k));
+    scale = k;
   }
+  const int64_t s =
+      SIG_TOTAL_BITS - (static_cast<int64_t>(mpz_sizeinbase(z.n, 2)) -
+                        static_cast<int64_t>(mpz_sizeinbase(z.g, 2)));
+  if (s >= 0)
+    mpz_mul_2exp(z.n, z.n, static_cast<mp_bitcnt_t>(s));
+  else
+    mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(-s));
+  scale -= s;
+  mpz_tdiv_qr(z.q, z.r, z.n, z.g);
   // Q has 160 or 161 bits: a 161st moves its lowest into the remainder.
   if (mpz_sizeinbase(z.q, 2) > static_cast<size_t>(SIG_TOTAL_BITS)) {
     if (mpz_odd_p(z.q))
@@ -297,11 +329,21 @@ bool decide_exactly(real_value *r, int sign, const char *digits, int64_t k,
     mpz_tdiv_q_2exp(z.q, z.q, 1);
     scale++;
   }
-  // Now T_lo = (Q + R / G) x 2^SCALE, Q of 160 bits, R < G, and T_hi =
-  // T_lo + (STEP / G) x 2^SCALE: decided when R + STEP <= G.
+  // Now T_lo = (Q + R / G) x 2^SCALE with Q of 160 bits and R < G, and
+  // T_hi = T_lo + 10^STEP_EXP: decided when T_hi <= (Q + 1) x 2^SCALE,
+  // that is (G - R) x 2^(SCALE - STEP_EXP) >= G x 5^STEP_EXP.
   if (tail) {
-    mpz_add(z.t, z.t, z.r);
-    if (mpz_cmp(z.t, z.g) > 0)
+    mpz_sub(z.n, z.g, z.r);
+    if (step_exp >= 0)
+      mul_pow5(z.g, z.t, step_exp);
+    else
+      mul_pow5(z.n, z.t, -step_exp);
+    const int64_t a = scale - step_exp;
+    if (a >= 0)
+      mpz_mul_2exp(z.n, z.n, static_cast<mp_bitcnt_t>(a));
+    else
+      mpz_mul_2exp(z.g, z.g, static_cast<mp_bitcnt_t>(-a));
+    if (mpz_cmp(z.n, z.g) < 0)
       return false;
   }
   sig160 sig = sig_of_mpz(z.q);
@@ -343,5 +385,10 @@ bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
     digits = heap.data();
   }
   copy_prefix(d, p, digits);
-  return decide_exactly(r, sign, digits, k, p < d.n);
+  // The prefix's own trailing zeros go into the exponent, not the integer.
+  int64_t used = p;
+  while (digits[used - 1] == '0')
+    used--;
+  digits[used] = '\0';
+  return decide_exactly(r, sign, digits, used, k + (p - used), k, p < d.n);
 }
