@@ -327,6 +327,11 @@ void print_tables(const std::map<std::string, double> &t) {
     real_value r;
     real_from_string(&r, text.c_str());
   });
+  const std::string halfway = near_halfway_text(largest_parse);
+  const long halfway_kib = peak_kib([&] {
+    real_value r;
+    real_from_string(&r, halfway.c_str());
+  });
   const long print_kib = peak_kib([&] {
     const real_value r = real_value_from_double(d);
     char buf[1024];
@@ -336,8 +341,10 @@ void print_tables(const std::map<std::string, double> &t) {
       "\n| largest case | input | peak memory grown (KiB) |\n"
       "|---|---:|---:|\n"
       "| parse %d digits | %zu bytes of text | %ld |\n"
+      "| parse %d near-halfway digits | %zu bytes of text | %ld |\n"
       "| print %d exact digits | one double | %ld |\n",
-      largest_parse, text.size() + 1, parse_kib, largest_print, print_kib);
+      largest_parse, text.size() + 1, parse_kib, largest_parse,
+      halfway.size() + 1, halfway_kib, largest_print, print_kib);
   std::printf(
       "\n(Peak memory: the growth of the resident set's maximum while "
       "the one call runs in a child process, less that of a child that "

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,12 +169,61 @@ void register_all() {
   }
 }
 
+// Keeps the median of each benchmark for the table.
+class median_reporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs)
+      if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+          run.aggregate_name == "median")
+        medians[run.run_name.function_name] =
+            run.GetAdjustedRealTime() *
+            benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+            benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+  std::map<std::string, double> medians;
+};
+
+// The shortest text of doubles and floats by data set beside {fmt}'s.
+void print_table(const std::map<std::string, double> &t) {
+  auto get = [&](const std::string &k) {
+    const auto it = t.find(k);
+    return it == t.end() ? -1.0 : it->second;
+  };
+  std::printf(
+      "\n| shortest text | data set | ours (ns) | {fmt} (ns) | ours / {fmt} "
+      "| target |\n|---|---|---:|---:|---:|---|\n");
+  for (const char *type : {"double", "float"})
+    for (const char *set : kDataSets) {
+      const std::string base = std::string("sets/") + type + "/";
+      const double ours = get(base + "ours/" + set),
+                   fmt = get(base + "fmt/" + set);
+      if (ours < 0 || fmt < 0)
+        continue;
+      std::printf("| %s | %s | %.1f | %.1f | %.2f | <= 1.5 |\n", type, set,
+                  ours, fmt, ours / fmt);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::vector<char *> args = {argv[0]};
+  static char reps[] = "--benchmark_repetitions=9";
+  static char aggregates[] = "--benchmark_report_aggregates_only=true";
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.push_back(reps);
+  args.push_back(aggregates);
+  args.push_back(interleave);
+  for (int i = 1; i < argc; i++)
+    args.push_back(argv[i]);
+  int n = static_cast<int>(args.size());
   register_all();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Initialize(&n, args.data());
+  median_reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_table(reporter.medians);
   benchmark::Shutdown();
   return 0;
 }
