@@ -447,6 +447,10 @@ inline long floor_log10_2(long e) { return (e * 78913) >> 18; }
 template <int STEP>
 inline int strip_step(uint64_t *dlo, uint64_t *dhi, uint64_t *q) {
   constexpr uint64_t p = POW10_U64[STEP];
+  // Below 10^STEP the range holds no multiple but 0, and DLO >= 1 (floats
+  // skip the long steps here).
+  if (*dhi < p)
+    return 0;
   const uint64_t lo = *dlo / p + (*dlo % p != 0), hi = *dhi / p;
   if (lo > hi)
     return 0;
