@@ -163,7 +163,12 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "with APFloat 22's, and the ours / APFloat 22 ratio is taken from those"
   echo "runs, so both ratios compare times of the same process.  Parsing by"
   echo "class: 4096 further strings from the same generator, split by their"
-  echo "significant digits."
+  echo "significant digits.  The named data sets: 4096 strings each of the"
+  echo "everyday constants (0.1, 1e-5, 100, 0.5, 1, 2, 10, 0.01, 3.14159265358979,"
+  echo "1e10...), random integers below 2^53, powers of ten 1e-300 to 1e299, odd"
+  echo "integers below 4096 over 2^0 to 2^19 written exactly, and near-halfway"
+  echo "text (a random double's midpoint written out in full, then 20 to 900"
+  echo "zeros and a last 1)."
   echo
   echo "## How cost grows"
   echo
