@@ -20,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/system.h"
 #include "real/api.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 

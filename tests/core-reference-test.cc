@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/rounding/rounding.h"
 #include "reference/reference-kernels.h"
 
 namespace {

@@ -17,8 +17,11 @@
 
 #include "dfp-images.h"
 #include "host/options.h"
+#include "host/system.h"
 #include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 
 namespace {
 

@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 extern "C" __float128 nextafterf128(__float128, __float128);

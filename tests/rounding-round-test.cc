@@ -7,8 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "host/system.h"
 #include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/rounding/rounding.h"
 #include "test-util.h"
 
 namespace {

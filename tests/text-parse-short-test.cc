@@ -10,7 +10,10 @@
 #include <random>
 #include <string>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/text/text.h"
 #include "tests/test-util.h"
 
 namespace {

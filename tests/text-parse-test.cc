@@ -14,8 +14,11 @@
 #include <string>
 
 #include "host/options.h"
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 
 // glibc defines it, but its header declares it for C++ only for some compilers.
 extern "C" __float128 strtof128(const char *, char **);

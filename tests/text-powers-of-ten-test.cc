@@ -8,7 +8,11 @@
 #include <random>
 #include <string>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/text/text.h"
 #include "test-util.h"
 
 namespace {

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/text/text.h"
 #include "test-util.h"
 
 namespace {

@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "real/export.h"
 #include "real/math.h"
 #include "real/real.h"
 #include "real/rounding.h"
+
+REAL_EXPORT_BEGIN
 
 bool decimal_real_arithmetic(real_value *r, enum tree_code code,
                              const real_value *op0, const real_value *op1);
@@ -46,28 +49,26 @@ void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
 // The IEEE operations in the decimal format FMT.  Each operand is first
 // rounded to FMT (binary operands converted), the result is computed in
 // FMT's width and rounded once to nearest, ties to even, and the returned
-// status holds the DECIMAL_OP_ bits of the exceptions.  A NaN operand gives
+// status holds the real::status bits of the exceptions (inexact, invalid,
+// division by zero).  A NaN operand gives
 // the first NaN, quiet (invalid when any operand signals); fused
 // multiply-add of 0 and Inf is invalid whatever the addend.  Remainder is
 // IEEE's (REMAINDER_P) or C's fmod; quantize gives X with Y's exponent;
 // logB is the exponent of X's leading digit; scaleB multiplies by 10^N.
-constexpr unsigned DECIMAL_OP_INEXACT = 1;
-constexpr unsigned DECIMAL_OP_INVALID = 2;
-constexpr unsigned DECIMAL_OP_DIVISION_BY_ZERO = 4;
-unsigned decimal_real_fma(real_value *r, const real_format *fmt,
-                          const real_value *a, const real_value *b,
-                          const real_value *c);
-unsigned decimal_real_sqrt(real_value *r, const real_format *fmt,
-                           const real_value *a);
-unsigned decimal_real_remainder(real_value *r, const real_format *fmt,
-                                const real_value *x, const real_value *y,
-                                bool remainder_p);
-unsigned decimal_real_quantize(real_value *r, const real_format *fmt,
-                               const real_value *x, const real_value *y);
-unsigned decimal_real_logb(real_value *r, const real_format *fmt,
-                           const real_value *x);
-unsigned decimal_real_scalbn(real_value *r, const real_format *fmt,
-                             const real_value *x, long n);
+real::status decimal_real_fma(real_value *r, const real_format *fmt,
+                              const real_value *a, const real_value *b,
+                              const real_value *c);
+real::status decimal_real_sqrt(real_value *r, const real_format *fmt,
+                               const real_value *a);
+real::status decimal_real_remainder(real_value *r, const real_format *fmt,
+                                    const real_value *x, const real_value *y,
+                                    bool remainder_p);
+real::status decimal_real_quantize(real_value *r, const real_format *fmt,
+                                   const real_value *x, const real_value *y);
+real::status decimal_real_logb(real_value *r, const real_format *fmt,
+                               const real_value *x);
+real::status decimal_real_scalbn(real_value *r, const real_format *fmt,
+                                 const real_value *x, long n);
 // The decimal arithmetic in the direction D, for the context API
 // (real/api.h): each computes in the width of the decimal format FMT and
 // rounds once in D, and returns the real::status flags the library raised
@@ -167,5 +168,7 @@ void decimal_encode_image(const real_format *fmt, long *buf,
                           const real_value *r, bool msw_first, bool dpd);
 void decimal_decode_image(const real_format *fmt, real_value *r,
                           const long *buf, bool msw_first, bool dpd);
+
+REAL_EXPORT_END
 
 #endif

@@ -4,7 +4,10 @@
 
 #include <mpfr.h>
 
+#include "real/export.h"
 #include "real/real.h"
+
+REAL_EXPORT_BEGIN
 
 // Stores M into R, rounded in RND to the 160-bit significand (beyond the
 // record's exponent range an infinity or a zero of M's sign), whatever the
@@ -53,5 +56,7 @@ class mpfr_range_scope {
  private:
   mpfr_exp_t emin_, emax_, saved_emin_, saved_emax_;
 };
+
+REAL_EXPORT_END
 
 #endif

@@ -9,6 +9,27 @@
 static_assert(sizeof(real_c_value) == sizeof(real_value),
               "real_c_value holds the record");
 
+// The C constants are the context API's values, so flags and directions
+// pass between the two interfaces unconverted.
+static_assert(REAL_C_INVALID == real::status_invalid &&
+                  REAL_C_DIVISION_BY_ZERO == real::status_division_by_zero &&
+                  REAL_C_OVERFLOW == real::status_overflow &&
+                  REAL_C_UNDERFLOW == real::status_underflow &&
+                  REAL_C_INEXACT == real::status_inexact,
+              "REAL_C_ flags are the real::status bits");
+static_assert(
+    REAL_C_TIES_TO_EVEN == static_cast<int>(real::rounding::ties_to_even) &&
+        REAL_C_TIES_TO_AWAY == static_cast<int>(real::rounding::ties_to_away) &&
+        REAL_C_TOWARD_ZERO == static_cast<int>(real::rounding::toward_zero) &&
+        REAL_C_UPWARD == static_cast<int>(real::rounding::upward) &&
+        REAL_C_DOWNWARD == static_cast<int>(real::rounding::downward),
+    "real_c_rounding follows real::rounding");
+static_assert(REAL_C_TININESS_AFTER_ROUNDING ==
+                      static_cast<int>(real::tininess::after_rounding) &&
+                  REAL_C_TININESS_BEFORE_ROUNDING ==
+                      static_cast<int>(real::tininess::before_rounding),
+              "real_c_tininess follows real::tininess");
+
 struct real_c_context {
   real::context ctx;
 };

@@ -1,9 +1,13 @@
 // The context and value types of the context API (real/api.h).
+#include "host/machmode.h"
 #include "real/api.h"
+#include "real/real.h"
 
 namespace real {
 
 context::context() {
+  static_assert(float_modes == NUM_FLOAT_FORMAT_MODES,
+                "a context binds every floating mode");
   const real_image_layout layout = real_global_image_layout();
   word_order_ = layout.msw_first ? word_order::most_significant_first
                                  : word_order::least_significant_first;

@@ -1,6 +1,6 @@
 // What the operations of the context API share with the math functions
 // (real/math.h): an operand's binary record and the one directed rounding
-// of a kernel's result.  Module private, like real-internal.h.
+// of a kernel's result.  Private to the module.
 #ifndef REAL_API_KERNEL_H
 #define REAL_API_KERNEL_H
 
@@ -16,11 +16,11 @@ real_value binary_operand(const real_value &x);
 
 // The kernel result WIDE (the exact result rounded to odd at 160 bits, or
 // as ops.h states it) with its status S, rounded once to FMT in CTX's
-// direction, the flags ORed into CTX.  op_overflow and op_underflow stand
-// for a result past the record's exponent range; op_invalid and
-// op_division_by_zero raise their flags.
+// direction, the flags ORed into CTX.  real::status_overflow and
+// real::status_underflow stand for a result past the record's exponent range;
+// real::status_invalid and real::status_division_by_zero raise their flags.
 value kernel_rounded(context &ctx, const real_format *fmt,
-                     const real_value &wide, op_status s);
+                     const real_value &wide, real::status s);
 
 }  // namespace real
 

@@ -5,13 +5,17 @@
 
 #include <cstring>
 
+#include "host/system.h"
 #include "real/api.h"
-#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/api/kernel.h"
-#include "real/src/core/real-internal.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/kernels.h"
 #include "real/src/formats/rows.h"
 #include "real/src/ops/ops.h"
 #include "real/src/rounding/one-word.h"
+#include "real/src/rounding/rounding.h"
 #include "real/src/significand/limbs.h"
 #include "real/src/significand/record-pieces.h"
 
@@ -548,20 +552,21 @@ relation compare_signalling(context &ctx, const value &a, const value &b) {
 // for the four operations; an exact cancellation is -0 when rounding
 // downward.
 value kernel_rounded(context &ctx, const real_format *fmt,
-                     const real_value &wide, op_status s) {
+                     const real_value &wide, real::status s) {
   round_control c = control_of(ctx);
-  if (s & op_invalid)
+  if (s & real::status_invalid)
     c.flags |= status_invalid;
-  if (s & op_division_by_zero)
+  if (s & real::status_division_by_zero)
     c.flags |= status_division_by_zero;
   // The record is copied only to be changed.
-  if (__builtin_expect(
-          (s & (op_overflow | op_underflow | op_cancelled_zero)) == 0, 1))
+  if (__builtin_expect((s & (real::status_overflow | real::status_underflow |
+                             real::status_cancelled_zero)) == 0,
+                       1))
     return rounded(ctx, &c, fmt, wide);
   real_value changed = wide;
-  if (s & (op_overflow | op_underflow))
-    changed = beyond_record(wide.sign, (s & op_overflow) != 0);
-  if (s & op_cancelled_zero)
+  if (s & (real::status_overflow | real::status_underflow))
+    changed = beyond_record(wide.sign, (s & real::status_overflow) != 0);
+  if (s & real::status_cancelled_zero)
     changed.sign = c.direction == rounding::downward;
   return rounded(ctx, &c, fmt, changed);
 }
@@ -586,7 +591,7 @@ value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
   const real_value x = binary_operand(a.record()),
                    y = binary_operand(b.record()),
                    z = binary_operand(c.record());
-  const op_status s = op_fma(&r, &x, &y, &z);
+  const real::status s = op_fma(&r, &x, &y, &z);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
@@ -597,9 +602,7 @@ value sqrt(context &ctx, const real_format *fmt, const value &x) {
         ctx, r,
         decimal_real_sqrt_rounded(&r, fmt, &x.record(), ctx.rounding()));
   const real_value a = binary_operand(x.record());
-  // A format of at most 62 bits needs the root only to 64 bits, rounded to
-  // odd.
-  const op_status s = fmt->p <= 62 ? op_sqrt_short(&r, &a) : op_sqrt(&r, &a);
+  const real::status s = op_sqrt_for(fmt, &r, &a);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
@@ -614,7 +617,7 @@ value remainder_of(context &ctx, const real_format *fmt, const value &x,
                               &r, fmt, &x.record(), &y.record(), remainder_p));
   const real_value a = binary_operand(x.record()),
                    b = binary_operand(y.record());
-  const op_status s = op_remainder(&r, &a, &b, remainder_p);
+  const real::status s = op_remainder(&r, &a, &b, remainder_p);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
@@ -637,7 +640,7 @@ value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
         ctx, r,
         decimal_real_scalbn_rounded(&r, fmt, &x.record(), n, ctx.rounding()));
   const real_value a = binary_operand(x.record());
-  const op_status s = op_scale_binary(&r, &a, n);
+  const real::status s = op_scale_binary(&r, &a, n);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
@@ -647,7 +650,7 @@ value logb(context &ctx, const real_format *fmt, const value &x) {
     return decimal_result(ctx, r,
                           decimal_real_logb_flags(&r, fmt, &x.record()));
   const real_value a = binary_operand(x.record());
-  const op_status s = op_logb_binary(&r, &a);
+  const real::status s = op_logb_binary(&r, &a);
   return kernel_rounded(ctx, fmt, r, s);
 }
 
@@ -657,7 +660,7 @@ namespace {
 // signalled.
 value quiet_operand(context &ctx, const real_format *fmt, const real_value &x) {
   real_value t, r;
-  if (op_quiet_nan(&t, &x) & op_invalid)
+  if (op_quiet_nan(&t, &x) & real::status_invalid)
     ctx.raise(status_invalid);
   real_convert_fmt(&r, fmt, &t);
   return value(r);
@@ -702,7 +705,7 @@ namespace {
 value extremum(context &ctx, const real_format *fmt, const value &a,
                const value &b, op_extremum kind) {
   real_value t, r;
-  if (op_min_max(&t, &a.record(), &b.record(), kind) & op_invalid)
+  if (op_min_max(&t, &a.record(), &b.record(), kind) & real::status_invalid)
     ctx.raise(status_invalid);
   real_convert_fmt(&r, fmt, &t);
   return value(r);

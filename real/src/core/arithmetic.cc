@@ -5,8 +5,12 @@
 // bits in the sticky bit (bit 0) and report them through their result.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/core/special-operands.h"
 #include "real/src/significand/record-pieces.h"

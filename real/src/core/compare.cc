@@ -1,6 +1,10 @@
 // Comparison, classification, identity and hashing of values.
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 
 namespace {
 

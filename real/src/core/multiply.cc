@@ -9,43 +9,31 @@
 // (tests/reference, core-reference-test, fuzz-reference).
 //
 // Paths, in the order do_multiply tries them, with what each one expects
-// and what it gains: the median time of a benchmark row (bench/peers-bench,
-// nine repetitions per run, three interleaved runs of each build) when the
-// path is removed and its operands go to the next path that takes them.
+// (what each gains is measured in docs/performance-notes.md, "The
+// multiplication's paths"):
 //
-//   1. exact_short_product (real/src/core/short-kernels.h): exponent sum far
-//   from
-//      both limits, both significands within their top 64 bits.  Exact, one
-//      64x64 product.
-//      Without it: double multiply 23.0 -> 26.8 ns (+17 %).
+//   1. exact_short_product (core/short-kernels.h): exponent sum far from both
+//      limits, both significands within their top 64 bits.  Exact, one 64x64
+//      product.
 //   2. exact_product: far from the limits, trailing zeros of the two
 //      significands totalling at least 160 (a double or a digit times a
 //      wider value; the powers of ten of the decimal printer).  Exact.
-//      Without it: double print +16 %, quad print +9 %.
 //   3. odd_rounded_product: far from the limits, b's bit 0 clear and a's
 //      bits 0 to 143 other than 1 alone (every pair of binary formats, quad
 //      by quad among them, and most wide operands of the decimal printer).
 //      The accumulation is then the exact product truncated once with the
 //      sticky bit (the proof is at the function).  Its 128-bit instance,
 //      for two normalized significands whose low 32 bits are clear, is
-//      tried right after path 1; the general one after path 2.  Without it
-//      (its operands taking path 4; five and three runs): quad multiply
-//      59.1 -> 173 ns (+193 %), quad print 3574 -> 3781 ns (+6 %); by
-//      callgrind 570 -> 1917 and 30 850 -> 38 900 instructions per
-//      operation.
+//      tried right after path 1; the general one after path 2.
 //   4. multiply_in_frame: every other operand pair far from the limits; the
 //      exact product of the low half-words, then the accumulation in a fixed
-//      320-bit frame, with no exponent to track.  Without it (its operands
-//      taking path 5, before path 3 took most of them): double print
-//      +24 %, quad print +24 %.
+//      320-bit frame, with no exponent to track.
 //   5. multiply_near_limits: an exponent sum below FAR_FROM_UNDERFLOW,
 //      where partial products can underflow; the definition itself.
-//
-// The measurements compare the build with all paths against one build per
-// removal, run interleaved on the benchmark's own operands; the rows of the
-// other operations stayed within the noise of those runs (at most 6 %,
-// either way).
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/core/special-operands.h"
 #include "real/src/significand/record-pieces.h"

@@ -4,9 +4,13 @@
 // one operation of the significand layer (significand.h) and stores the
 // result: every operand is read before the result is written, so R may be
 // an operand.
+#include "real/src/core/record.h"
+
 #include <cstring>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/significand/record-pieces.h"
 
 void get_zero(real_value *r, int sign) {

@@ -5,7 +5,10 @@
 #ifndef REAL_SHORT_KERNELS_H
 #define REAL_SHORT_KERNELS_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
 // Whether A and B are normal values whose significands have their low 64

@@ -1,10 +1,13 @@
 // What the arithmetic kernels do when an operand is not a normal value:
 // the action for each pair of operand classes, and the result of a product
-// or quotient so decided.  Module private, like real-internal.h.
+// or quotient so decided.  Private to the module.
 #ifndef REAL_SPECIAL_OPERANDS_H
 #define REAL_SPECIAL_OPERANDS_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
 // What a kernel does for a pair of operand classes other than two normal

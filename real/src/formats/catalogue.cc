@@ -8,8 +8,11 @@
 // table of formats.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/formats/rows.h"
 
 using namespace format_rows;

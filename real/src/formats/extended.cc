@@ -3,7 +3,11 @@
 // 96-bit and Intel 128-bit images.  All three go through one canonical
 // three-word form: sig_lo, sig_hi, image_hi.
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
 
 namespace {
 

@@ -5,14 +5,17 @@
 // values, and the image functions (real_from_target, real_to_target) use
 // them inline, found by the descriptor's codec, so that such a value costs
 // neither the indirect call nor a second read of the word-order option.
-// Module private, like real-internal.h.
+// Private to the module.
 #ifndef REAL_IEEE_WORDS_H
 #define REAL_IEEE_WORDS_H
 
 #include <cstdint>
 
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/significand/record-pieces.h"
 
 // A codec's image as a number: sign, exponent field and FRACTION_BITS of

@@ -4,7 +4,11 @@
 // brought into the format: a subnormal arrives with exponent emin and its top
 // significand bit clear.
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/formats/ieee-words.h"
 #include "real/src/significand/record-pieces.h"
 

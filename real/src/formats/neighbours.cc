@@ -3,8 +3,12 @@
 // place is 2^(e - p) for a value 0.1xxx * 2^e of the normal range and
 // 2^(emin - p) below it, and the largest finite value is the last point
 // before infinity.  Decimal formats are stepped by the decimal module.
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 
 namespace {
 

@@ -2,11 +2,14 @@
 // defaults, so that a row reads without counting positions, and the rows of
 // IEEE single and double, which the catalogue's descriptors copy and the
 // conversion and image paths read as constants (with_known_descriptor).
-// Module private, like real-internal.h.
+// Private to the module.
 #ifndef REAL_FORMAT_ROWS_H
 #define REAL_FORMAT_ROWS_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 
 namespace format_rows {
 

@@ -4,7 +4,10 @@
 // with a hidden leading bit; there are no infinities, NaNs, subnormals or
 // negative zero, so the codecs read no field of the descriptor.
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
 
 namespace {
 

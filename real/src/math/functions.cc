@@ -4,9 +4,12 @@
 // rounded to odd, then rounds once in the context's direction.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/api/kernel.h"
-#include "real/src/core/real-internal.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
 #include "real/src/math/math-internal.h"
 
 namespace real {
@@ -75,7 +78,7 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
   }
   // A decimal operand is read at 160 bits with a sticky bit, and F of that
   // reading is rounded once.
-  const op_status s = math_round_to_odd(
+  const real::status s = math_round_to_odd(
       &r, f, binary_operand(a), binary_operand(b), n, evaluation_bits(fmt));
   return kernel_rounded(ctx, fmt, r, s);
 }

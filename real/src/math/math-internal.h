@@ -1,7 +1,7 @@
 // The two halves of the math functions (real/math.h) below evaluate: the
 // rules that decide special operands, poles and domain errors for every
 // format, and the evaluation of the other operands with MPFR for the
-// binary formats.  Module private, like real-internal.h.
+// binary formats.  Private to the module.
 #ifndef REAL_MATH_INTERNAL_H
 #define REAL_MATH_INTERNAL_H
 
@@ -29,12 +29,13 @@ bool math_special_case(math_function f, const real_value &x,
 // R = F of the binary records X (and Y or N) that math_special_case left,
 // rounded to odd at Q bits (Q <= 160): the value MPFR gives toward
 // zero at Q bits with MPFR's inexactness ORed into the last of them, in a
-// record.  The status has op_inexact for an inexact result, op_invalid
-// (a quiet NaN) or op_division_by_zero (an infinity) when MPFR raises
-// them, and op_overflow or op_underflow for a result past the record's
-// exponent range.
-op_status math_round_to_odd(real_value *r, math_function f, const real_value &x,
-                            const real_value &y, long long n, int q);
+// record.  The status has real::status_inexact for an inexact result,
+// real::status_invalid (a quiet NaN) or real::status_division_by_zero (an
+// infinity) when MPFR raises them, and real::status_overflow or
+// real::status_underflow for a result past the record's exponent range.
+real::status math_round_to_odd(real_value *r, math_function f,
+                               const real_value &x, const real_value &y,
+                               long long n, int q);
 
 }  // namespace real
 

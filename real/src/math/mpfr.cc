@@ -20,9 +20,11 @@
 #include <gmp.h>
 #include <mpfr.h>
 
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
 #include "real/real-primitives.h"
-#include "real/src/core/real-internal.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/math/math-internal.h"
 #include "real/src/significand/record-pieces.h"
 
@@ -180,26 +182,28 @@ int call_mpfr(mpfr_ptr m, math_function f, mpfr_srcptr a, mpfr_srcptr b,
 
 // The record of MPFR's result M (Q bits in USED limbs, toward zero, ternary
 // T), rounded to odd.
-op_status record_of(real_value *r, mpfr_srcptr m, const mp_limb_t *limbs,
-                    int used, int q, int t, bool division_by_zero) {
+real::status record_of(real_value *r, mpfr_srcptr m, const mp_limb_t *limbs,
+                       int used, int q, int t, bool division_by_zero) {
   const int sign = mpfr_signbit(m) ? 1 : 0;
   if (mpfr_nan_p(m)) {
     get_canonical_qnan(r, 0);
-    return op_invalid;
+    return real::status_invalid;
   }
   if (mpfr_inf_p(m)) {
     get_inf(r, sign);
-    return division_by_zero ? op_division_by_zero : op_exact;
+    return division_by_zero ? real::status_division_by_zero : real::status_none;
   }
   if (mpfr_zero_p(m)) {
     get_zero(r, sign);
     // Below MPFR's range: below the record's too.
-    return t ? op_underflow | op_inexact : op_exact;
+    return t ? real::status_underflow | real::status_inexact
+             : real::status_none;
   }
   const mpfr_exp_t e = mpfr_get_exp(m);
   if (e > EXP_LIMIT || e < -EXP_LIMIT) {
     get_zero(r, sign);
-    return (e > 0 ? op_overflow : op_underflow) | op_inexact;
+    return (e > 0 ? real::status_overflow : real::status_underflow) |
+           real::status_inexact;
   }
   // The Q bits left-aligned in three limbs, the sticky bit on the last.
   mp_limb_t full[kLimbs] = {0, 0, 0};
@@ -210,13 +214,14 @@ op_status record_of(real_value *r, mpfr_srcptr m, const mp_limb_t *limbs,
   store_normal(r, sign, static_cast<int>(e),
                {full[0] >> 32 | full[1] << 32, full[1] >> 32 | full[2] << 32,
                 full[2] >> 32});
-  return t ? op_inexact : op_exact;
+  return t ? real::status_inexact : real::status_none;
 }
 
 }  // namespace
 
-op_status math_round_to_odd(real_value *r, math_function f, const real_value &x,
-                            const real_value &y, long long n, int q) {
+real::status math_round_to_odd(real_value *r, math_function f,
+                               const real_value &x, const real_value &y,
+                               long long n, int q) {
   const mpfr_range_scope range(mpfr_get_emin_min(), mpfr_get_emax_max());
   const mpfr_operand a(x), b(y);
   const int used = (q + 63) / 64;

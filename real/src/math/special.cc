@@ -8,9 +8,11 @@
 // and tanpi, lgamma at -0...), these win because MPFR is never asked.
 #include <cstring>
 
+#include "host/system.h"
 #include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/api/kernel.h"
-#include "real/src/core/real-internal.h"
+#include "real/src/core/record.h"
 #include "real/src/math/math-internal.h"
 #include "real/src/significand/record-pieces.h"
 

@@ -22,15 +22,15 @@ constexpr int WINDOW_TOP = 637;
 constexpr long NARROW_SPAN = 254;
 
 // The first NaN of A, B, C (which are not all numbers), made the result.
-op_status first_nan(real_value *r, const real_value *a, const real_value *b,
-                    const real_value *c) {
-  op_status s = op_exact;
+real::status first_nan(real_value *r, const real_value *a, const real_value *b,
+                       const real_value *c) {
+  real::status s = real::status_none;
   const real_value *pick = nullptr;
   for (const real_value *x : {a, b, c}) {
     if (x->cl != rvc_nan)
       continue;
     if (x->signalling)
-      s = op_invalid;
+      s = real::status_invalid;
     if (!pick)
       pick = x;
   }
@@ -42,8 +42,8 @@ op_status first_nan(real_value *r, const real_value *a, const real_value *b,
 
 // Sets R from the N-limb window W (nonzero) whose unit is 2^SCALE, with the
 // sign SIGN and LOST bits below the window.
-op_status window_result(real_value *r, const mp_limb_t *w, int n, long scale,
-                        int sign, bool lost) {
+real::status window_result(real_value *r, const mp_limb_t *w, int n, long scale,
+                           int sign, bool lost) {
   const int top = limbs_top_bit(w, n);
   const int cut = top - (SIG_TOTAL_BITS - 1);
   const bool dropped = lost || (cut > 0 && limbs_any_below(w, n, cut));
@@ -51,47 +51,48 @@ op_status window_result(real_value *r, const mp_limb_t *w, int n, long scale,
   const long exp = scale + top + 1;
   if (exp > EXP_LIMIT) {
     get_inf(r, sign);
-    return op_overflow | op_inexact;
+    return real::status_overflow | real::status_inexact;
   }
   if (exp < -EXP_LIMIT) {
     get_zero(r, sign);
-    return op_underflow | op_inexact;
+    return real::status_underflow | real::status_inexact;
   }
   store_normal(r, sign, static_cast<int>(exp),
                limbs_top_160(w, n, top, dropped));
-  return dropped ? op_inexact : op_exact;
+  return dropped ? real::status_inexact : real::status_none;
 }
 
 // window_result for the narrow path's four limbs W (nonzero).
-op_status window_result_4(real_value *r, const u256 &w, long scale, int sign) {
+real::status window_result_4(real_value *r, const u256 &w, long scale,
+                             int sign) {
   const int top = u256_top_bit(w);
   const long exp = scale + top + 1;
   if (exp > EXP_LIMIT) {
     get_inf(r, sign);
-    return op_overflow | op_inexact;
+    return real::status_overflow | real::status_inexact;
   }
   if (exp < -EXP_LIMIT) {
     get_zero(r, sign);
-    return op_underflow | op_inexact;
+    return real::status_underflow | real::status_inexact;
   }
   bool lost;
   store_normal(r, sign, static_cast<int>(exp), u256_top_160(w, top, &lost));
-  return lost ? op_inexact : op_exact;
+  return lost ? real::status_inexact : real::status_none;
 }
 
 // The operands whose result is not a sum of a nonzero product and an addend:
 // returns true with R and *STATUS set, or false when A and B are normal and
 // C is normal or zero.
 bool fma_special(real_value *r, const real_value *a, const real_value *b,
-                 const real_value *c, op_status *status) {
+                 const real_value *c, real::status *status) {
   const int psign = a->sign ^ b->sign;
   const bool zero_times_inf = (a->cl == rvc_zero && b->cl == rvc_inf) ||
                               (a->cl == rvc_inf && b->cl == rvc_zero);
-  *status = op_exact;
+  *status = real::status_none;
   if (zero_times_inf) {
     // Invalid whatever C is, a quiet NaN included.
     get_canonical_qnan(r, 0);
-    *status = op_invalid;
+    *status = real::status_invalid;
     return true;
   }
   if (a->cl == rvc_nan || b->cl == rvc_nan || c->cl == rvc_nan) {
@@ -101,7 +102,7 @@ bool fma_special(real_value *r, const real_value *a, const real_value *b,
   if (a->cl == rvc_inf || b->cl == rvc_inf) {
     if (c->cl == rvc_inf && c->sign != psign) {
       get_canonical_qnan(r, 0);
-      *status = op_invalid;
+      *status = real::status_invalid;
       return true;
     }
     get_inf(r, psign);
@@ -122,15 +123,15 @@ bool fma_special(real_value *r, const real_value *a, const real_value *b,
       return true;
     }
     get_zero(r, 0);
-    *status = op_cancelled_zero;
+    *status = real::status_cancelled_zero;
     return true;
   }
   return false;
 }
 
 // The general path, for any significands.
-op_status fma_wide(real_value *r, const real_value *a, const real_value *b,
-                   const real_value *c) {
+real::status fma_wide(real_value *r, const real_value *a, const real_value *b,
+                      const real_value *c) {
   const int psign = a->sign ^ b->sign;
   // The exact product P (at most 320 bits) is worth P * 2^(ep - 320).
   mp_limb_t ma[3], mb[3], p[6];
@@ -165,7 +166,7 @@ op_status fma_wide(real_value *r, const real_value *a, const real_value *b,
   const int order = mpn_cmp(wp, wc, WINDOW_LIMBS);
   if (order == 0 && !lost_p && !lost_c) {
     get_zero(r, 0);
-    return op_cancelled_zero;
+    return real::status_cancelled_zero;
   }
   // Only the smaller term can have lost bits; borrowing one for them keeps
   // the truncated difference below the exact one, and the sticky bit marks
@@ -196,7 +197,7 @@ bool narrow_significand(const real_value *x, uint64_t *m) {
 // the sum is exact and the window's cut is the general path's.  Returns
 // false, with R untouched, for operands this path does not take.
 bool fma_narrow(real_value *r, const real_value *a, const real_value *b,
-                const real_value *c, op_status *status) {
+                const real_value *c, real::status *status) {
   uint64_t ma, mb, mc = 0;
   if (!narrow_significand(a, &ma) || !narrow_significand(b, &mb))
     return false;
@@ -226,7 +227,7 @@ bool fma_narrow(real_value *r, const real_value *a, const real_value *b,
   const int order = u256_cmp(wp, wc);
   if (order == 0) {
     get_zero(r, 0);
-    *status = op_cancelled_zero;
+    *status = real::status_cancelled_zero;
     return true;
   }
   const u256 w = order > 0 ? u256_sub(wp, wc) : u256_sub(wc, wp);
@@ -236,9 +237,9 @@ bool fma_narrow(real_value *r, const real_value *a, const real_value *b,
 
 }  // namespace
 
-op_status op_fma(real_value *r, const real_value *a, const real_value *b,
-                 const real_value *c) {
-  op_status s;
+real::status op_fma(real_value *r, const real_value *a, const real_value *b,
+                    const real_value *c) {
+  real::status s;
   // The usual operands first: two normal factors and a normal or zero
   // addend are never special.
   const bool ordinary = a->cl == rvc_normal && b->cl == rvc_normal &&
@@ -248,9 +249,9 @@ op_status op_fma(real_value *r, const real_value *a, const real_value *b,
   return fma_wide(r, a, b, c);
 }
 
-op_status op_fma_wide(real_value *r, const real_value *a, const real_value *b,
-                      const real_value *c) {
-  op_status s;
+real::status op_fma_wide(real_value *r, const real_value *a,
+                         const real_value *b, const real_value *c) {
+  real::status s;
   if (fma_special(r, a, b, c, &s))
     return s;
   return fma_wide(r, a, b, c);

@@ -1,6 +1,7 @@
 // The minimum and maximum operations of IEEE 754-2019 and C's fmin and
 // fmax: comparisons that order -0 below +0 and differ only in what they
 // make of NaNs.
+#include "real/src/core/kernels.h"
 #include "real/src/ops/ops.h"
 
 namespace {
@@ -16,11 +17,12 @@ int order(const real_value *a, const real_value *b) {
 
 }  // namespace
 
-op_status op_min_max(real_value *r, const real_value *a, const real_value *b,
-                     op_extremum kind) {
+real::status op_min_max(real_value *r, const real_value *a, const real_value *b,
+                        op_extremum kind) {
   const bool a_nan = a->cl == rvc_nan, b_nan = b->cl == rvc_nan;
   if (a_nan || b_nan) {
-    const op_status invalid = is_snan(a) || is_snan(b) ? op_invalid : op_exact;
+    const real::status invalid =
+        is_snan(a) || is_snan(b) ? real::status_invalid : real::status_none;
     // The number operations return the number beside a NaN (C's fmin and
     // fmax only beside a quiet one).
     const bool numbers = kind == op_minimum_number ||
@@ -38,5 +40,5 @@ op_status op_min_max(real_value *r, const real_value *a, const real_value *b,
   const int c = order(a, b);
   // Equal values (decimal members of one cohort) give A.
   copy_record(r, (want_max ? c >= 0 : c <= 0) ? a : b);
-  return op_exact;
+  return real::status_none;
 }

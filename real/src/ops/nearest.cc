@@ -1,14 +1,18 @@
 // The IEEE operations of real.h, rounded to nearest: the exact kernels of
 // ops.h for binary formats, the decimal module's operations for decimal
 // ones.
-#include "real/plugin/dfp.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/kernels.h"
 #include "real/src/ops/ops.h"
 
 namespace {
 
-// The binary record of an operand: X itself, or for a decimal value its
-// reading at the internal format's precision, in SCRATCH.
-const real_value *binary_operand(const real_value *x, real_value *scratch) {
+// The binary record of an operand for the nearest-even operations: X
+// itself, or for a decimal value its conversion to the internal format (to
+// nearest at 160 bits), in SCRATCH.  The context API reads decimal operands
+// to odd instead (real::binary_operand).
+const real_value *binary_record_nearest(const real_value *x,
+                                        real_value *scratch) {
   if (!x->decimal)
     return x;
   real_convert_fmt(scratch, &real_internal_format, x);
@@ -16,7 +20,7 @@ const real_value *binary_operand(const real_value *x, real_value *scratch) {
 }
 
 bool decimal_inexact(unsigned status) {
-  return (status & DECIMAL_OP_INEXACT) != 0;
+  return (status & real::status_inexact) != 0;
 }
 
 bool in_range_of(const real_format *fmt, const real_value *r) {
@@ -40,8 +44,9 @@ bool real_fma(real_value *r, const real_format *fmt, const real_value *a,
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_fma(r, fmt, a, b, c));
   real_value ta, tb, tc, wide;
-  const op_status s = op_fma(&wide, binary_operand(a, &ta),
-                             binary_operand(b, &tb), binary_operand(c, &tc));
+  const real::status s =
+      op_fma(&wide, binary_record_nearest(a, &ta),
+             binary_record_nearest(b, &tb), binary_record_nearest(c, &tc));
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -49,11 +54,8 @@ bool real_sqrt(real_value *r, const real_format *fmt, const real_value *x) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_sqrt(r, fmt, x));
   real_value t, wide;
-  const real_value *a = binary_operand(x, &t);
-  // A format of at most 62 bits needs the root only to 64 bits, rounded to
-  // odd.
-  const op_status s =
-      fmt->p <= 62 ? op_sqrt_short(&wide, a) : op_sqrt(&wide, a);
+  const real_value *a = binary_record_nearest(x, &t);
+  const real::status s = op_sqrt_for(fmt, &wide, a);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -65,8 +67,9 @@ bool remainder_nearest(real_value *r, const real_format *fmt,
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_remainder(r, fmt, x, y, remainder_p));
   real_value ta, tb, wide;
-  const op_status s = op_remainder(&wide, binary_operand(x, &ta),
-                                   binary_operand(y, &tb), remainder_p);
+  const real::status s =
+      op_remainder(&wide, binary_record_nearest(x, &ta),
+                   binary_record_nearest(y, &tb), remainder_p);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -113,7 +116,8 @@ bool real_scalbn(real_value *r, const real_format *fmt, const real_value *x,
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_scalbn(r, fmt, x, n));
   real_value t, wide;
-  const op_status s = op_scale_binary(&wide, binary_operand(x, &t), n);
+  const real::status s =
+      op_scale_binary(&wide, binary_record_nearest(x, &t), n);
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -121,7 +125,7 @@ bool real_logb(real_value *r, const real_format *fmt, const real_value *x) {
   if (fmt->b == 10)
     return decimal_inexact(decimal_real_logb(r, fmt, x));
   real_value t, wide;
-  const op_status s = op_logb_binary(&wide, binary_operand(x, &t));
+  const real::status s = op_logb_binary(&wide, binary_record_nearest(x, &t));
   return op_round_nearest(r, fmt, &wide, s);
 }
 
@@ -147,7 +151,7 @@ void real_frexp(real_value *r, const real_format *fmt, const real_value *x,
     return;
   }
   real_value scratch;
-  real_value t = *binary_operand(x, &scratch);
+  real_value t = *binary_record_nearest(x, &scratch);
   *exp = exponent_of(&t);
   set_exponent(&t, 0);
   real_convert_fmt(r, fmt, &t);

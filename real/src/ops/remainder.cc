@@ -17,8 +17,8 @@ void mpz_from_sig(mpz_t z, const real_value *a) {
 }
 
 // R = the integer Z (0 < Z < 2^160) times 2^UNIT with the sign SIGN.
-op_status set_scaled_integer(real_value *r, const mpz_t z, long unit,
-                             int sign) {
+real::status set_scaled_integer(real_value *r, const mpz_t z, long unit,
+                                int sign) {
   mp_limb_t m[3] = {0, 0, 0};
   for (size_t i = 0; i < mpz_size(z) && i < 3; i++)
     m[i] = mpz_getlimbn(z, static_cast<mp_size_t>(i));
@@ -27,37 +27,37 @@ op_status set_scaled_integer(real_value *r, const mpz_t z, long unit,
   if (exp < -EXP_LIMIT) {
     // Below the record's range (only real_internal's lowest binades).
     get_zero(r, sign);
-    return op_underflow | op_inexact;
+    return real::status_underflow | real::status_inexact;
   }
   store_normal(r, sign, static_cast<int>(exp), limbs_top_160(m, 3, top, false));
-  return op_exact;
+  return real::status_none;
 }
 
 }  // namespace
 
-op_status op_remainder(real_value *r, const real_value *x, const real_value *y,
-                       bool remainder_p) {
+real::status op_remainder(real_value *r, const real_value *x,
+                          const real_value *y, bool remainder_p) {
   if (x->cl == rvc_nan || y->cl == rvc_nan) {
-    const op_status s = (x->cl == rvc_nan && x->signalling) ||
-                                (y->cl == rvc_nan && y->signalling)
-                            ? op_invalid
-                            : op_exact;
+    const real::status s = (x->cl == rvc_nan && x->signalling) ||
+                                   (y->cl == rvc_nan && y->signalling)
+                               ? real::status_invalid
+                               : real::status_none;
     op_quiet_nan(r, x->cl == rvc_nan ? x : y);
     return s;
   }
   if (x->cl == rvc_inf || y->cl == rvc_zero) {
     get_canonical_qnan(r, 0);
-    return op_invalid;
+    return real::status_invalid;
   }
   if (x->cl == rvc_zero || y->cl == rvc_inf) {
     copy_record(r, x);
-    return op_exact;
+    return real::status_none;
   }
   const long ex = exponent_of(x), ey = exponent_of(y);
   // |X| < 2^ex <= |Y| / 2: X is its own remainder either way.
   if (ex + 1 < ey) {
     copy_record(r, x);
-    return op_exact;
+    return real::status_none;
   }
   mpz_t f, modulus, t;
   mpz_init(f);
@@ -93,7 +93,7 @@ op_status op_remainder(real_value *r, const real_value *x, const real_value *y,
       sign ^= 1;
     }
   }
-  op_status s = op_exact;
+  real::status s = real::status_none;
   if (mpz_sgn(f) == 0)
     get_zero(r, x->sign);
   else

@@ -3,45 +3,46 @@
 // nearest in a format.
 #include "real/src/ops/ops.h"
 
-op_status op_quiet_nan(real_value *r, const real_value *nan) {
-  const op_status s = nan->signalling ? op_invalid : op_exact;
+real::status op_quiet_nan(real_value *r, const real_value *nan) {
+  const real::status s =
+      nan->signalling ? real::status_invalid : real::status_none;
   copy_record(r, nan);
   r->signalling = 0;
   return s;
 }
 
-op_status op_scale_binary(real_value *r, const real_value *x, long n) {
+real::status op_scale_binary(real_value *r, const real_value *x, long n) {
   if (x->cl == rvc_nan)
     return op_quiet_nan(r, x);
   copy_record(r, x);
   if (x->cl != rvc_normal)
-    return op_exact;
+    return real::status_none;
   // Counts past twice the exponent range all leave it the same way.
   const long limit = 4L * EXP_LIMIT;
   const long k = n > limit ? limit : n < -limit ? -limit : n;
   const long e = exponent_of(x) + k;
   if (e > EXP_LIMIT) {
     get_inf(r, x->sign);
-    return op_overflow | op_inexact;
+    return real::status_overflow | real::status_inexact;
   }
   if (e < -EXP_LIMIT) {
     get_zero(r, x->sign);
-    return op_underflow | op_inexact;
+    return real::status_underflow | real::status_inexact;
   }
   set_exponent(r, static_cast<int>(e));
-  return op_exact;
+  return real::status_none;
 }
 
-op_status op_logb_binary(real_value *r, const real_value *x) {
+real::status op_logb_binary(real_value *r, const real_value *x) {
   switch (x->cl) {
     case rvc_nan:
       return op_quiet_nan(r, x);
     case rvc_zero:
       get_inf(r, 1);
-      return op_division_by_zero;
+      return real::status_division_by_zero;
     case rvc_inf:
       get_inf(r, 0);
-      return op_exact;
+      return real::status_none;
     case rvc_normal:
       break;
     default:
@@ -51,7 +52,7 @@ op_status op_logb_binary(real_value *r, const real_value *x) {
   const long v = exponent_of(x) - 1L;
   if (v == 0) {
     get_zero(r, 0);
-    return op_exact;
+    return real::status_none;
   }
   const unsigned long magnitude = v < 0 ? -static_cast<unsigned long>(v) : v;
   const int bits = 64 - __builtin_clzll(magnitude);
@@ -59,12 +60,12 @@ op_status op_logb_binary(real_value *r, const real_value *x) {
   s.l2 = (magnitude << (64 - bits)) >> 32;
   s.l1 = (magnitude << (64 - bits)) << 32;
   store_normal(r, v < 0, bits, s);
-  return op_exact;
+  return real::status_none;
 }
 
 bool op_round_nearest(real_value *r, const real_format *fmt,
-                      const real_value *wide, op_status status) {
-  if ((status & op_inexact) != 0 && r != wide) {
+                      const real_value *wide, real::status status) {
+  if ((status & real::status_inexact) != 0 && r != wide) {
     // Inexact whatever the rounding does: no comparison needed.
     real_convert_fmt(r, fmt, wide);
     return true;
@@ -73,5 +74,5 @@ bool op_round_nearest(real_value *r, const real_format *fmt,
   real_convert_fmt(&t, fmt, wide);
   const bool changed = wide->cl == rvc_normal && !real_identical(&t, wide);
   *r = t;
-  return (status & op_inexact) != 0 || changed;
+  return (status & real::status_inexact) != 0 || changed;
 }

@@ -201,7 +201,7 @@ sig160 narrow_root(u128 x, bool *inexact) {
 }
 
 // The general path, for every significand.
-op_status sqrt_wide(real_value *r, int e, const sig160 &sig) {
+real::status sqrt_wide(real_value *r, int e, const sig160 &sig) {
   const bool odd = (e & 1) != 0;
   mp_limb_t m[3], n[5], s[3];
   limbs_from_sig(m, sig);
@@ -211,13 +211,13 @@ op_status sqrt_wide(real_value *r, int e, const sig160 &sig) {
   if (lost)
     x.l0 |= 1;
   store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, x);
-  return lost ? op_inexact : op_exact;
+  return lost ? real::status_inexact : real::status_none;
 }
 
 // The path for a significand of at most 64 bits M: the significand is
 // M * 2^96, so the widened radicand is (M * 2^64) * 2^192 for an even
 // exponent and (M * 2^63) * 2^192 for an odd one.
-op_status sqrt_narrow(real_value *r, int e, const sig160 &sig) {
+real::status sqrt_narrow(real_value *r, int e, const sig160 &sig) {
   const bool odd = (e & 1) != 0;
   const u128 x = static_cast<u128>(top_64(sig)) << (odd ? 63 : 64);
   bool inexact;
@@ -225,12 +225,12 @@ op_status sqrt_narrow(real_value *r, int e, const sig160 &sig) {
   if (inexact)
     s.l0 |= 1;
   store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, s);
-  return inexact ? op_inexact : op_exact;
+  return inexact ? real::status_inexact : real::status_none;
 }
 
 // The special operands; returns true with R and *STATUS set, or false for a
 // positive normal A.
-bool sqrt_special(real_value *r, const real_value *a, op_status *status) {
+bool sqrt_special(real_value *r, const real_value *a, real::status *status) {
   switch (a->cl) {
     case rvc_nan:
       *status = op_quiet_nan(r, a);
@@ -238,18 +238,18 @@ bool sqrt_special(real_value *r, const real_value *a, op_status *status) {
     case rvc_zero:
       // sqrt(-0) is -0.
       copy_record(r, a);
-      *status = op_exact;
+      *status = real::status_none;
       return true;
     case rvc_inf:
     case rvc_normal:
       if (a->sign) {
         get_canonical_qnan(r, 0);
-        *status = op_invalid;
+        *status = real::status_invalid;
         return true;
       }
       if (a->cl == rvc_inf) {
         copy_record(r, a);
-        *status = op_exact;
+        *status = real::status_none;
         return true;
       }
       return false;
@@ -263,8 +263,8 @@ bool sqrt_special(real_value *r, const real_value *a, op_status *status) {
 // A = 0.m * 2^e.  With an even e the root is sqrt(m * 2^160) * 2^(e/2 -
 // 160); with an odd e, sqrt(m * 2^159) * 2^((e + 1)/2 - 160).  Either root
 // has its top bit at bit 159.
-op_status op_sqrt(real_value *r, const real_value *a) {
-  op_status s;
+real::status op_sqrt(real_value *r, const real_value *a) {
+  real::status s;
   if (sqrt_special(r, a, &s))
     return s;
   const sig160 sig = load_sig(a);
@@ -273,8 +273,8 @@ op_status op_sqrt(real_value *r, const real_value *a) {
   return sqrt_wide(r, exponent_of(a), sig);
 }
 
-op_status op_sqrt_short(real_value *r, const real_value *a) {
-  op_status s;
+real::status op_sqrt_short(real_value *r, const real_value *a) {
+  real::status s;
   if (sqrt_special(r, a, &s))
     return s;
   const sig160 sig = load_sig(a);
@@ -287,11 +287,11 @@ op_status op_sqrt_short(real_value *r, const real_value *a) {
       root_64(static_cast<u128>(top_64(sig)) << (odd ? 63 : 64), &inexact);
   const sig160 x = {inexact ? 1u : 0u, root << 32, root >> 32};
   store_normal(r, 0, odd ? (e + 1) / 2 : e / 2, x);
-  return inexact ? op_inexact : op_exact;
+  return inexact ? real::status_inexact : real::status_none;
 }
 
-op_status op_sqrt_wide(real_value *r, const real_value *a) {
-  op_status s;
+real::status op_sqrt_wide(real_value *r, const real_value *a) {
+  real::status s;
   if (sqrt_special(r, a, &s))
     return s;
   return sqrt_wide(r, exponent_of(a), load_sig(a));

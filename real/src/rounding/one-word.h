@@ -3,11 +3,14 @@
 // shared by the general rounding (real/src/rounding/round.cc) and the context
 // API (real/src/api/operations.cc), which rounds its results of the range in
 // registers, inline, and goes out of line only for the rest.  Module
-// private, like real-internal.h.
+// private to the module.
 #ifndef REAL_ONE_WORD_ROUNDING_H
 #define REAL_ONE_WORD_ROUNDING_H
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/significand/record-pieces.h"
 

@@ -1,11 +1,16 @@
 // Rounding a value to a target format, conversion between modes, and the
 // dispatch to the codecs that write and read target images.
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
+#include "real/src/formats/codecs.h"
 #include "real/src/formats/ieee-words.h"
 #include "real/src/formats/rows.h"
 #include "real/src/rounding/one-word.h"
+#include "real/src/rounding/rounding.h"
 #include "real/src/significand/record-pieces.h"
 
 namespace {
@@ -872,22 +877,6 @@ long real_to_target(long *buf, const real_value *r, machine_mode mode) {
       [&](const real_format *fmt, const real_format *known) __attribute__((
           always_inline)) { return to_target_known(buf, r, fmt, known); },
       [&] { return to_target_by_mode(buf, r, mode); });
-}
-
-void real_to_target_in_layout(long *buf, const real_value *r_orig,
-                              const real_format *fmt,
-                              real_image_layout layout) {
-  real_value r;
-  copy_record(&r, r_orig);
-  if (!(r.cl == rvc_normal && !r.decimal && already_in_format(fmt, &r)))
-    round_value(fmt, &r, nearest_rules{});
-  real_encode_in_layout(fmt, buf, &r, layout);
-}
-
-void real_from_target_in_layout(real_value *r, const long *buf,
-                                const real_format *fmt,
-                                real_image_layout layout) {
-  real_decode_in_layout(fmt, r, buf, layout);
 }
 
 void real_from_target_fmt(real_value *r, const long *buf,

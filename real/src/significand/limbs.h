@@ -96,16 +96,6 @@ struct u256 {
   uint64_t l[4];
 };
 
-// X + V * 2^(64 K) modulo 2^256, for 0 <= K <= 3.
-inline void u256_add_at(u256 &x, int k, u128 v) {
-  u128 carry = v;
-  for (int i = k; i < 4 && carry; i++) {
-    const u128 t = static_cast<u128>(x.l[i]) + static_cast<uint64_t>(carry);
-    x.l[i] = static_cast<uint64_t>(t);
-    carry = (carry >> 64) + (t >> 64);
-  }
-}
-
 // X + Y and X - Y modulo 2^256.
 inline u256 u256_add(const u256 &x, const u256 &y) {
   u256 r;

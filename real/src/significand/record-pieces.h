@@ -4,7 +4,7 @@
 // earlier store; a record written word by word and then read as 64-bit limbs
 // or copied as a block waits for every store to retire instead.  The hot
 // paths therefore write and read records in these pieces only.  Module
-// private, like real-internal.h.
+// private to the module.
 #ifndef REAL_RECORD_PIECES_H
 #define REAL_RECORD_PIECES_H
 

@@ -1,8 +1,8 @@
 // The significand layer: operations on the 160-bit significand held in
 // registers as three 64-bit limbs.  Every kernel, the record primitives of
-// real-internal.h and the rounding are written with these; each states what
-// it expects of its operands and what it guarantees of its result.  Module
-// private, like real-internal.h.
+// core/record.h and the rounding are written with these; each states what it
+// expects of its operands and what it guarantees of its result.  Private to
+// the module.
 #ifndef REAL_SIGNIFICAND_H
 #define REAL_SIGNIFICAND_H
 

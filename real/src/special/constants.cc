@@ -4,8 +4,11 @@
 // initialisation guard.
 #include <mpfr.h>
 
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -5,8 +5,13 @@
 #include <climits>
 #include <cstdint>
 
+#include "host/system.h"
 #include "host/tree.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/significand/significand.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -2,8 +2,11 @@
 // finite value of a mode and exact powers of two.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
 
 namespace {
 

@@ -1,8 +1,12 @@
 // Conversions between values and the compiler's wide integers.
 #include <cstring>
 
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -27,9 +27,12 @@
 #include <cstring>
 #include <vector>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -25,9 +25,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
+#include "real/src/text/text.h"
 
 namespace {
 

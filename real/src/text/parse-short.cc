@@ -25,10 +25,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
+#include "real/src/text/text.h"
 
 namespace parse_integer {
 

@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "real/plugin/dfp.h"
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
+#include "real/src/text/text.h"
 
 namespace {
 

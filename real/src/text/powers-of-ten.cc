@@ -11,8 +11,13 @@
 
 #include <array>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/text/print.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -4,10 +4,13 @@
 
 #include <string>
 
-#include "real/plugin/dfp.h"
+#include "host/system.h"
 #include "real/plugin/realmpfr.h"
-#include "real/src/core/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
 #include "real/src/text/print.h"
+#include "real/src/text/text.h"
 
 namespace {
 

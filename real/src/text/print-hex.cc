@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/text/text.h"
 
 namespace {
 

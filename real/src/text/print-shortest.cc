@@ -18,9 +18,13 @@
 #include <cstring>
 #include <string>
 
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/rounding/rounding.h"
 #include "real/src/text/print.h"
+#include "real/src/text/text.h"
 
 namespace {
 

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/text/text.h"
 
 namespace {
 

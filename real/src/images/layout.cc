@@ -8,8 +8,13 @@
 #include <cstring>
 
 #include "host/options.h"
-#include "real/plugin/dfp.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/decimal.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/images/images.h"
+#include "real/src/rounding/rounding.h"
 
 namespace {
 
@@ -424,4 +429,18 @@ bool real_internal_image_is_well_formed(const long *buf) {
   if (r.decimal)
     return decimal_record_is_well_formed(&r);
   return binary_record_is_well_formed(r);
+}
+
+void real_to_target_in_layout(long *buf, const real_value *r_orig,
+                              const real_format *fmt,
+                              real_image_layout layout) {
+  real_value r = *r_orig;
+  round_for_format(fmt, &r);
+  real_encode_in_layout(fmt, buf, &r, layout);
+}
+
+void real_from_target_in_layout(real_value *r, const long *buf,
+                                const real_format *fmt,
+                                real_image_layout layout) {
+  real_decode_in_layout(fmt, r, buf, layout);
 }

@@ -3,7 +3,13 @@
 // double the remainder, also rounded to double.  The halves use the double
 // descriptor whose NaN convention matches.
 #include "host/options.h"
-#include "real/src/core/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/rounding/rounding.h"
 
 namespace {
 
