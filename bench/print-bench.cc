@@ -72,10 +72,10 @@ void bm_fmt_double(benchmark::State &state) {
   }
 }
 
-// The named data sets of doubles: random bits (finite), the compiler's
-// everyday constants, random integers, random powers of ten, random dyadic
-// fractions and subnormals.
-std::vector<double> data_set(const std::string &name) {
+// The named data sets of doubles, or of floats (SINGLE): random bits
+// (finite), the compiler's everyday constants, random integers, random
+// powers of ten, random dyadic fractions and subnormals.
+std::vector<double> data_set(const std::string &name, bool single) {
   std::mt19937_64 gen(4242);
   std::vector<double> xs;
   static const double constants[] = {1,    2,     10,   100,  0.5,  0.1,
@@ -83,7 +83,14 @@ std::vector<double> data_set(const std::string &name) {
                                      255,  0.125, 1e-3, 65536};
   while (xs.size() < 1024) {
     double x;
-    if (name == "random") {
+    if (name == "random" && single) {
+      const uint32_t b = static_cast<uint32_t>(gen());
+      float f;
+      std::memcpy(&f, &b, sizeof f);
+      if (!std::isfinite(f) || f == 0)
+        continue;
+      x = f;
+    } else if (name == "random") {
       const uint64_t b = gen();
       std::memcpy(&x, &b, sizeof x);
       if (!std::isfinite(x) || x == 0)
@@ -97,8 +104,10 @@ std::vector<double> data_set(const std::string &name) {
     } else if (name == "dyadic") {
       x = std::ldexp(static_cast<double>(gen() % 4096 | 1),
                      -static_cast<int>(gen() % 20));
+    } else if (single) {
+      x = std::ldexp(static_cast<double>((gen() >> 41) | 1), -149);
     } else {
-      x = std::ldexp(static_cast<double>(gen() >> 12), -1074);  // subnormal
+      x = std::ldexp(static_cast<double>((gen() >> 12) | 1), -1074);
     }
     xs.push_back(x);
   }
@@ -112,7 +121,7 @@ template <typename T>
 void bm_shortest_set(benchmark::State &state, const real_format *fmt,
                      std::string set) {
   std::vector<real_value> xs;
-  for (double d : data_set(set)) {
+  for (double d : data_set(set, sizeof(T) == sizeof(float))) {
     const T t = static_cast<T>(d);
     char text[64];
     std::snprintf(text, sizeof text, "%a", static_cast<double>(t));
@@ -132,7 +141,7 @@ void bm_shortest_set(benchmark::State &state, const real_format *fmt,
 template <typename T>
 void bm_fmt_set(benchmark::State &state, std::string set) {
   std::vector<T> xs;
-  for (double d : data_set(set)) {
+  for (double d : data_set(set, sizeof(T) == sizeof(float))) {
     const T t = static_cast<T>(d);
     xs.push_back(t == 0 || !std::isfinite(t) ? T(1) : t);
   }
