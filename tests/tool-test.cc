@@ -1048,12 +1048,13 @@ void expect_host_arithmetic(const real_format *fmt, unsigned seed) {
     auto folded =
         real_tool::fold_expression(expr, fmt, real_tool::text_style{});
     ASSERT_TRUE(folded.ok) << expr;
-    const real_tool::ieee_flags &f = folded.value.flags;
-    const document flags_doc = {{"inexact", f.inexact},
-                                {"overflow", f.overflow},
-                                {"underflow", f.underflow},
-                                {"division_by_zero", f.division_by_zero},
-                                {"invalid", f.invalid}};
+    const real::status f = folded.value.flags;
+    const document flags_doc = {
+        {"inexact", (f & real::status_inexact) != 0},
+        {"overflow", (f & real::status_overflow) != 0},
+        {"underflow", (f & real::status_underflow) != 0},
+        {"division_by_zero", (f & real::status_division_by_zero) != 0},
+        {"invalid", (f & real::status_invalid) != 0}};
     SCOPED_TRACE(expr + " in " + fmt->name + ", seed " + std::to_string(seed));
     EXPECT_EQ(set_flags(flags_doc), flags);
     if (std::isnan(host))
@@ -1103,6 +1104,40 @@ TEST(Eval, IntegerArgumentsSaturate) {
                       "powi(1 + 0x1p-150, 0x1p70)"})
                 .find("the exponent of 'powi' is too large"),
             std::string::npos);
+}
+
+// The steps of a long expression refer to their text by position: the
+// document of `eval --steps` grows linearly with the expression.
+TEST(Eval, StepsOfALongExpressionTakeLinearSpace) {
+  const auto sum_of_ones = [](int terms) {
+    std::string expr = "1";
+    for (int i = 1; i < terms; i++)
+      expr += "+1";
+    return expr;
+  };
+  const auto document_size = [&](int terms) {
+    const document doc = doc_of({"eval", "--json", "--steps", "--format",
+                                 "ieee_single", sum_of_ones(terms)});
+    return doc.dump().size();
+  };
+  const size_t small = document_size(2000), large = document_size(16000);
+  // Eight times the terms: linear is about 8 times the size, quadratic 64.
+  EXPECT_LT(large, 9 * small);
+  const document r = doc_of({"eval", "--steps", "--format", "ieee_single",
+                             sum_of_ones(16000)})["results"][0];
+  ASSERT_EQ(r["steps"].size(), 15999u);
+  const document &last = r["steps"][15998];
+  EXPECT_EQ(last["column"], 1);
+  EXPECT_EQ(last["length"], 31999);
+  EXPECT_EQ(
+      last["operation"],
+      "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+ ... +1+1+1+1+1+1+1+1+1+1+1+1+1+1+1");
+  EXPECT_EQ(last["decimal"], "16000");
+  // A short step is shown whole, at its column.
+  const document inner = eval_result("double", "2 * (0.1 + 0.2)")["steps"];
+  EXPECT_EQ(inner[2]["operation"], "0.1 + 0.2");
+  EXPECT_EQ(inner[2]["column"], 6);
+  EXPECT_EQ(inner[2]["length"], 9);
 }
 
 TEST(Eval, Comparisons) {

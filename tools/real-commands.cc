@@ -78,18 +78,19 @@ std::string valid_utf8(const std::string &text) {
       .get<std::string>();
 }
 
-document flags_doc(const ieee_flags &f) {
-  return document{{"inexact", f.inexact},
-                  {"overflow", f.overflow},
-                  {"underflow", f.underflow},
-                  {"division_by_zero", f.division_by_zero},
-                  {"invalid", f.invalid}};
+document flags_doc(real::status f) {
+  return document{
+      {"inexact", (f & real::status_inexact) != 0},
+      {"overflow", (f & real::status_overflow) != 0},
+      {"underflow", (f & real::status_underflow) != 0},
+      {"division_by_zero", (f & real::status_division_by_zero) != 0},
+      {"invalid", (f & real::status_invalid) != 0}};
 }
 
 // A value of FMT as a number object: its texts and image.
 document number_doc(const real_format *fmt, const real_value &v,
                     const text_style &style) {
-  const format_row row = describe(fmt, v, ieee_flags{}, style);
+  const format_row row = describe(fmt, v, 0, style);
   return document{{"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
                   {"image", row.number}};
@@ -207,7 +208,7 @@ document decode_document(const common_options &opts,
   const real_format *fmt = checked(find_format(format_name));
   const format_row row = checked(decode_words(fmt, tokens, opts.style));
   // Writing the value back shows the image the format would make of it.
-  const format_row back = describe(fmt, row.value, ieee_flags{}, opts.style);
+  const format_row back = describe(fmt, row.value, 0, opts.style);
   document doc = document_for("decode");
   doc["input"] = valid_utf8(joined(tokens));
   doc["row"] = row_doc(row, nullptr);
@@ -215,6 +216,29 @@ document decode_document(const common_options &opts,
   if (back.number != row.number)
     doc["reencoded"] = back.number;
   return doc;
+}
+
+// The longest step text shown whole; a longer one shows its two ends.
+constexpr size_t step_text_limit = 64;
+
+// The text of STEP in EXPRESSION, cut in the middle to "first ... last"
+// when it is longer than step_text_limit (never inside a UTF-8
+// character), so that the steps of a long expression take space linear in
+// its length; the step's column and length give its whole extent.
+std::string step_summary(const std::string &expression, const fold_step &step) {
+  if (step.end - step.begin <= step_text_limit)
+    return step_text(expression, step);
+  const auto continuation = [&](size_t i) {
+    return (static_cast<unsigned char>(expression[i]) & 0xc0) == 0x80;
+  };
+  const size_t half = step_text_limit / 2 - 2;
+  size_t head = step.begin + half, tail = step.end - half;
+  while (head > step.begin && continuation(head))
+    head--;
+  while (tail < step.end && continuation(tail))
+    tail++;
+  return expression.substr(step.begin, head - step.begin) + " ... " +
+         expression.substr(tail, step.end - tail);
 }
 
 document eval_document(const common_options &opts,
@@ -232,7 +256,9 @@ document eval_document(const common_options &opts,
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
-          {"operation", valid_utf8(s.operation)},
+          {"operation", valid_utf8(step_summary(expression, s))},
+          {"column", s.begin + 1},
+          {"length", s.end - s.begin},
           {"decimal", describe(fmt, s.value, s.flags, opts.style).decimal},
           {"flags", flags_doc(s.flags)}});
     document result{{"format", fmt->name},

@@ -1,0 +1,36 @@
+// The names the tool reads besides numbers: formats with their aliases,
+// and rounding directions.
+#ifndef REAL_TOOLS_NAMES_H
+#define REAL_TOOLS_NAMES_H
+
+#include <string>
+#include <vector>
+
+#include "real/real.h"
+#include "real/rounding.h"
+#include "tools/result.h"
+
+namespace real_tool {
+
+// The descriptor named NAME or one of its aliases (any case), or an error
+// that says how to list them.
+result<const real_format *> find_format(const std::string &name);
+
+// The aliases of FMT ("double", "binary64" for ieee_double), lowercase.
+std::vector<std::string> format_aliases(const real_format *fmt);
+
+// The formats named in LISTS, each a list of names separated by commas
+// and/or spaces, in order.
+result<std::vector<const real_format *>> find_formats(
+    const std::vector<std::string> &lists);
+
+// The names --rounding takes ("even", "away", "zero", "up", "down") and
+// back; false for any other name.
+bool rounding_by_name(const std::string &name, real::rounding *out);
+const char *rounding_name(real::rounding r);
+// Those names, ties to even's first.
+const std::vector<std::string> &rounding_direction_names();
+
+}  // namespace real_tool
+
+#endif
