@@ -1140,6 +1140,40 @@ TEST(Eval, StepsOfALongExpressionTakeLinearSpace) {
   EXPECT_EQ(inner[2]["length"], 9);
 }
 
+// Every step is an operation of the context API with its flags, including
+// the folder's own operators, the words and the counts of powi and ldexp.
+TEST(Eval, EveryStepIsAnOperationOfTheContextApi) {
+  struct {
+    const char *format, *rounding, *expr, *decimal, *flags;
+  } cases[] = {
+      // A format without signed zeros holds -0 as 0, exactly.
+      {"vax_f", "even", "-0", "0", "-"},
+      {"float8_e4m3fnuz", "even", "ceil(-0.5)", "0", "-"},
+      // A word for what the format cannot hold is invalid.
+      {"float8_e4m3fn", "even", "inf", "nan", "invalid"},
+      {"vax_f", "even", "nan(0x12)", "2e+38", "invalid"},
+      // powi is pown, correctly rounded: 3^15 has 8 digits.
+      {"decimal_single", "even", "powi(3, 15)", "14348910", "inexact"},
+      {"decimal_quad", "even", "powi(2, -1074)",
+       "4.940656458412465441765687928682214e-324", "inexact"},
+      // A saturated count decides the result under every direction.
+      {"double", "up", "powi(2, 1e19)", "+Inf", "inexact,overflow"},
+      {"double", "zero", "powi(2, 1e19)", "1.7976931348623157e+308",
+       "inexact,overflow"},
+      // The constants round once from their exact values.
+      {"float8_e8m0fnu", "up", "third", "0.5", "inexact"},
+      {"decimal_quad", "even", "ldexp(1, 127)",
+       "1.701411834604692317316873037158841e+38", "inexact"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.expr) + " in " + c.format + ", " + c.rounding);
+    const document r = doc_of({"eval", "--format", c.format, "--rounding",
+                               c.rounding, "--", c.expr})["results"][0];
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+  }
+}
+
 TEST(Eval, Comparisons) {
   struct {
     const char *expr;

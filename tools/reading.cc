@@ -56,6 +56,26 @@ constexpr special_word_name special_words[] = {
     {"snan", "SNaN"},
 };
 
+// Reads TEXT, an infinity or a NaN word with its sign: what FMT makes of
+// the value.  Reading raises nothing and keeps a NaN's signalling bit,
+// except that a word naming what FMT cannot hold (an infinity in a format
+// without infinities that does not saturate, a NaN in one without NaNs) is
+// invalid.
+real::value read_special(real::context &ctx, const real_format *fmt,
+                         const std::string &text) {
+  real::value v;
+  real::from_text(ctx, fmt, text.c_str(), &v);
+  const bool names_nan =
+      std::strcmp(special_word(text.substr(text[0] == '-' || text[0] == '+')),
+                  "Inf") != 0;
+  // A format that saturates reads an infinity as its largest magnitude,
+  // as it reads every number beyond it.
+  const bool saturates = fmt->overflow == real_overflow::saturate;
+  if (!(names_nan ? fmt->has_nans : fmt->has_inf || saturates))
+    ctx.raise(real::status_invalid);
+  return v;
+}
+
 // Reads name(PAYLOAD), a NaN with a payload: the flags are those
 // of reading the bare word (invalid where FMT has no NaNs, which then gives
 // what FMT makes of a NaN); the payload is kept as far as FMT holds it.
@@ -76,33 +96,12 @@ result<real::value> read_nan_with_payload(real::context &ctx,
   if (!real_nan(&r, payload.c_str(), quiet, binding.mode()))
     return result<real::value>::failure("'" + payload +
                                         "' is not a NaN payload");
-  real::value bare;
-  real::from_text(ctx, fmt, quiet ? "nan" : "snan", &bare);
+  const real::value bare = read_special(ctx, fmt, quiet ? "nan" : "snan");
   if (!bare.is_nan())
     return result<real::value>::success(bare);
   r.sign = negative;
   real_convert(&r, binding.mode(), &r);
   return result<real::value>::success(real::value(r));
-}
-
-// Reads TEXT, an infinity or a NaN word with its sign: what FMT makes of
-// the value.  Reading raises nothing and keeps a NaN's signalling bit,
-// except that a word naming what FMT cannot hold (an infinity in a format
-// without infinities that does not saturate, a NaN in one without NaNs) is
-// invalid.
-real::value read_special(real::context &ctx, const real_format *fmt,
-                         const std::string &text) {
-  real::value v;
-  real::from_text(ctx, fmt, text.c_str(), &v);
-  const bool names_nan =
-      std::strcmp(special_word(text.substr(text[0] == '-' || text[0] == '+')),
-                  "Inf") != 0;
-  // A format that saturates reads an infinity as its largest magnitude,
-  // as it reads every number beyond it.
-  const bool saturates = fmt->overflow == real_overflow::saturate;
-  if (!(names_nan ? fmt->has_nans : fmt->has_inf || saturates))
-    ctx.raise(real::status_invalid);
-  return v;
 }
 
 }  // namespace
