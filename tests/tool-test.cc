@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -472,6 +473,60 @@ TEST(Neighbours, ShowPrintsPreviousNextAndUlp) {
 
 // nextup, nextdown and ulp in eval against the host's nextafter, on random
 // doubles and floats and their boundaries.
+// Limits and neighbours show their exact value when it has at most 21
+// significant digits, the shortest text otherwise; where a value has no
+// neighbour on a side, that side is null ("none" in the table).
+TEST(Neighbours, LimitsAndNeighboursAreExactWhenShort) {
+  const document formats = doc_of({"formats"});
+  std::map<std::string, document> by_name;
+  for (const document &f : formats["formats"])
+    by_name[f["name"]] = f;
+  struct {
+    const char *format, *limit, *decimal;
+  } limits[] = {
+      {"float8_e4m3fn", "largest_finite", "448"},
+      {"float8_e4m3fn", "smallest_normal", "0.015625"},
+      {"float8_e4m3fn", "epsilon", "0.125"},
+      {"float8_e5m2", "largest_finite", "57344"},
+      {"arm_half", "largest_finite", "131008"},
+      {"ieee_half", "largest_finite", "65504"},
+      {"float6_e2m3fn", "largest_finite", "7.5"},
+      {"float6_e2m3fn", "smallest_subnormal", "0.125"},
+      {"float6_e2m3fn", "epsilon", "0.125"},
+      // 309 digits: the shortest text.
+      {"ieee_double", "largest_finite", "1.7976931348623157e+308"},
+      {"decimal_single", "largest_finite", "9.999999e+96"},
+  };
+  for (const auto &c : limits) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.limit);
+    EXPECT_EQ(by_name[c.format][c.limit]["decimal"], c.decimal);
+  }
+  const document e4m3 = first_row(
+      doc_of({"show", "--neighbours", "--format", "float8_e4m3fn", "448"}));
+  EXPECT_EQ(e4m3["decimal"], "450");  // an ordinary value: the shortest
+  EXPECT_EQ(e4m3["neighbours"]["previous"]["decimal"], "416");
+  EXPECT_EQ(e4m3["neighbours"]["ulp"]["decimal"], "32");
+  const document e8m0 = first_row(doc_of(
+      {"show", "--neighbours", "--format", "float8_e8m0fnu", "0x1p-127"}));
+  EXPECT_EQ(e8m0["image"], "00");
+  EXPECT_TRUE(e8m0["neighbours"]["previous"].is_null());
+  EXPECT_NE(real_tool::run_command({"show", "--neighbours", "--format",
+                                    "float8_e8m0fnu", "0x1p-127"})
+                .text.find("none"),
+            std::string::npos);
+  // Formats without subnormals: ulp(0) is the smallest positive value.
+  for (const char *vax : {"vax_f", "vax_d"}) {
+    SCOPED_TRACE(vax);
+    const document zero =
+        first_row(doc_of({"show", "--neighbours", "--format", vax, "0"}));
+    EXPECT_EQ(zero["neighbours"]["ulp"]["image"],
+              zero["neighbours"]["next"]["image"]);
+    const document folded = eval_result(vax, "ulp(0) == nextup(0)");
+    EXPECT_EQ(folded["comparison"], true);
+    EXPECT_EQ(set_flags(folded["flags"]), "-");
+  }
+}
+
 TEST(Neighbours, EvalAgreesWithTheHost) {
   const unsigned seed = 19;
   std::mt19937_64 rng(seed);

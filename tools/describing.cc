@@ -53,6 +53,32 @@ const char *conversion_name(conversion c) {
   return "?";
 }
 
+bool exact_limit_text(const real_value &r, const text_style &style,
+                      std::string *text) {
+  if (style.exact || style.digits != 0 || r.cl != rvc_normal)
+    return false;
+  char buf[64];
+  bool cut = false;
+  real_to_exact_decimal_prefix(buf, sizeof buf, &r, exact_limit_digits, &cut);
+  if (cut)
+    return false;
+  const size_t n =
+      real_to_exact_decimal(buf, sizeof buf, &r, real_text_positional);
+  if (n >= sizeof buf)
+    return false;
+  *text = buf;
+  return true;
+}
+
+real_value unit_in_last_place(const real_format *fmt, const real_value &x) {
+  real_value unit;
+  if (x.cl == rvc_zero && fmt->b == 2 && !fmt->has_denorm)
+    real_min_normal(&unit, fmt);
+  else
+    real_ulp(&unit, &x, fmt);
+  return unit;
+}
+
 const char *class_name(const real_format *fmt, const real_value &r) {
   switch (r.cl) {
     case rvc_zero:

@@ -101,6 +101,20 @@ result<format_row> decode_words(const real_format *fmt,
 std::string decimal_text(const real_format *fmt, const real_value &r,
                          const text_style &style);
 
+// The text of R shown as a limit or a neighbour of a format, in STYLE:
+// true, with *TEXT its exact value, when STYLE is the default (shortest)
+// and that value has at most exact_limit_digits significant digits (448,
+// not 450, for float8_e4m3fn's largest); false otherwise, when the
+// ordinary text stands.
+constexpr size_t exact_limit_digits = 21;
+bool exact_limit_text(const real_value &r, const text_style &style,
+                      std::string *text);
+
+// The unit in the last place of X in FMT (real_ulp), exact: for a zero in
+// a format without subnormals the smallest positive value, the spacing of
+// the values next to zero there.
+real_value unit_in_last_place(const real_format *fmt, const real_value &x);
+
 // The names of the class of R: "zero", "normal", "subnormal"... as seen in
 // the format (a normal record below the format's smallest normal value is a
 // subnormal, in decimal formats too).

@@ -348,8 +348,7 @@ class folder {
         // The unit in the last place is a power of the radix, exact in
         // the record; rounding it to the format raises what it loses.
         const real_value v = operand(x).record();
-        real_value unit;
-        real_ulp(&unit, &v, fmt_);
+        const real_value unit = unit_in_last_place(fmt_, v);
         return real::convert(ctx_, fmt_, real::value(unit));
       });
       return true;

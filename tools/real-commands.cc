@@ -96,14 +96,42 @@ document number_doc(const real_format *fmt, const real_value &v,
                   {"image", row.number}};
 }
 
+// A limit or a neighbour of FMT as a number object, its decimal text exact
+// when that is short (limit_text).
+document limit_doc(const real_format *fmt, const real_value &v,
+                   const text_style &style) {
+  document doc = number_doc(fmt, v, style);
+  long buf[REAL_MAX_IMAGE_WORDS] = {0};
+  real_value held;
+  real_to_target_fmt(buf, &v, fmt);
+  real_from_target_fmt(&held, buf, fmt);
+  std::string exact;
+  if (exact_limit_text(held, style, &exact))
+    doc["decimal"] = exact;
+  return doc;
+}
+
+// The neighbour N of ROW's value, or null when there is none: a finite
+// value whose neighbour on that side is itself (the least value of
+// float8_e8m0fnu, which has no zero, or the extremes of a format without
+// infinities).
+document neighbour_doc(const format_row &row, const real_value &n,
+                       const text_style &style) {
+  const document doc = limit_doc(row.fmt, n, style);
+  if (real_isfinite(&row.value) && doc["image"] == row.number)
+    return document();
+  return doc;
+}
+
 document neighbours_doc(const format_row &row, const text_style &style) {
-  real_value previous, next, ulp;
+  real_value previous, next;
   real_nextdown(&previous, &row.value, row.fmt);
   real_nextup(&next, &row.value, row.fmt);
-  real_ulp(&ulp, &row.value, row.fmt);
-  return document{{"previous", number_doc(row.fmt, previous, style)},
-                  {"next", number_doc(row.fmt, next, style)},
-                  {"ulp", number_doc(row.fmt, ulp, style)}};
+  return document{
+      {"previous", neighbour_doc(row, previous, style)},
+      {"next", neighbour_doc(row, next, style)},
+      {"ulp",
+       limit_doc(row.fmt, unit_in_last_place(row.fmt, row.value), style)}};
 }
 
 document row_doc(const format_row &row, const document &neighbours) {
@@ -335,11 +363,11 @@ document formats_document(const common_options &opts) {
         {"emax", f->emax - 1},
         {"image_bits", real_format_image_bits(f)},
         {"image_words", real_format_image_words(f)},
-        {"largest_finite", number_doc(f, largest, opts.style)},
-        {"smallest_normal", number_doc(f, normal, opts.style)},
+        {"largest_finite", limit_doc(f, largest, opts.style)},
+        {"smallest_normal", limit_doc(f, normal, opts.style)},
         {"smallest_subnormal",
-         has_subnormal ? number_doc(f, subnormal, opts.style) : document()},
-        {"epsilon", number_doc(f, epsilon, opts.style)},
+         has_subnormal ? limit_doc(f, subnormal, opts.style) : document()},
+        {"epsilon", limit_doc(f, epsilon, opts.style)},
         {"specials", document{{"infinity", f->has_inf},
                               {"nan", f->has_nans},
                               {"signed_zero", f->has_signed_zero},
@@ -413,7 +441,9 @@ std::string nan_cell(const document &row) {
 
 std::string neighbour_cell(const document &row, const char *which) {
   const document &n = row["neighbours"];
-  return n.is_null() ? "-" : n[which]["decimal"].get<std::string>();
+  if (n.is_null())
+    return "-";
+  return n[which].is_null() ? "none" : n[which]["decimal"].get<std::string>();
 }
 
 const column columns[] = {
