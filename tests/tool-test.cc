@@ -480,7 +480,7 @@ TEST(Neighbours, LimitsAndNeighboursAreExactWhenShort) {
   const document formats = doc_of({"formats"});
   std::map<std::string, document> by_name;
   for (const document &f : formats["formats"])
-    by_name[f["name"]] = f;
+    by_name[f["name"].get<std::string>()] = f;
   struct {
     const char *format, *limit, *decimal;
   } limits[] = {
@@ -626,6 +626,38 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
 
 // Where the formats differ in their NaNs, overflow, sign and zero, the
 // listing says so, in the document and in the text.
+TEST(Formats, ExponentBiasAndFieldWidths) {
+  std::map<std::string, std::pair<document, std::string>> seen;
+  const document formats = doc_of({"formats"});
+  for (const document &f : formats["formats"]) {
+    std::string widths;
+    for (const document &field : f["fields"])
+      widths += (widths.empty() ? "" : " ") + field["name"].get<std::string>() +
+                ":" + field["width"].dump();
+    seen[f["name"].get<std::string>()] = {f["exponent_bias"], widths};
+  }
+  struct {
+    const char *format;
+    int bias;
+    const char *fields;
+  } cases[] = {
+      {"ieee_half", 15, "sign:1 exponent:5 fraction:10"},
+      {"bfloat16", 127, "sign:1 exponent:8 fraction:7"},
+      {"float8_e4m3fn", 7, "sign:1 exponent:4 fraction:3"},
+      {"float8_e5m2", 15, "sign:1 exponent:5 fraction:2"},
+      {"float8_e8m0fnu", 127, "exponent:8"},
+      {"float4_e2m1fn", 1, "sign:1 exponent:2 fraction:1"},
+      {"ieee_extended_intel_128", 16383,
+       "sign:1 exponent:15 integer bit:1 fraction:63"},
+      {"decimal_single", 101, "sign:1 exponent:8 coefficient:23"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(seen[c.format].first, c.bias);
+    EXPECT_EQ(seen[c.format].second, c.fields);
+  }
+}
+
 TEST(Formats, NansOverflowSignAndZero) {
   const struct {
     const char *name;

@@ -335,9 +335,25 @@ const char *overflow_name(const real_format *f) {
   return "infinity";
 }
 
+// The exponent bias of F (the stored exponent of 1, whose exponent is 0),
+// or null for a format without an exponent field, and the widths of the
+// fields of its image, most significant first.
+void describe_layout(const real_format *f, document *bias, document *fields) {
+  const format_row row = describe(f, dconst1, 0, text_style{});
+  *bias = row.has_exponent && row.has_unbiased
+              ? document(row.biased_exponent - row.unbiased_exponent)
+              : document();
+  *fields = document::array();
+  for (const image_field &field : row.fields)
+    fields->push_back(
+        document{{"name", field.name}, {"width", field.hi - field.lo + 1}});
+}
+
 document formats_document(const common_options &opts) {
   document formats = document::array();
   for (const real_format *f : all_formats()) {
+    document bias, fields;
+    describe_layout(f, &bias, &fields);
     real_value largest, normal, subnormal, epsilon;
     real_max_finite(&largest, 0, f);
     real_min_normal(&normal, f);
@@ -363,6 +379,8 @@ document formats_document(const common_options &opts) {
         {"emax", f->emax - 1},
         {"image_bits", real_format_image_bits(f)},
         {"image_words", real_format_image_words(f)},
+        {"exponent_bias", bias},
+        {"fields", fields},
         {"largest_finite", limit_doc(f, largest, opts.style)},
         {"smallest_normal", limit_doc(f, normal, opts.style)},
         {"smallest_subnormal",
@@ -724,7 +742,14 @@ std::string render_formats(const document &doc) {
     if (!aliases.empty())
       aliases += ")";
     const document &sub = f["smallest_subnormal"];
+    std::string widths;
+    for (const document &field : f["fields"])
+      widths += (widths.empty() ? "" : ", ") +
+                field["name"].get<std::string>() + " " + field["width"].dump();
     std::vector<std::vector<std::string>> lines = {
+        {"  exponent bias",
+         f["exponent_bias"].is_null() ? "none" : f["exponent_bias"].dump()},
+        {"  fields (bits)", widths},
         {"  largest finite", f["largest_finite"]["decimal"]},
         {"  smallest normal", f["smallest_normal"]["decimal"]},
         {"  smallest subnormal",
