@@ -1489,6 +1489,37 @@ TEST(CommandLine, JsonErrorsOnStderr) {
             doc_of({"show", "--json", "--format", "half", "1"}));
 }
 
+// Output that cannot be written is an error: exit 1 and one message.
+TEST(CommandLine, WriteErrorsExitOne) {
+  for (const char *args : {"show 0.1 > /dev/full", "formats > /dev/full",
+                           "show --json 0.1 > /dev/full"}) {
+    SCOPED_TRACE(args);
+    const run_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("real: cannot write the output", 0), 0u) << r.err;
+  }
+}
+
+// The plain commands load no TLS, compression or HTTP library: the server
+// is a program of its own, which `real serve` runs.
+TEST(CommandLine, PlainCommandsLinkNoServerLibraries) {
+  const std::string tool = REAL_TOOL_PATH;
+  FILE *p = popen(("ldd " + tool).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string libraries;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    libraries.append(buf.data(), n);
+  pclose(p);
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char *name :
+       {"libssl", "libcrypto", "libz.", "libbrotli", "libcpp-httplib"})
+    EXPECT_EQ(libraries.find(name), std::string::npos) << name;
+  const std::string server = tool.substr(0, tool.rfind('/') + 1) + "real-serve";
+  EXPECT_EQ(access(server.c_str(), X_OK), 0) << server;
+}
+
 TEST(CommandLine, NegativeValuesWithoutSeparator) {
   struct {
     const char *args, *decimal;
