@@ -719,6 +719,18 @@ TEST(FormatNames, AliasesAnyCaseListsAndRepeats) {
   } cases[] = {
       {"half", "ieee_half"},
       {"FP16", "ieee_half"},
+      // The names of the ML formats.
+      {"bf16", "bfloat16"},
+      {"e4m3", "float8_e4m3fn"},
+      {"fp8_e4m3", "float8_e4m3fn"},
+      {"e5m2", "float8_e5m2"},
+      {"FP8_E5M2", "float8_e5m2"},
+      {"fp6_e2m3", "float6_e2m3fn"},
+      {"fp6_e3m2", "float6_e3m2fn"},
+      {"fp4", "float4_e2m1fn"},
+      {"mxfp4", "float4_e2m1fn"},
+      {"e8m0", "float8_e8m0fnu"},
+      {"fp32", "ieee_single"},
       {"binary16", "ieee_half"},
       {"float", "ieee_single"},
       {"Single", "ieee_single"},
@@ -745,7 +757,8 @@ TEST(FormatNames, AliasesAnyCaseListsAndRepeats) {
             (std::vector<std::string>{"ieee_double", "ieee_half",
                                       "ieee_extended_intel_128", "vax_f"}));
   EXPECT_EQ(error_of({"show", "--format", "double,dubble", "1"}),
-            "unknown format 'dubble'; 'real formats' lists them");
+            "unknown format 'dubble' (did you mean 'double'?); 'real "
+            "formats' lists them");
   EXPECT_NE(error_of({"show", "--format", " , ", "1"}), "");
 }
 
@@ -1435,12 +1448,36 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
   } cases[] = {
       {"show 1 2 1.2.3", "real: '1.2.3' is not a number\n"},
       {"show --format ieee_dubble 1",
-       "real: unknown format 'ieee_dubble'; 'real formats' lists them\n"},
+       "real: unknown format 'ieee_dubble' (did you mean 'ieee_double'?); "
+       "'real formats' lists them\n"},
+      {"show --format xyz 1",
+       "real: unknown format 'xyz'; 'real formats' lists them\n"},
+      {"shwo 1",
+       "real: unknown command 'shwo' (did you mean 'show'?); 'real --help' "
+       "lists them\n"},
+      {"show --colums decimal 1",
+       "real: unknown option '--colums' for show (did you mean "
+       "'--columns'?); 'real show --help' lists the options\n"},
+      {"show --columns decimel 1",
+       "real: unknown column 'decimel' (did you mean 'decimal'?); the "
+       "columns are format, image, words, status, flags, class, decimal, "
+       "hexadecimal, nan, exponent, significand, bits, previous, next, "
+       "ulp\n"},
+      {"decode --rounding up half 0",
+       "real: unknown option '--rounding' for decode; 'real decode --help' "
+       "lists the options\n"},
+      {"formats --rounding up",
+       "real: unknown option '--rounding' for formats; 'real formats "
+       "--help' lists the options\n"},
+      // Control characters and bytes that are not UTF-8 are escaped.
+      {"show \"$(printf '1\\n2')\"", "real: '1\\n2' is not a number\n"},
+      {"show \"$(printf '\\303')\"", "real: '\\xc3' is not a number\n"},
       {"show 1e", "real: '1e' is not a number\n"},
       {"show \"nan(12a)\"", "real: '12a' is not a NaN payload\n"},
       {"eval '1 +'", "real: unexpected end at column 4 of '1 +'\n"},
       {"eval 'sine(1)'",
-       "real: unknown function 'sine' at column 5 of 'sine(1)'\n"},
+       "real: unknown function 'sine' (did you mean 'sin' or 'sinh'?) at "
+       "column 5 of 'sine(1)'\n"},
       {"eval '(1 < 2) + 1'",
        "real: a comparison result used as a number in a sum at column 10 of "
        "'(1 < 2) + 1'\n"},
@@ -1450,7 +1487,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"eval 'ldexp(1, 1e400)'",
        "real: the second argument of 'ldexp' is not a finite integer at "
        "column 16 of 'ldexp(1, 1e400)'\n"},
-      {"eval -abs 2",
+      {"eval -abs 2", "real: 'abs' needs '(' at column 6 of '-abs 2'\n"},
+      {"show 1 -abs",
        "real: The following argument was not expected: -abs (a value that "
        "starts with '-' needs '--' before it)\n"},
       {"decode --wide half 0",
@@ -1520,6 +1558,26 @@ TEST(CommandLine, PlainCommandsLinkNoServerLibraries) {
   EXPECT_EQ(access(server.c_str(), X_OK), 0) << server;
 }
 
+// `show -` reads the values from standard input, one a line.
+TEST(CommandLine, ValuesFromStandardInput) {
+  char path[] = "/tmp/real-tool-input-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string lines = "0.1\n\n-2\n  1e5\n";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  close(fd);
+  const run_result r =
+      run("show --json --format single - < " + std::string(path));
+  std::remove(path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const document doc = document::parse(r.out);
+  ASSERT_EQ(doc["values"].size(), 3u);
+  EXPECT_EQ(doc["values"][1]["rows"][0]["image"], "c0000000");
+  EXPECT_EQ(doc["values"][2]["rows"][0]["decimal"], "100000");
+  EXPECT_EQ(run("show - < /dev/null").status, 2);
+}
+
 TEST(CommandLine, NegativeValuesWithoutSeparator) {
   struct {
     const char *args, *decimal;
@@ -1529,6 +1587,8 @@ TEST(CommandLine, NegativeValuesWithoutSeparator) {
       {"show --format double -nan", "-nan"},
       {"show --format double -NaN", "-nan"},
       {"show --format double '-snan(0x3)'", "-snan(0x3)"},
+      {"eval '-abs(2)'", "-2"},
+      {"eval --format double '-(1 + 2)' --steps", "-3"},
       {"show --format double -2.5", "-2.5"},
       {"show --format double -0x1p3", "-8"},
       {"show --format double -.5", "-0.5"},
@@ -1566,7 +1626,17 @@ TEST(CommandLine, HelpExamplesRun) {
   EXPECT_GE(examples, 20);
   const run_result show = run("show --help");
   EXPECT_NE(show.out.find("put '--' before it"), std::string::npos);
-  EXPECT_NE(show.out.find("default: all 24"), std::string::npos);
+  // Counts and lists come from the catalogue and the folder's tables.
+  const std::string count = std::to_string(real_format_catalogue_size);
+  EXPECT_NE(show.out.find("default: all " + count + ")"), std::string::npos);
+  const run_result top = run("--help");
+  EXPECT_NE(top.out.find(count + " target formats"), std::string::npos);
+  EXPECT_NE(top.out.find("\n  serve "), std::string::npos) << top.out;
+  EXPECT_EQ(run("help").out, top.out);
+  EXPECT_EQ(run("help eval").out, run("eval --help").out);
+  const std::string eval = run("eval --help").out;
+  for (const std::string &name : real_tool::function_names())
+    EXPECT_NE(eval.find(" " + name + ","), std::string::npos) << name;
 }
 
 TEST(NumberText, Syntax) {

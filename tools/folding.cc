@@ -38,6 +38,39 @@ const struct {
                           {"ceil", real::rounding::upward},
                           {"round", real::rounding::ties_to_away}};
 
+// The IEEE operations of the context API that the folder calls by their C
+// names.
+using unary_op = real::value (*)(real::context &, const real_format *,
+                                 const real::value &);
+const struct {
+  const char *name;
+  unary_op op;
+} one_operand[] = {{"sqrt", real::sqrt},
+                   {"logb", real::logb},
+                   {"nextup", real::nextup},
+                   {"nextdown", real::nextdown}};
+
+using binary_op = real::value (*)(real::context &, const real_format *,
+                                  const real::value &, const real::value &);
+const struct {
+  const char *name;
+  binary_op op;
+} two_operands[] = {{"fmod", real::fmod},
+                    {"remainder", real::remainder},
+                    {"nextafter", real::nextafter},
+                    {"fmin", real::fmin},
+                    {"fmax", real::fmax},
+                    {"fminimum", real::minimum},
+                    {"fmaximum", real::maximum},
+                    {"fminimum_num", real::minimum_number},
+                    {"fmaximum_num", real::maximum_number}};
+
+// The folder's other functions, each with code of its own below, and its
+// constants.
+const char *const other_functions[] = {"abs", "min",  "max",   "ulp",
+                                       "fma", "powi", "ldexp", "scalbn"};
+const char *const constants[] = {"e", "third", "sqrt2"};
+
 class folder {
  public:
   folder(const std::string &text, const real_format *fmt,
@@ -355,15 +388,6 @@ class folder {
     }
     // The IEEE operations fold through the context API, in its direction
     // and with its flags.
-    using unary_op = real::value (*)(real::context &, const real_format *,
-                                     const real::value &);
-    static const struct {
-      const char *name;
-      unary_op op;
-    } one_operand[] = {{"sqrt", real::sqrt},
-                       {"logb", real::logb},
-                       {"nextup", real::nextup},
-                       {"nextdown", real::nextdown}};
     for (const auto &f : one_operand) {
       if (name == f.name) {
         if (!arguments(e, 1, name))
@@ -381,20 +405,6 @@ class folder {
       step(start, &e->v, [&] { return real::fma(ctx_, fmt_, a, b, c); });
       return true;
     }
-    using binary_op = real::value (*)(real::context &, const real_format *,
-                                      const real::value &, const real::value &);
-    static const struct {
-      const char *name;
-      binary_op op;
-    } two_operands[] = {{"fmod", real::fmod},
-                        {"remainder", real::remainder},
-                        {"nextafter", real::nextafter},
-                        {"fmin", real::fmin},
-                        {"fmax", real::fmax},
-                        {"fminimum", real::minimum},
-                        {"fmaximum", real::maximum},
-                        {"fminimum_num", real::minimum_number},
-                        {"fmaximum_num", real::maximum_number}};
     for (const auto &f : two_operands) {
       if (name == f.name) {
         evaluated args[2];
@@ -449,7 +459,8 @@ class folder {
     real::math_function f;
     if (real::math_function_by_name(name.c_str(), &f))
       return math_function(start, f, name, e);
-    return fail_at("unknown function '" + name + "'");
+    return fail_at("unknown function '" + name + "'" +
+                   did_you_mean(name, function_names()));
   }
 
   // The math functions of real/math.h by their C names, through the
@@ -702,6 +713,26 @@ class folder {
 };
 
 }  // namespace
+
+std::vector<std::string> function_names() {
+  std::vector<std::string> out;
+  for (const auto &f : integral_functions)
+    out.push_back(f.name);
+  for (const char *name : other_functions)
+    out.push_back(name);
+  for (const auto &f : one_operand)
+    out.push_back(f.name);
+  for (const auto &f : two_operands)
+    out.push_back(f.name);
+  for (int i = 0; i < real::math_function_count; i++)
+    out.push_back(
+        real::math_function_name(static_cast<real::math_function>(i)));
+  return out;
+}
+
+std::vector<std::string> constant_names() {
+  return std::vector<std::string>(std::begin(constants), std::end(constants));
+}
 
 result<fold_result> fold_expression(const std::string &text,
                                     const real_format *fmt,

@@ -36,6 +36,12 @@ struct fold_result {
   format_row row;
 };
 
+// The functions the folder knows by name (its own, the IEEE operations of
+// the context API and the math functions of real/math.h), and its
+// constants.
+std::vector<std::string> function_names();
+std::vector<std::string> constant_names();
+
 // Deepest nesting of parentheses, signs and calls that an expression may
 // have.
 constexpr int max_expression_depth = 256;

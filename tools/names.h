@@ -24,6 +24,15 @@ std::vector<std::string> format_aliases(const real_format *fmt);
 result<std::vector<const real_format *>> find_formats(
     const std::vector<std::string> &lists);
 
+// Every format name of the catalogue, then every alias.
+std::vector<std::string> format_and_alias_names();
+
+// " (did you mean 'NAME'?)" naming the CANDIDATES closest to NAME (at most
+// three, by edit distance, within a third of NAME's length), or "" when
+// none is close.
+std::string did_you_mean(const std::string &name,
+                         const std::vector<std::string> &candidates);
+
 // The names --rounding takes ("even", "away", "zero", "up", "down") and
 // back; false for any other name.
 bool rounding_by_name(const std::string &name, real::rounding *out);

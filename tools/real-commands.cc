@@ -527,9 +527,13 @@ std::vector<const column *> chosen_columns(const std::string &list, bool wide) {
     for (const column &c : columns)
       if (name == c.name)
         found = &c;
-    if (!found)
-      reject("unknown column '" + name + "'; the columns are " +
-             column_names());
+    if (!found) {
+      std::vector<std::string> names;
+      for (const column &c : columns)
+        names.push_back(c.name);
+      reject("unknown column '" + name + "'" + did_you_mean(name, names) +
+             "; the columns are " + column_names());
+    }
     out.push_back(found);
     name.clear();
   }
@@ -807,10 +811,12 @@ const char *const exit_status_text =
 const char *const negative_value_text =
     "A value that starts with '-' looks like an option: put '--' before it\n"
     "(everything after '--' is a value).  Negative numbers and -Inf, -NaN,\n"
-    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such\n"
-    "as -abs(2) needs it.  Quote nan(...) and expressions for the shell.\n";
+    "-QNaN, -SNaN, -nan(...) are recognised without it, and so is every\n"
+    "expression of eval (real eval '-abs(2)').  'show -' reads the values\n"
+    "from standard input, one a line.  Quote nan(...) and expressions for\n"
+    "the shell.\n";
 
-void add_common(CLI::App *cmd, common_options *opts) {
+void add_common_texts(CLI::App *cmd, common_options *opts) {
   cmd->add_flag("--json", opts->json,
                 "Print the JSON document (docs/tool.md) instead of a table; "
                 "errors as a JSON document on stderr");
@@ -838,6 +844,10 @@ void add_common(CLI::App *cmd, common_options *opts) {
             return "a number from 1 to 48 or exact, not " + v;
           },
           "N|exact"));
+}
+
+// --rounding, for the commands that round: show and eval.
+void add_rounding(CLI::App *cmd, common_options *opts) {
   cmd->add_option_function<std::string>(
          "--rounding",
          [opts](const std::string &v) { rounding_by_name(v, &opts->rounding); },
@@ -847,6 +857,10 @@ void add_common(CLI::App *cmd, common_options *opts) {
          "IEEE flags of that direction")
       ->type_name("even|away|zero|up|down")
       ->check(CLI::IsMember(rounding_direction_names()));
+}
+
+void add_common(CLI::App *cmd, common_options *opts) {
+  add_common_texts(cmd, opts);
   cmd->add_flag("--all-digits", opts->style.exact_uncapped,
                 "With --digits exact: print every digit, however many (a "
                 "real_internal value can have millions)");
@@ -881,8 +895,8 @@ CLI::Option *add_format_list(CLI::App *cmd, std::vector<std::string> *lists,
   return cmd
       ->add_option("--format", *lists,
                    std::string("Formats, NAME[,NAME...] (repeatable; names "
-                               "or aliases such as double, half, x87, "
-                               "decimal64, in any case; default: ") +
+                               "or aliases such as double, half, bf16, e4m3, "
+                               "fp4, x87, decimal64, in any case; default: ") +
                        defaults + ")")
       ->expected(1)
       ->allow_extra_args(false)
@@ -900,16 +914,77 @@ struct parsed_command {
 // The parser's complaint about arguments it did not expect, with what to do
 // about the two usual causes: an option the command does not have, and a
 // value that starts with '-'.
-std::string extras_message(const std::string &what, const char *command) {
+// NAMES separated by ", ".
+std::string comma_list(const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &n : names)
+    out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+std::string extras_message(const std::string &what, const char *command,
+                           const std::vector<std::string> &options) {
+  // The words the parser did not expect; an option among them is the
+  // likely mistake.
   const size_t colon = what.find(": ");
-  const std::string first =
-      colon == std::string::npos ? "" : what.substr(colon + 2);
-  if (first.rfind("--", 0) == 0)
-    return "unknown option '" + first.substr(0, first.find(' ')) + "'" +
-           (command ? std::string(" for ") + command + "; 'real " + command +
+  std::string first = colon == std::string::npos ? "" : what.substr(colon + 2);
+  std::istringstream words(first);
+  for (std::string w; words >> w;)
+    if (w.rfind("--", 0) == 0) {
+      first = w;
+      break;
+    }
+  if (first.rfind("--", 0) == 0) {
+    const std::string option = first.substr(0, first.find(' '));
+    return "unknown option '" + option + "'" +
+           (command ? std::string(" for ") + command +
+                          did_you_mean(option, options) + "; 'real " + command +
                           " --help' lists the options"
                     : "");
+  }
   return what + " (a value that starts with '-' needs '--' before it)";
+}
+
+// MESSAGE with every control character and every byte that is not part of
+// valid UTF-8 written as an escape (\n, \t, \xNN), so that an error is
+// one printable line whatever the input it quotes.
+std::string printable(const std::string &message) {
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    const size_t length = c < 0x80                 ? 1
+                          : c >= 0xc2 && c <= 0xdf ? 2
+                          : c >= 0xe0 && c <= 0xef ? 3
+                          : c >= 0xf0 && c <= 0xf4 ? 4
+                                                   : 0;
+    bool valid = length > 0 && i + length <= message.size();
+    for (size_t k = 1; valid && k < length; k++)
+      valid = (static_cast<unsigned char>(message[i + k]) & 0xc0) == 0x80;
+    if (valid && length > 1) {
+      // Overlong forms, surrogates and code points past U+10FFFF.
+      const unsigned char d = static_cast<unsigned char>(message[i + 1]);
+      valid = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0) &&
+              !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
+    }
+    if (valid && length > 1) {
+      out.append(message, i, length);
+      i += length;
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i++;
+  }
+  return out;
 }
 
 command_outcome failure(const char *command, const std::string &message,
@@ -917,17 +992,17 @@ command_outcome failure(const char *command, const std::string &message,
   command_outcome out;
   out.exit_status = status;
   out.json = json;
-  out.doc = error_document(command, message, status);
-  out.text = "real: " + message;
+  out.doc = error_document(command, printable(message), status);
+  out.text = "real: " + printable(message);
   return out;
 }
 
 }  // namespace
 
 command_outcome run_command(const std::vector<std::string> &args) {
-  CLI::App app{
-      "real: show, decode and fold floating-point values in 24 target "
-      "formats"};
+  const std::string format_count = std::to_string(real_format_catalogue_size);
+  CLI::App app{"real: show, decode and fold floating-point values in " +
+               format_count + " target formats"};
   app.name("real");
   app.set_version_flag("--version", "real " REAL_VERSION_STRING);
   app.require_subcommand(1);
@@ -948,10 +1023,11 @@ command_outcome run_command(const std::vector<std::string> &args) {
                    "Decimal or hexadecimal numbers, Inf, NaN, QNaN, SNaN, "
                    "nan(PAYLOAD), snan(PAYLOAD), with an optional sign")
       ->required();
-  add_format_list(show, &p.format_lists, "all 24");
+  add_format_list(show, &p.format_lists, ("all " + format_count).c_str());
   show->add_flag("--neighbours,--neighbors", p.neighbours,
                  "Add the previous and next values and the ulp in each format");
   add_table_options(show, &opts, default_columns);
+  add_rounding(show, &opts);
   show->footer(std::string("Examples:\n"
                            "  real show 0.1\n"
                            "  real show --format half -65520\n"
@@ -990,19 +1066,28 @@ command_outcome run_command(const std::vector<std::string> &args) {
                  "List every operation with its result and exceptions");
   add_table_options(eval, &opts, "format,image,status,flags,decimal");
   eval->add_option("EXPR", p.pieces,
-                   "Numbers, + - * /, unary -, ( ), < <= > >= == !=, abs min "
-                   "max trunc floor ceil round powi ldexp nextup nextdown "
-                   "ulp, e third sqrt2")
+                   "Numbers, + - * /, unary -, ( ), < <= > >= == !=, the "
+                   "functions " +
+                       comma_list(function_names()) + ", the constants " +
+                       comma_list(constant_names()))
       ->required();
+  add_rounding(eval, &opts);
   eval->footer(std::string("Examples:\n"
                            "  real eval '0.1 + 0.2'\n"
                            "  real eval --format single 'powi(3, 20)'\n"
                            "  real eval --format double --format half "
                            "'1e308 * 10'\n"
                            "  real eval --steps '0.1 + 0.2 == 0.3'\n"
-                           "  real eval -- '-abs(2) / 0'\n\n") +
+                           "  real eval '-abs(2) / 0'\n\n") +
                negative_value_text + exit_status_text);
   add_common(eval, &opts);
+
+  CLI::App *serve = app.add_subcommand(
+      "serve",
+      "Serve the explorer, a page for these commands, on 127.0.0.1 "
+      "(docs/explorer.md; 'real serve --help' lists its options)");
+  serve->allow_extras();
+  serve->prefix_command();
 
   CLI::App *formats = app.add_subcommand(
       "formats", "List the formats: precision, range, extremes, specials");
@@ -1011,23 +1096,42 @@ command_outcome run_command(const std::vector<std::string> &args) {
                   exit_status_text);
   add_common(formats, &opts);
 
-  // The parser takes its arguments reversed.
+  const bool wants_json =
+      std::find(args.begin(), args.end(), "--json") != args.end();
+  const std::vector<std::string> commands = {"show",    "decode", "eval",
+                                             "formats", "serve",  "help"};
+  const char *command = nullptr;
+  if (!args.empty())
+    for (const std::string &name : commands)
+      if (args[0] == name)
+        command = name.c_str();
+  if (!args.empty() && !command && args[0].rfind("-", 0) != 0)
+    return failure(nullptr,
+                   "unknown command '" + args[0] + "'" +
+                       did_you_mean(args[0], commands) +
+                       "; 'real --help' lists them",
+                   exit_bad_input, wants_json);
+
+  // `real help [COMMAND]` is `real [COMMAND] --help`.
+  std::vector<std::string> words = args;
+  if (command && words[0] == "help") {
+    words.erase(words.begin());
+    words.push_back("--help");
+  }
+  // The parser takes its arguments reversed.  An expression of eval that
+  // starts with '-' is a value, since eval has no short options but -h.
   std::vector<std::string> argv;
   bool after_separator = false;
-  for (const std::string &a : args) {
-    argv.push_back(!after_separator && is_negative_value(a) ? value_mark + a
-                                                            : a);
+  const bool folding = !words.empty() && words[0] == "eval";
+  for (const std::string &a : words) {
+    const bool value =
+        !after_separator &&
+        (is_negative_value(a) ||
+         (folding && a.size() > 1 && a[0] == '-' && a[1] != '-' && a != "-h"));
+    argv.push_back(value ? value_mark + a : a);
     after_separator |= a == "--";
   }
   std::reverse(argv.begin(), argv.end());
-
-  const bool wants_json =
-      std::find(args.begin(), args.end(), "--json") != args.end();
-  const char *command = nullptr;
-  if (!args.empty())
-    for (const char *name : {"show", "decode", "eval", "formats"})
-      if (args[0] == name)
-        command = name;
   try {
     app.parse(argv);
   } catch (const CLI::Success &e) {
@@ -1038,7 +1142,14 @@ command_outcome run_command(const std::vector<std::string> &args) {
     out.text = text.str();
     return out;
   } catch (const CLI::ExtrasError &e) {
-    return failure(command, extras_message(unmarked(e.what()), command),
+    std::vector<std::string> options;
+    for (const CLI::App *sub : app.get_subcommands({}))
+      if (command && sub->get_name() == command)
+        for (const CLI::Option *o : sub->get_options())
+          for (const std::string &n : o->get_lnames())
+            options.push_back("--" + n);
+    return failure(command,
+                   extras_message(unmarked(e.what()), command, options),
                    exit_bad_input, wants_json);
   } catch (const CLI::ParseError &e) {
     return failure(command, unmarked(e.what()), exit_bad_input, wants_json);
@@ -1061,6 +1172,8 @@ command_outcome run_command(const std::vector<std::string> &args) {
     } else if (eval->parsed()) {
       out.doc = eval_document(opts, p.pieces, p.format_lists);
       out.text = render_eval(out.doc, opts, p.steps);
+    } else if (serve->parsed()) {
+      reject("'real serve' runs from the command line only");
     } else {
       out.doc = formats_document(opts);
       out.text = render_formats(out.doc);

@@ -1,6 +1,7 @@
 // real: show, decode and fold floating-point values in every target format.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -34,12 +35,53 @@ int run_server(char **argv) {
   return 1;
 }
 
+// ARGS with each value "-" of `show` replaced by the lines of standard
+// input, one value a line (blank lines skipped), after a "--" so that
+// negative values need none.
+std::vector<std::string> with_standard_input(std::vector<std::string> args) {
+  if (args.empty() || args[0] != "show")
+    return args;
+  const auto separator = std::find(args.begin(), args.end(), "--");
+  const auto dash = std::find(args.begin() + 1, args.end(), "-");
+  if (dash == args.end())
+    return args;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(std::cin, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos)
+      lines.push_back(line.substr(line.find_first_not_of(" \t")));
+  }
+  std::vector<std::string> out;
+  bool after_separator = false, read = false;
+  std::vector<std::string> values;
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    if (*it == "-" && !read && it != args.begin()) {
+      read = true;
+      if (after_separator)
+        out.insert(out.end(), lines.begin(), lines.end());
+      else
+        values = lines;
+      continue;
+    }
+    after_separator |= it == separator;
+    out.push_back(*it);
+  }
+  if (!values.empty()) {
+    if (separator == args.end())
+      out.push_back("--");
+    out.insert(out.end(), values.begin(), values.end());
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "serve")
+  if (argc > 1 && std::strcmp(argv[1], "serve") == 0)
     return run_server(argv);
+  const std::vector<std::string> args =
+      with_standard_input(std::vector<std::string>(argv + 1, argv + argc));
   const real_tool::command_outcome out = real_tool::run_command(args);
   const bool failed = out.exit_status != real_tool::exit_success;
   std::ostream &stream = failed ? std::cerr : std::cout;
