@@ -1343,37 +1343,63 @@ std::vector<std::string> long_lines(const std::string &text, size_t width) {
   return out;
 }
 
-TEST(Tables, DefaultLayoutFits100Columns) {
-  for (const char *value :
-       {"0.1", "-1.2345e-300", "-nan(0x12)", "-6.02214076e23"}) {
-    const std::string all = real_tool::run_command({"show", value}).text;
-    for (const std::string &line : long_lines(all, 100))
-      EXPECT_NE(line.find(std::string(64, 'c').substr(0, 8)), 0u)
-          << value << ": " << line;
-    for (int i = 0; i < real_format_catalogue_size; i++) {
-      const real_format *fmt = real_format_catalogue[i];
-      if (fmt == &real_internal_format)
-        continue;
-      const std::string one =
-          real_tool::run_command({"show", "--format", fmt->name, "--", value})
-              .text;
-      EXPECT_EQ(long_lines(one, 100), std::vector<std::string>())
-          << fmt->name << " " << value;
+// The start of every column of the header line of TABLE (a line that
+// starts a table: "format  image ...").
+std::vector<size_t> column_starts(const std::string &header) {
+  std::vector<size_t> starts = {0};
+  for (size_t p = header.find("  "); p != std::string::npos;
+       p = header.find("  ", p)) {
+    p = header.find_first_not_of(' ', p);
+    if (p == std::string::npos)
+      break;
+    starts.push_back(p);
+  }
+  return starts;
+}
+
+// Tables fit the terminal's width and every line is aligned to the header:
+// a cell too long for its column wraps under it.
+TEST(Tables, FitTheTerminalAlignedToTheHeader) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", "--format", "double,vax_d", "--neighbours", "--", "-1e-310"},
+      {"show", "0.1"},
+      {"show", "--digits", "48", "0.1"},
+      {"show", "--format", "real_internal,double", "--neighbours", "0.1"},
+      {"eval", "--steps", "--format", "double,x87", "1/3 + 2/3 + 1e-300"},
+  };
+  for (size_t width : {60u, 80u, 120u}) {
+    for (const auto &args : commands) {
+      SCOPED_TRACE(joined(args) + " at " + std::to_string(width));
+      const real_tool::command_outcome out =
+          real_tool::run_command(args, real_tool::terminal{width, false});
+      ASSERT_EQ(out.exit_status, 0) << out.text;
+      EXPECT_EQ(long_lines(out.text, width), std::vector<std::string>());
+      std::istringstream in(out.text);
+      std::vector<size_t> starts;
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("format ", 0) == 0 || line.rfind("step ", 0) == 0) {
+          starts = column_starts(line);
+          continue;
+        }
+        if (starts.empty() || line.empty() || line.rfind("steps in ", 0) == 0)
+          continue;
+        for (size_t p : starts)
+          if (p > 0 && line.size() > p)
+            EXPECT_EQ(line.substr(p - 2, 2), "  ") << line;
+      }
     }
   }
-  // 48 digits run past 100 columns only by the digits: every longer line
-  // ends in a number whose 48 digits are the last column (real_internal's
-  // image is long as well).
-  const std::string all =
-      real_tool::run_command({"show", "--digits", "48", "0.1"}).text;
-  const auto lines = long_lines(all, 100);
-  EXPECT_FALSE(lines.empty());
-  for (const std::string &line : lines) {
-    const size_t last = line.rfind(' ') + 1;
-    if (line.find("ffffff41cccc") == std::string::npos)
-      EXPECT_LE(last, 100u - 48) << line;
-    EXPECT_EQ(line.find('e', last), last + 49) << line;
-  }
+  // The README's example: each row on the header's columns at 80.
+  const std::string text =
+      real_tool::run_command(
+          {"show", "--format", "double,vax_d", "--neighbours", "--", "-1e-310"})
+          .text;
+  EXPECT_EQ(long_lines(text, 80), std::vector<std::string>());
+  // A terminal that takes colour gets a bold header; no colour otherwise.
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(real_tool::run_command({"show", "1"}, real_tool::terminal{80, true})
+                .text.find("\x1b[1mformat"),
+            std::string::npos);
 }
 
 TEST(Tables, ColumnsAndWide) {
@@ -1385,7 +1411,9 @@ TEST(Tables, ColumnsAndWide) {
             "1\nformat       class   hexadecimal\n"
             "ieee_double  normal  0x0.8p+1\n");
   const std::string wide =
-      real_tool::run_command({"show", "--format", "half", "--wide", "1"}).text;
+      real_tool::run_command({"show", "--format", "half", "--wide", "1"},
+                             real_tool::terminal{400, false})
+          .text;
   for (const char *header :
        {"words", "flags", "class", "hexadecimal", "nan", "exponent",
         "significand", "bits", "previous", "next", "ulp"})

@@ -542,58 +542,90 @@ std::vector<const column *> chosen_columns(const std::string &list, bool wide) {
   return out;
 }
 
-// Widest line a table should take; wider tables put their first column on a
-// line of its own above the others.
-constexpr size_t table_width = 100;
+// The terminal the tables are laid out for in this call (run_command sets
+// it for the thread that runs the command).
+thread_local terminal table_terminal;
 
-size_t line_width(const std::vector<size_t> &widths) {
-  size_t total = 0;
-  for (size_t w : widths)
-    total += w + 2;
-  return total - 2;
+// The width TEXT takes on a terminal: its characters, UTF-8 continuation
+// bytes not counted.
+size_t display_width(const std::string &text) {
+  size_t n = 0;
+  for (char c : text)
+    n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return n;
 }
 
-// Lays CELLS (the first line the headers) out in aligned columns.  A line
-// that is too wide on its own (a real_internal image) does not widen the
-// columns; it runs past them.
+// The piece of TEXT that starts at character FIRST and takes at most COUNT
+// characters.
+std::string characters(const std::string &text, size_t first, size_t count) {
+  size_t begin = 0, chars = 0;
+  while (begin < text.size() && chars < first)
+    chars += (static_cast<unsigned char>(text[++begin]) & 0xc0) != 0x80 ||
+             begin == text.size();
+  size_t end = begin;
+  chars = 0;
+  while (end < text.size() && chars < count) {
+    end++;
+    while (end < text.size() &&
+           (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
+      end++;
+    chars++;
+  }
+  return text.substr(begin, end - begin);
+}
+
+// Lays CELLS (the first line the headers) out in columns as wide as their
+// widest cell, two spaces apart, every line aligned to the header.  When
+// that is wider than the terminal, the widest columns but the first narrow
+// (down to their header's width) until the table fits, and a cell longer than its column
+// wraps onto the next lines under its column, never past the table.  On a
+// terminal that takes colour the header is bold.
 std::string layout(const std::vector<std::vector<std::string>> &cells) {
   if (cells.empty())
     return "";
   const size_t n = cells[0].size();
-  std::vector<size_t> width(n, 0), all(n, 0);
-  bool some_line_fits = false;
-  for (size_t l = 0; l < cells.size(); l++) {
-    std::vector<size_t> own(n);
-    for (size_t i = 0; i < n; i++) {
-      own[i] = cells[l][i].size();
-      all[i] = std::max(all[i], own[i]);
-    }
-    const bool fits = line_width(own) <= table_width;
-    some_line_fits |= fits && l > 0;
-    if (l == 0 || fits)
-      for (size_t i = 0; i < n; i++)
-        width[i] = std::max(width[i], own[i]);
+  std::vector<size_t> width(n, 0), least(n, 0);
+  for (const auto &line : cells)
+    for (size_t i = 0; i < n; i++)
+      width[i] = std::max(width[i], display_width(line[i]));
+  // The first column (a format's name, a field's) keeps its width.
+  least[0] = width[0];
+  for (size_t i = 1; i < n; i++)
+    least[i] = std::max<size_t>(display_width(cells[0][i]), 1);
+  size_t total = 2 * (n - 1);
+  for (size_t w : width)
+    total += w;
+  while (total > table_terminal.width) {
+    size_t widest = n;
+    for (size_t i = 0; i < n; i++)
+      if (width[i] > least[i] && (widest == n || width[i] > width[widest]))
+        widest = i;
+    if (widest == n)
+      break;
+    width[widest]--;
+    total--;
   }
-  // When no line fits, the columns fit them all.
-  if (!some_line_fits)
-    width = all;
-  const bool stacked = line_width(width) > table_width && n > 1;
   std::string out;
-  for (const auto &line : cells) {
-    std::string text;
-    for (size_t i = 0; i < n; i++) {
-      if (stacked && i == 0) {
-        out += line[0] + "\n";
-        text = "    ";
-        continue;
+  for (size_t l = 0; l < cells.size(); l++) {
+    const auto &line = cells[l];
+    size_t lines = 1;
+    for (size_t i = 0; i < n; i++)
+      lines = std::max(lines, (display_width(line[i]) + width[i] - 1) /
+                                  std::max<size_t>(width[i], 1));
+    for (size_t k = 0; k < lines; k++) {
+      std::string text;
+      for (size_t i = 0; i < n; i++) {
+        const std::string piece = characters(line[i], k * width[i], width[i]);
+        if (i > 0)
+          text += "  ";
+        text += piece;
+        text += std::string(width[i] - display_width(piece), ' ');
       }
-      if (i > (stacked ? 1u : 0u))
-        text += "  ";
-      text += line[i];
-      if (i + 1 < n && line[i].size() < width[i])
-        text += std::string(width[i] - line[i].size(), ' ');
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (l == 0 && table_terminal.colour)
+        text = "\x1b[1m" + text + "\x1b[0m";
+      out += text + "\n";
     }
-    out += text + "\n";
   }
   return out;
 }
@@ -1000,6 +1032,17 @@ command_outcome failure(const char *command, const std::string &message,
 }  // namespace
 
 command_outcome run_command(const std::vector<std::string> &args) {
+  return run_command(args, terminal{});
+}
+
+command_outcome run_command(const std::vector<std::string> &args,
+                            const terminal &term) {
+  const terminal saved = table_terminal;
+  table_terminal = term;
+  struct restore {
+    const terminal &saved;
+    ~restore() { table_terminal = saved; }
+  } restore_terminal{saved};
   const std::string format_count = std::to_string(real_format_catalogue_size);
   CLI::App app{"real: show, decode and fold floating-point values in " +
                format_count + " target formats"};

@@ -1,9 +1,11 @@
 // real: show, decode and fold floating-point values in every target format.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -75,6 +77,27 @@ std::vector<std::string> with_standard_input(std::vector<std::string> args) {
   return out;
 }
 
+// The terminal the tables are for: COLUMNS when it is a positive number,
+// else the width of the terminal on standard output, else 80; colour only
+// on a terminal, and not when NO_COLOR is set to anything but "" or TERM is
+// "dumb".
+real_tool::terminal output_terminal() {
+  real_tool::terminal term;
+  const bool tty = isatty(STDOUT_FILENO) == 1;
+  struct winsize size {};
+  if (const char *columns = std::getenv("COLUMNS");
+      columns && std::atoi(columns) > 0)
+    term.width = static_cast<size_t>(std::atoi(columns));
+  else if (tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+           size.ws_col > 0)
+    term.width = size.ws_col;
+  const char *no_colour = std::getenv("NO_COLOR");
+  const char *type = std::getenv("TERM");
+  term.colour = tty && !(no_colour && *no_colour) &&
+                !(type && std::strcmp(type, "dumb") == 0);
+  return term;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -82,7 +105,8 @@ int main(int argc, char **argv) {
     return run_server(argv);
   const std::vector<std::string> args =
       with_standard_input(std::vector<std::string>(argv + 1, argv + argc));
-  const real_tool::command_outcome out = real_tool::run_command(args);
+  const real_tool::command_outcome out =
+      real_tool::run_command(args, output_terminal());
   const bool failed = out.exit_status != real_tool::exit_success;
   std::ostream &stream = failed ? std::cerr : std::cout;
   if (out.json && !out.doc.is_null())
