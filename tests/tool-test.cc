@@ -1667,6 +1667,56 @@ TEST(CommandLine, HelpExamplesRun) {
     EXPECT_NE(eval.find(" " + name + ","), std::string::npos) << name;
 }
 
+// The README's example output is what the tool prints: every line shown
+// under a "$ real ..." command appears, in order, in the command's output
+// at 80 columns ("..." stands for lines left out).
+TEST(Readme, ExampleOutputIsCurrent) {
+  std::istringstream in(read_file(REAL_TEST_DATA_DIR "/../../README.md"));
+  std::vector<std::pair<std::string, std::vector<std::string>>> examples;
+  bool open = false;  // inside the indented block of an example
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("    $ real ", 0) == 0) {
+      examples.push_back({line.substr(11), {}});
+      open = true;
+    } else if (open && line.rfind("    ", 0) == 0) {
+      examples.back().second.push_back(line.substr(4));
+    } else if (!line.empty()) {
+      open = false;
+    }
+  }
+  ASSERT_GE(examples.size(), 5u);
+  for (const auto &example : examples) {
+    SCOPED_TRACE(example.first);
+    // Split as the shell does for these examples: words, 'quoted' words.
+    std::vector<std::string> args;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : example.first + " ") {
+      if (c == '\'') {
+        quoted = !quoted;
+        any = true;
+      } else if (c == ' ' && !quoted) {
+        if (any || !word.empty())
+          args.push_back(word);
+        word.clear();
+        any = false;
+      } else {
+        word += c;
+      }
+    }
+    const std::string out =
+        real_tool::run_command(args, real_tool::terminal{80, false}).text;
+    size_t at = 0;
+    for (const std::string &expected : example.second) {
+      if (expected.empty() || expected == "...")
+        continue;
+      const size_t found = out.find(expected + "\n", at);
+      ASSERT_NE(found, std::string::npos) << expected << "\nin\n" << out;
+      at = found + expected.size();
+    }
+  }
+}
+
 TEST(NumberText, Syntax) {
   for (const char *ok : {"1", "-1", "+1.5", ".5", "5.", "1e10", "1E-10",
                          "0x1p3", "-0X.8P-1", "0x10", "0x1.8"})
