@@ -1497,6 +1497,10 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"formats --rounding up",
        "real: unknown option '--rounding' for formats; 'real formats "
        "--help' lists the options\n"},
+      {"decode double xyz", "real: 'xyz' is not a hexadecimal image\n"},
+      {"decode half xyz", "real: 'xyz' is not a hexadecimal image\n"},
+      {"serve --port 99999",
+       "real: --port: Value 99999 not in range 0 to 65535\n"},
       // Control characters and bytes that are not UTF-8 are escaped.
       {"show \"$(printf '1\\n2')\"", "real: '1\\n2' is not a number\n"},
       {"show \"$(printf '\\303')\"", "real: '\\xc3' is not a number\n"},

@@ -140,6 +140,9 @@ result<bool> read_image(const real_format *fmt,
 
   bool prefixed = false;
   const std::string first = strip_hex_prefix(tokens[0], &prefixed);
+  if (tokens.size() == 1 && !all_hex_digits(first))
+    return result<bool>::failure("'" + tokens[0] +
+                                 "' is not a hexadecimal image");
   if (tokens.size() == 1 && (prefixed || first.size() > 8 || count == 1)) {
     if (!all_hex_digits(first))
       return result<bool>::failure("'" + tokens[0] +
