@@ -1366,6 +1366,9 @@ TEST(Tables, FitTheTerminalAlignedToTheHeader) {
       {"show", "--digits", "48", "0.1"},
       {"show", "--format", "real_internal,double", "--neighbours", "0.1"},
       {"eval", "--steps", "--format", "double,x87", "1/3 + 2/3 + 1e-300"},
+      {"eval", "--steps",
+       "1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16 "
+       "+ 17 + 18 + 19 + 20 + 21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29"},
   };
   for (size_t width : {60u, 80u, 120u}) {
     for (const auto &args : commands) {

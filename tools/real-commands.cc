@@ -558,28 +558,29 @@ size_t display_width(const std::string &text) {
 // The piece of TEXT that starts at character FIRST and takes at most COUNT
 // characters.
 std::string characters(const std::string &text, size_t first, size_t count) {
-  size_t begin = 0, chars = 0;
-  while (begin < text.size() && chars < first)
-    chars += (static_cast<unsigned char>(text[++begin]) & 0xc0) != 0x80 ||
-             begin == text.size();
-  size_t end = begin;
-  chars = 0;
-  while (end < text.size() && chars < count) {
-    end++;
-    while (end < text.size() &&
-           (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80)
-      end++;
-    chars++;
-  }
-  return text.substr(begin, end - begin);
+  const auto continuation = [&](size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+  };
+  // The byte after N more characters from AT.
+  const auto advance = [&](size_t at, size_t n) {
+    for (; at < text.size() && n > 0; n--) {
+      at++;
+      while (at < text.size() && continuation(at))
+        at++;
+    }
+    return at;
+  };
+  const size_t begin = advance(0, first);
+  return text.substr(begin, advance(begin, count) - begin);
 }
 
 // Lays CELLS (the first line the headers) out in columns as wide as their
 // widest cell, two spaces apart, every line aligned to the header.  When
-// that is wider than the terminal, the widest columns but the first narrow
-// (down to their header's width) until the table fits, and a cell longer than its column
-// wraps onto the next lines under its column, never past the table.  On a
-// terminal that takes colour the header is bold.
+// that is wider than the terminal, the widest columns narrow (down to their
+// header's width, the first column to a third of the terminal's width)
+// until the table fits, and a cell longer than
+// its column wraps onto the next lines under its column, never past the table.
+// On a terminal that takes colour the header is bold.
 std::string layout(const std::vector<std::vector<std::string>> &cells) {
   if (cells.empty())
     return "";
@@ -588,8 +589,10 @@ std::string layout(const std::vector<std::vector<std::string>> &cells) {
   for (const auto &line : cells)
     for (size_t i = 0; i < n; i++)
       width[i] = std::max(width[i], display_width(line[i]));
-  // The first column (a format's name, a field's) keeps its width.
-  least[0] = width[0];
+  // The first column (a format's name, a field's) keeps its width up to a
+  // third of the terminal's.
+  least[0] = std::max(std::min(width[0], table_terminal.width / 3),
+                      display_width(cells[0][0]));
   for (size_t i = 1; i < n; i++)
     least[i] = std::max<size_t>(display_width(cells[0][i]), 1);
   size_t total = 2 * (n - 1);
