@@ -15,7 +15,7 @@ import sys
 
 # Lowest first.
 LAYERS = ["base", "significand", "core", "formats", "rounding", "images",
-          "text", "special", "ops", "api", "math", "modes"]
+          "text", "special", "ops", "api", "math", "bulk", "modes"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 DISPATCH = "real/src/core/decimal.h"

@@ -55,7 +55,7 @@ const char *conversion_name(conversion c) {
 
 bool exact_limit_text(const real_value &r, const text_style &style,
                       std::string *text) {
-  if (style.exact || style.digits != 0 || r.cl != rvc_normal)
+  if (style.exact || style.digits != 0 || r.cl == rvc_inf || r.cl == rvc_nan)
     return false;
   char buf[64];
   bool cut = false;

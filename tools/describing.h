@@ -103,9 +103,10 @@ std::string decimal_text(const real_format *fmt, const real_value &r,
 
 // The text of R shown as a limit or a neighbour of a format, in STYLE:
 // true, with *TEXT its exact value, when STYLE is the default (shortest)
-// and that value has at most exact_limit_digits significant digits (448,
-// not 450, for float8_e4m3fn's largest); false otherwise, when the
-// ordinary text stands.
+// and R is finite with at most exact_limit_digits significant digits (448,
+// not 450, for float8_e4m3fn's largest), positional while its exponent is
+// between -7 and 21 and scientific beyond (9.999999e+96); false otherwise,
+// when the ordinary text stands.
 constexpr size_t exact_limit_digits = 21;
 bool exact_limit_text(const real_value &r, const text_style &style,
                       std::string *text);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -87,13 +88,34 @@ document flags_doc(real::status f) {
       {"invalid", (f & real::status_invalid) != 0}};
 }
 
+// The exact decimal value of V when it has at most 21 significant digits
+// (448, 0.015625, exact_limit_text); null for longer values, infinities
+// and NaNs.
+document short_exact_doc(const real_value &v) {
+  std::string text;
+  if (exact_limit_text(v, text_style{}, &text))
+    return text;
+  return nullptr;
+}
+
 // A value of FMT as a number object: its texts and image.
 document number_doc(const real_format *fmt, const real_value &v,
                     const text_style &style) {
   const format_row row = describe(fmt, v, 0, style);
   return document{{"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
-                  {"image", row.number}};
+                  {"image", row.number},
+                  {"exact", short_exact_doc(row.value)}};
+}
+
+// ROW's value as C's printf "%a" writes it; NaNs as the row's text, decimal
+// formats "N/A".
+std::string c_hexadecimal_text(const format_row &row) {
+  if (row.value.cl == rvc_nan)
+    return row.hexadecimal;
+  char text[128];
+  real_to_c_hexadecimal(text, sizeof text, &row.value, row.fmt);
+  return text;
 }
 
 // A limit or a neighbour of FMT as a number object, its decimal text exact
@@ -179,6 +201,7 @@ document row_doc(const format_row &row, const document &neighbours) {
                   {"negative", row.value.sign == 1},
                   {"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
+                  {"c_hexadecimal", c_hexadecimal_text(row)},
                   {"nan", nan},
                   {"exponent", exponent},
                   {"significand", significand},

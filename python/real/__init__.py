@@ -685,38 +685,56 @@ def _image_dtype(fmt):
     return None
 
 
-def _words_to_images(words, shape, fmt):
+def _element_layout(fmt):
+    """The numpy dtype of one of FMT's images and the length of the
+    trailing axis (0 when there is none: images of at most 64 bits)."""
     np = _numpy()
-    words = np.asarray(words, dtype=np.uint32)
-    nwords = fmt._h.image_words
     dtype = _image_dtype(fmt)
     if dtype is None:
-        return words.reshape(tuple(shape) + (nwords,))
-    if nwords == 1:
+        return np.dtype(np.uint32), fmt._h.image_words
+    return np.dtype(dtype), 0
+
+
+def _words_to_images(words, shape, fmt):
+    """Images as number words (most significant first, image_words each) in
+    FMT's element layout, of SHAPE."""
+    np = _numpy()
+    words = np.asarray(words, dtype=np.uint32)
+    dtype, trailing = _element_layout(fmt)
+    if trailing:
+        return words.reshape(tuple(shape) + (trailing,))
+    if fmt._h.image_words == 1:
         return words.astype(dtype).reshape(shape)
     w = words.reshape(-1, 2).astype(np.uint64)
     return ((w[:, 0] << np.uint64(32)) | w[:, 1]).reshape(shape)
 
 
-def _images_to_words(images, fmt):
-    """IMAGES of FMT as a flat uint32 array of words, most significant
-    first, and the shape of the values."""
+def _image_array(images, fmt):
+    """IMAGES as a contiguous array of FMT's element layout, and the shape
+    of the values."""
     np = _numpy()
-    images = np.asarray(images)
-    nwords = fmt._h.image_words
-    if _image_dtype(fmt) is None:
-        if images.shape[-1:] != (nwords,):
+    dtype, words = _element_layout(fmt)
+    a = np.asarray(images)
+    if words:
+        if a.shape[-1:] != (words,):
             raise ValueError(f"{fmt.name} images need a trailing axis of "
-                             f"{nwords} uint32 words")
-        return np.ascontiguousarray(images, dtype=np.uint32).ravel(), \
-            images.shape[:-1]
-    flat = np.ascontiguousarray(images, dtype=np.uint64).ravel()
-    if nwords == 1:
-        return flat.astype(np.uint32), images.shape
-    words = np.empty((flat.size, 2), dtype=np.uint32)
-    words[:, 0] = flat >> np.uint64(32)
-    words[:, 1] = flat & np.uint64(0xFFFFFFFF)
-    return words.ravel(), images.shape
+                             f"{words} uint32 words")
+        return np.ascontiguousarray(a, dtype=dtype), a.shape[:-1]
+    if a.dtype.kind not in "ui":
+        raise TypeError(f"images are unsigned integers, not {a.dtype}")
+    return np.ascontiguousarray(a, dtype=dtype), a.shape
+
+
+def _bulk(src, dst, rounding, data, n, shape, threads):
+    """N elements of SRC in the buffer DATA converted to DST: the images as
+    a numpy array of SHAPE in DST's layout, the flags, the first indices."""
+    np = _numpy()
+    dtype, words = _element_layout(dst)
+    images = np.empty(tuple(shape) + ((words,) if words else ()), dtype=dtype)
+    raised, first = _real.bulk_convert(src._h, dst._h,
+                                       _rounding_number(rounding), data,
+                                       images, n, threads)
+    return images, raised, first
 
 
 def _report(result, flags, mode):
@@ -739,36 +757,41 @@ def _check_saturation(saturation):
             "overflow rule) is available")
 
 
-def encode(array, fmt, rounding="even", saturation="none", flags=None):
+_HOST_FORMATS = {"float16": "ieee_half", "float32": "ieee_single",
+                 "float64": "ieee_double"}
+
+
+def encode(array, fmt, rounding="even", saturation="none", flags=None,
+           threads=1):
     """The images of the values of ARRAY (floats of any width, or integers)
     rounded once to FMT: an array of the narrowest unsigned dtype that holds
     them, of ARRAY's shape (images wider than 64 bits: a trailing axis of
     uint32 words, most significant first).  FLAGS='return' also returns the
-    set of flags raised; 'warn' raises them as a RuntimeWarning."""
+    set of flags raised; 'warn' raises them as a RuntimeWarning.  THREADS
+    (0: every processor) splits the work; the result does not depend on
+    it."""
     np = _numpy()
     _check_saturation(saturation)
     f = format(fmt)
     a = np.asarray(array)
-    d = _rounding_number(rounding)
     if a.dtype.kind in "iub":
         if a.dtype.kind == "u" and a.dtype.itemsize == 8 and a.size and \
                 a.max() > np.iinfo(np.int64).max:
             raise OverflowError("uint64 values above 2^63 - 1")
         words, raised = _real.encode_int64s(
-            f._h, d, np.ascontiguousarray(a, dtype=np.int64).ravel())
-    elif a.dtype.kind == "f" and a.dtype.itemsize <= 8:
-        words, raised = _real.encode_doubles(
-            f._h, d, np.ascontiguousarray(a, dtype=np.float64).ravel())
-    else:
+            f._h, _rounding_number(rounding),
+            np.ascontiguousarray(a, dtype=np.int64).ravel())
+        return _report(_words_to_images(words, a.shape, f), raised, flags)
+    if a.dtype.kind != "f" or a.dtype.name not in _HOST_FORMATS:
         raise TypeError(f"cannot encode an array of {a.dtype}")
-    return _report(_words_to_images(words, a.shape, f), raised, flags)
+    src = format(_HOST_FORMATS[a.dtype.name])
+    data = np.ascontiguousarray(a)
+    images, raised, _ = _bulk(src, f, rounding, data, data.size, a.shape,
+                              threads)
+    return _report(images, raised, flags)
 
 
-_HOST_FORMATS = {"float16": "ieee_half", "float32": "ieee_single",
-                 "float64": "ieee_double"}
-
-
-def decode(images, fmt, dtype=None, rounding="even", flags=None):
+def decode(images, fmt, dtype=None, rounding="even", flags=None, threads=1):
     """The values of the images of FMT as a numpy array of DTYPE (float16,
     float32 or float64; float32 by default), each rounded once."""
     np = _numpy()
@@ -776,25 +799,22 @@ def decode(images, fmt, dtype=None, rounding="even", flags=None):
     if dtype.name not in _HOST_FORMATS:
         raise TypeError("decode gives float16, float32 or float64")
     f, host = format(fmt), format(_HOST_FORMATS[dtype.name])
-    words, shape = _images_to_words(images, f)
-    out, raised = _real.convert_images(f._h, host._h,
-                                       _rounding_number(rounding), words)
-    images_out = _words_to_images(out, shape, host)
-    view = {"float16": np.uint16, "float32": np.uint32,
-            "float64": np.uint64}[dtype.name]
-    result = np.asarray(images_out, dtype=view).view(dtype)
-    return _report(result, raised, flags)
+    data, shape = _image_array(images, f)
+    n = int(np.prod(shape, dtype=np.int64))
+    out, raised, _ = _bulk(f, host, rounding, data, n, shape, threads)
+    return _report(out.view(dtype), raised, flags)
 
 
 def convert(images, src, dst, rounding="even", saturation="none",
-            flags=None):
+            flags=None, threads=1):
     """Images of SRC converted to images of DST, each rounded once."""
+    np = _numpy()
     _check_saturation(saturation)
     s, d = format(src), format(dst)
-    words, shape = _images_to_words(images, s)
-    out, raised = _real.convert_images(s._h, d._h, _rounding_number(rounding),
-                                       words)
-    return _report(_words_to_images(out, shape, d), raised, flags)
+    data, shape = _image_array(images, s)
+    n = int(np.prod(shape, dtype=np.int64))
+    out, raised, _ = _bulk(s, d, rounding, data, n, shape, threads)
+    return _report(out, raised, flags)
 
 
 __all__ += ["encode", "decode", "convert"]

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "real/api.h"
+#include "real/bulk.h"
 #include "real/math.h"
 #include "real/value.h"
 
@@ -242,26 +243,8 @@ real::value double_value(double d) {
   return load_image(&ieee_double_format, words);
 }
 
-// The doubles of IN rounded to FMT in direction ROUNDING: their images as
-// numbers (N x WORDS words) and the flags raised.
-std::tuple<std::vector<uint32_t>, real::status> encode_doubles(
-    const format_handle &f, int rounding, py::array_t<double> in) {
-  const py::buffer_info b = in.request();
-  const double *x = static_cast<const double *>(b.ptr);
-  const size_t n = static_cast<size_t>(b.size);
-  const image_array shape = image_shape(f.fmt);
-  std::vector<uint32_t> out(n * shape.words);
-  real::context ctx;
-  ctx.set_rounding(static_cast<real::rounding>(rounding));
-  {
-    py::gil_scoped_release release;
-    for (size_t i = 0; i < n; i++)
-      store_image(ctx, f.fmt, double_value(x[i]), &out[i * shape.words]);
-  }
-  return {out, ctx.flags()};
-}
-
-// The same for integers.
+// Integers rounded to FMT in direction ROUNDING: their images as numbers
+// (N x WORDS words) and the flags raised.
 std::tuple<std::vector<uint32_t>, real::status> encode_int64s(
     const format_handle &f, int rounding, py::array_t<int64_t> in) {
   const py::buffer_info b = in.request();
@@ -282,25 +265,35 @@ std::tuple<std::vector<uint32_t>, real::status> encode_int64s(
   return {out, ctx.flags()};
 }
 
-// Images of SRC (N x WORDS words, most significant first) converted to DST
-// in direction ROUNDING, as images of DST; the flags raised.
-std::tuple<std::vector<uint32_t>, real::status> convert_images(
+// N elements of SRC at IN (a contiguous buffer of image_element_bytes (SRC)
+// each) converted to DST into the buffer OUT, by the bulk conversion,
+// outside the interpreter's lock.  Returns the flags and the first index of
+// each flag (-1 for none).
+std::tuple<real::status, std::vector<long long>> bulk_convert(
     const format_handle &src, const format_handle &dst, int rounding,
-    py::array_t<uint32_t> in) {
+    py::buffer in, py::buffer out, size_t n, unsigned threads) {
   const py::buffer_info b = in.request();
-  const uint32_t *x = static_cast<const uint32_t *>(b.ptr);
-  const image_array from = image_shape(src.fmt), to = image_shape(dst.fmt);
-  const size_t n = static_cast<size_t>(b.size) / from.words;
-  std::vector<uint32_t> out(n * to.words);
+  const py::buffer_info o = out.request(true);
+  if (static_cast<size_t>(b.size * b.itemsize) <
+          n * real::image_element_bytes(src.fmt) ||
+      static_cast<size_t>(o.size * o.itemsize) <
+          n * real::image_element_bytes(dst.fmt))
+    throw py::value_error("buffer too small");
   real::context ctx;
   ctx.set_rounding(static_cast<real::rounding>(rounding));
+  ctx.set_word_order(real_global_image_layout().msw_first
+                         ? real::word_order::most_significant_first
+                         : real::word_order::least_significant_first);
+  real::bulk_report report;
   {
     py::gil_scoped_release release;
-    for (size_t i = 0; i < n; i++)
-      store_image(ctx, dst.fmt, load_image(src.fmt, &x[i * from.words]),
-                  &out[i * to.words]);
+    real::convert_images_parallel(ctx, src.fmt, b.ptr, dst.fmt, o.ptr, n,
+                                  threads, &report);
   }
-  return {out, ctx.flags()};
+  std::vector<long long> first;
+  for (size_t f : report.first)
+    first.push_back(f == real::bulk_none ? -1 : static_cast<long long>(f));
+  return {report.flags, first};
 }
 
 }  // namespace
@@ -410,9 +403,11 @@ PYBIND11_MODULE(_real, m) {
       });
 
   m.def("from_image", from_image_words);
-  m.def("encode_doubles", encode_doubles);
+  m.def("bulk_convert", bulk_convert);
+  m.def("element_bytes", [](const format_handle &f) {
+    return real::image_element_bytes(f.fmt);
+  });
   m.def("encode_int64s", encode_int64s);
-  m.def("convert_images", convert_images);
   m.def("from_text", [](real::context &ctx, const format_handle &f,
                         const std::string &text) {
     real::value v;
