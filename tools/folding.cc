@@ -447,8 +447,6 @@ class folder {
         return powi(start, &e->v, args[0].v, n, saturated);
       if (name == "ldexp" && fmt_->b == 10)
         return decimal_ldexp(start, &e->v, args[0].v, n);
-      if (ldexp_beyond_the_record(start, &e->v, args[0].v, n))
-        return true;
       // ldexp of a binary value is scalbn.  A count past the long range
       // scales past every format's range.
       const real::value x(args[0].v);
@@ -497,64 +495,6 @@ class folder {
     return true;
   }
 
-  // Scalings and powers in real_internal, whose range is the record's own,
-  // that leave the record's exponent range: the infinity or zero of an
-  // overflow or underflow to nearest, which no operation of the API can
-  // produce from a record.  Each returns false, with nothing done, for
-  // any other operation.
-  bool nearest_in_internal() const {
-    return fmt_ == &real_internal_format &&
-           (ctx_.rounding() == real::rounding::ties_to_even ||
-            ctx_.rounding() == real::rounding::ties_to_away);
-  }
-
-  void beyond_the_record(size_t start, real_value *r, bool overflow,
-                         bool negative) {
-    *r = real_value{};
-    if (overflow)
-      real_inf(r);
-    r->sign = negative;
-    record(start, *r,
-           real::status_inexact |
-               (overflow ? real::status_overflow : real::status_underflow));
-  }
-
-  bool ldexp_beyond_the_record(size_t start, real_value *r, const real_value &x,
-                               long long n) {
-    if (x.cl != rvc_normal || !nearest_in_internal())
-      return false;
-    const int clamped = n > 1 << 30      ? 1 << 30
-                        : n < -(1 << 30) ? -(1 << 30)
-                                         : static_cast<int>(n);
-    real_value wide;
-    real_ldexp(&wide, &x, clamped);
-    if (wide.cl == rvc_normal)
-      return false;
-    beyond_the_record(start, r, wide.cl == rvc_inf, x.sign);
-    return true;
-  }
-
-  // |X| lies in [2^(e-1), 2^e); when that decides that |X|^N lies beyond
-  // the record's range, the power is its infinity or zero.
-  bool powi_beyond_the_record(size_t start, real_value *r, const real_value &x,
-                              long long n) {
-    const real_value magnitude = real_value_abs(&x);
-    if (x.cl != rvc_normal || !nearest_in_internal() ||
-        real_compare(EQ_EXPR, &magnitude, &dconst1))
-      return false;
-    const long double e = real_exponent(&x);
-    const long double count = static_cast<long double>(n);
-    // Bounds of log2 |X|^N.
-    const long double lo = count > 0 ? count * (e - 1) : count * e;
-    const long double hi = count > 0 ? count * e : count * (e - 1);
-    const long double top = fmt_->emax + 1, bottom = fmt_->emin - fmt_->p - 1;
-    const bool overflow = lo > top, underflow = hi < bottom;
-    if (!overflow && !underflow)
-      return false;
-    beyond_the_record(start, r, overflow, x.sign && (n & 1));
-    return true;
-  }
-
   // x * 2^n in a decimal format, to nearest: the product of x and the
   // power of two, which is exact where the format holds 2^n and otherwise
   // rounded to it first.  Counts beyond 2^16 scale past every decimal
@@ -582,8 +522,6 @@ class folder {
   // is an error.
   bool powi(size_t start, real_value *r, const real_value &x, long long n,
             bool saturated) {
-    if (powi_beyond_the_record(start, r, x, n))
-      return true;
     ctx_.clear();
     const real::value p = real::pown(ctx_, fmt_, real::value(x), n);
     const real_value magnitude = real_value_abs(&x);
