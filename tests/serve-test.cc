@@ -163,9 +163,10 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
       {"GET", "/api", {}, 404, "/api"},
       {"GET", "/tools/serve.cc", {}, 404, "serve.cc"},
       {"GET", "/../CMakeLists.txt", {}, 404, "CMakeLists"},
-      // Bytes that are not UTF-8, quoted in the message.
+      // Bytes that are not UTF-8: replaced in the server's own messages,
+      // escaped in those of a command.
       {"GET", "/\xf0\x28", {}, 404, "/\xef\xbf\xbd("},
-      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\xef\xbf\xbd"},
+      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\\xff"},
       // Closed sets of values, named by the parameter.
       {"GET",
        "/api/show",

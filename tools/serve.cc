@@ -546,8 +546,12 @@ int serve_command(const std::vector<std::string> &args) {
   try {
     app.parse(rest);
   } catch (const CLI::ParseError &e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : exit_bad_input;
+    // --help prints and succeeds; a bad argument is one line in the style
+    // of every other error of the tool.
+    if (e.get_exit_code() == 0)
+      return app.exit(e);
+    std::cerr << "real: " << e.what() << "\n";
+    return exit_bad_input;
   }
   return serve(opts);
 }
