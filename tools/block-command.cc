@@ -38,13 +38,13 @@ std::string error_text(const real_value &r, const text_style &style) {
   return decimal_text(&ieee_double_format, d, style);
 }
 
-document flags_of(real::status s) {
-  const ieee_flags f = flags_of_status(s);
-  return document{{"inexact", f.inexact},
-                  {"overflow", f.overflow},
-                  {"underflow", f.underflow},
-                  {"division_by_zero", f.division_by_zero},
-                  {"invalid", f.invalid}};
+document flags_of(real::status f) {
+  return document{
+      {"inexact", (f & real::status_inexact) != 0},
+      {"overflow", (f & real::status_overflow) != 0},
+      {"underflow", (f & real::status_underflow) != 0},
+      {"division_by_zero", (f & real::status_division_by_zero) != 0},
+      {"invalid", (f & real::status_invalid) != 0}};
 }
 
 std::string flags_text(const document &flags) {
