@@ -344,10 +344,47 @@ inline void round_plain_normal(const real_format *fmt, real_value *r,
 // a negative value is the NaN; a top binade cut short: a value rounded above
 // the largest finite one is past the range).  Each rule's test reads the
 // format first, so the other formats predict it away.
+// Whether the negative value R, of magnitude below FMT's least positive
+// value 2^(emin - p), rounds to zero by K (its last kept bit a zero).
+template <class Rules>
+bool negative_rounds_to_zero(const real_format *fmt, const real_value *r,
+                             const Rules &k) {
+  const int e = exponent_of(r), half = fmt->emin - fmt->p;
+  if (e > half)
+    return false;
+  const bool guard = e == half;
+  real_value below = *r;
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 1);
+  const bool sticky = !guard || cmp_significand_0(&below) != 0;
+  return !rounds_up(fmt, 1, guard, false, sticky, k);
+}
+
+// A negative normal R into a format without a sign but with a zero (the
+// unsigned P3109 formats, whose smallest value is zero): zero when R rounds
+// to zero or the direction leads towards zero from it (toward zero,
+// upward), the NaN otherwise.
+template <class Rules>
+void negative_into_unsigned(const real_format *fmt, real_value *r,
+                            const Rules &k) {
+  const bool rounds_to_zero = negative_rounds_to_zero(fmt, r, k);
+  if (rounds_to_zero || k.toward_zero_from(fmt, 1)) {
+    k.raise(rounds_to_zero ? real::status_underflow | real::status_inexact
+                           : real::status_inexact);
+    get_zero(r, 0);
+    return;
+  }
+  k.raise(real::status_invalid);
+  single_nan(fmt, r, 0);
+}
+
 template <class Rules>
 void round_normal_for_format(const real_format *fmt, real_value *r,
                              const Rules &k) {
   if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
+    if (fmt->has_zero) {
+      negative_into_unsigned(fmt, r, k);
+      return;
+    }
     k.raise(real::status_invalid);
     single_nan(fmt, r, 0);
     return;

@@ -84,6 +84,14 @@ struct directed_rules_in {
         return !sign & (guard | sticky);
       case real::rounding::downward:
         return sign & (guard | sticky);
+      case real::rounding::to_odd:
+        return (guard | sticky) & !lsb;
+      case real::rounding::stochastic_a:
+      case real::rounding::stochastic_b:
+      case real::rounding::stochastic_c:
+        // Decided from the random bits before the value gets here
+        // (real::project), which then rounds toward zero or away.
+        return false;
     }
     real_unreachable();
   }
@@ -104,6 +112,12 @@ struct directed_rules_in {
         return ~negative & lost;
       case real::rounding::downward:
         return negative & lost;
+      case real::rounding::to_odd:
+        return odd ? 0 : lost;
+      case real::rounding::stochastic_a:
+      case real::rounding::stochastic_b:
+      case real::rounding::stochastic_c:
+        return 0;
     }
     real_unreachable();
   }

@@ -619,7 +619,18 @@ const struct {
                       {"away", real::rounding::ties_to_away},
                       {"zero", real::rounding::toward_zero},
                       {"up", real::rounding::upward},
-                      {"down", real::rounding::downward}};
+                      {"down", real::rounding::downward},
+                      {"odd", real::rounding::to_odd},
+                      {"stochastic-a", real::rounding::stochastic_a},
+                      {"stochastic-b", real::rounding::stochastic_b},
+                      {"stochastic-c", real::rounding::stochastic_c}};
+
+const struct {
+  const char *name;
+  real::saturation saturation;
+} saturation_names[] = {{"none", real::saturation::none},
+                        {"finite", real::saturation::finite},
+                        {"propagate", real::saturation::propagate}};
 
 }  // namespace
 
@@ -637,6 +648,62 @@ const char *rounding_name(real::rounding r) {
     if (n.rounding == r)
       return n.name;
   return "even";
+}
+
+bool saturation_by_name(const std::string &name, real::saturation *out) {
+  for (const auto &n : saturation_names)
+    if (name == n.name) {
+      *out = n.saturation;
+      return true;
+    }
+  return false;
+}
+
+const char *saturation_name(real::saturation s) {
+  for (const auto &n : saturation_names)
+    if (n.saturation == s)
+      return n.name;
+  return "none";
+}
+
+bool random_bits_by_text(const std::string &text, real::projection *out) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+    return false;
+  try {
+    size_t used = 0;
+    const unsigned long n = std::stoul(text.substr(0, colon), &used, 10);
+    if (used != colon || n < 1 || n > 32)
+      return false;
+    const std::string r_text = text.substr(colon + 1);
+    const unsigned long long r = std::stoull(r_text, &used, 0);
+    if (used != r_text.size() || r >= (1ull << n))
+      return false;
+    out->random_count = static_cast<unsigned>(n);
+    out->random_bits = static_cast<uint32_t>(r);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+result<format_row> show_projected(const std::string &text,
+                                  const real_format *fmt,
+                                  const text_style &style,
+                                  const real::projection &rho) {
+  // Rounded to odd at 160 bits the value keeps every bit that a rounding to
+  // at most 158 bits reads, its sticky bit included.
+  real::context exact;
+  exact.set_rounding(real::rounding::to_odd);
+  real::value v;
+  if (!real::from_text(exact, &real_internal_format, text.c_str(), &v))
+    return result<format_row>::failure("'" + text +
+                                       "' is not a number, inf or nan");
+  real_value r;
+  const real::status s =
+      real::project(&r, fmt, &v.record(), rho) | exact.flags();
+  return result<format_row>::success(
+      describe(fmt, r, flags_of_status(s), style));
 }
 
 const std::vector<std::string> &rounding_direction_names() {

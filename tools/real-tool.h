@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "real/p3109.h"
 #include "real/real.h"
 #include "real/rounding.h"
 
@@ -149,6 +150,18 @@ std::string image_number_text(const real_format *fmt, const long *buf);
 result<format_row> show_value(
     const std::string &text, const real_format *fmt, const text_style &style,
     real::rounding rounding = real::rounding::ties_to_even);
+// The same under a projection specification (real/p3109.h): a number, an
+// infinity or a NaN (real::from_text's texts) read to odd at 160 bits and
+// projected once into FMT by real::project.
+result<format_row> show_projected(const std::string &text,
+                                  const real_format *fmt,
+                                  const text_style &style,
+                                  const real::projection &rho);
+// The names --saturation takes ("none", "finite", "propagate") and back.
+bool saturation_by_name(const std::string &name, real::saturation *out);
+const char *saturation_name(real::saturation s);
+// Reads --random-bits N:R (1 <= N <= 32, R < 2^N, decimal or 0x hex).
+bool random_bits_by_text(const std::string &text, real::projection *out);
 
 // The flags of the context API as the tool's record.
 ieee_flags flags_of_status(real::status s);
