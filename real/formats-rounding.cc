@@ -377,6 +377,38 @@ void negative_into_unsigned(const real_format *fmt, real_value *r,
   single_nan(fmt, r, 0);
 }
 
+// R, a normal value of FMT's normal exponent range, rounded to one bit of
+// precision in a format with a zero (the P3109 formats of precision 1,
+// whose codes are their exponent fields): the last bit of the code, which
+// ties to even and to odd read, is the parity of the field, 1 for 2^emin.
+// False, with R untouched, for a value outside the normal range, which the
+// plain rounding takes.
+template <class Rules>
+bool round_one_bit_normal(const real_format *fmt, real_value *r,
+                          const Rules &k) {
+  const int e = exponent_of(r);
+  if (e < fmt->emin || e > fmt->emax)
+    return false;
+  real_value below = *r;
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 1);
+  const bool guard = test_significand_bit(r, SIG_TOTAL_BITS - 2);
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 2);
+  const bool sticky = cmp_significand_0(&below) != 0;
+  if (!guard && !sticky)
+    return true;
+  const bool odd = ((e - fmt->emin + 1) & 1) != 0;
+  const bool up = rounds_up(fmt, r->sign, guard, odd, sticky, k);
+  k.raise(real::status_inexact);
+  clear_significand_below(r, SIG_TOTAL_BITS - 1);
+  if (!up)
+    return true;
+  if (e + 1 > fmt->emax)
+    past_range(fmt, r, k);
+  else
+    set_exponent(r, e + 1);
+  return true;
+}
+
 template <class Rules>
 void round_normal_for_format(const real_format *fmt, real_value *r,
                              const Rules &k) {
@@ -389,6 +421,9 @@ void round_normal_for_format(const real_format *fmt, real_value *r,
     single_nan(fmt, r, 0);
     return;
   }
+  if (__builtin_expect(fmt->p == 1, 0) && fmt->has_zero &&
+      round_one_bit_normal(fmt, r, k))
+    return;
   round_plain_normal(fmt, r, k);
   if (__builtin_expect(fmt->max_sig_gap != 0, 0) && r->cl == rvc_normal &&
       exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))

@@ -159,11 +159,13 @@ template <class Rules>
 bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k);
 
 // Whether FMT has values that the exponent range and precision alone do not
-// decide: no sign (negative values are its NaN), or a top binade cut short.
-// Such formats take the general rounding's special rules; the others never
-// pay for them.
+// decide: no sign (negative values are its NaN), a top binade cut short, or
+// one bit of precision (the last bit of a code is then its exponent's, which
+// breaks ties).  Such formats take the general rounding's special rules;
+// the others never pay for them.
 inline bool rounds_by_special_rules(const real_format *fmt) {
-  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
+  return __builtin_expect(
+      (fmt->max_sig_gap != 0) | !fmt->has_sign | (fmt->p == 1), 0);
 }
 
 // The precisions that round_one_word serves: every format whose kept bits,

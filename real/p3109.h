@@ -58,12 +58,15 @@ namespace real {
 //   largest finite one (or below the smallest in a signed format);
 // - underflow with inexact: an inexact result below the normal range;
 // - inexact: the result differs from X.
-// Family formats follow the report's saturation literally.  The catalogue's
-// formats under saturation::none keep what their own rounding makes of an
-// overflow (the five directions exactly as real_convert_fmt and the context
-// API round); under the other modes a past-the-range value becomes what the
-// mode says where the format has it (an infinity in a format without one is
-// its overflow kind).  The stochastic modes take RHO.random_count bits
+// Family formats follow the report's saturation literally, and so do the
+// catalogue's formats under saturation::finite and saturation::propagate
+// (an infinity where the format has none is its largest finite value).
+// Under saturation::none the catalogue's formats keep their own rounding:
+// the five directions round exactly as real_convert_fmt and the context API
+// do, and under the other modes a rounded value past the range becomes
+// what the format makes of an overflow (an infinity in the IEEE formats, as
+// the report's SatNone gives in a signed extended format; the NaN of
+// float8_e4m3fn; the largest value of FP6).  The stochastic modes take RHO.random_count bits
 // (1 to 32) from RHO.random_bits.  A decimal FMT, or a projection that is
 // malformed (random_count out of range), gives a quiet NaN with invalid.
 status project(real_value *r, const real_format *fmt, const real_value *x,

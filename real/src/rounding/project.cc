@@ -217,6 +217,25 @@ status project_infinity(real_value *r, const real_format *fmt,
   return rho.sat == saturation::none && finite_result ? status_invalid : 0;
 }
 
+// The flags of X rounded to a value of FMT's range (KEPT bits): inexact for any lost bit; underflow with it when the result
+// is tiny after rounding, that is when X rounded to FMT's full precision
+// with the exponent unbounded lies below the smallest normal magnitude.
+// (The general rounding, called toward zero or away, would judge the
+// tininess by that direction rather than RHO's.)
+status in_range_flags(const real_format *fmt, const real_value *x,
+                      const projection &rho, int kept) {
+  const lost_fraction lost = lost_of(fmt, x, kept);
+  if (!lost.any())
+    return 0;
+  if (exponent_of(x) >= fmt->emin)
+    return status_inexact;
+  const bool unbounded_away =
+      rounds_away(rho, x->sign, lost_of(fmt, x, fmt->p));
+  const real_value z = rounded_magnitude(x, fmt->p, unbounded_away);
+  return exponent_of(&z) < fmt->emin ? status_inexact | status_underflow
+                                     : status_inexact;
+}
+
 bool is_catalogue_rounding(const real_format *fmt, const projection &rho) {
   return !real_format_is_p3109(fmt) && rho.sat == saturation::none;
 }
@@ -251,11 +270,17 @@ status project(real_value *r, const real_format *fmt, const real_value *x,
   real_max_finite(&largest, 0, fmt);
   const bool beyond = sign && !fmt->has_sign ? z.cl != rvc_zero
                                              : do_compare(&z, &largest, 0) > 0;
-  if (!beyond)
-    return round_directed(r, fmt, x, equivalent);
+  if (!beyond) {
+    const status engine_flags = round_directed(r, fmt, x, equivalent);
+    return fmt->has_denorm ? in_range_flags(fmt, x, rho, kept) : engine_flags;
+  }
   if (is_catalogue_rounding(fmt, rho)) {
-    // Past the range the modes beyond the five give the overflow kind.
-    return round_directed(r, fmt, x, equivalent);
+    // Past the range the modes beyond the five give what the format makes
+    // of an overflow away from zero (an infinity in the IEEE formats, as
+    // the report's SatNone gives in a signed extended format); a negative
+    // value into a format without a sign is its NaN.
+    return round_directed(r, fmt, x,
+                          sign ? rounding::downward : rounding::upward);
   }
   const datum d = saturated(rho, !sign, false, fmt->has_sign, fmt->has_inf);
   write_datum(r, fmt, d);
