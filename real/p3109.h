@@ -72,6 +72,100 @@ namespace real {
 status project(real_value *r, const real_format *fmt, const real_value *x,
                const projection &rho);
 
+// The operations of the report (§4.9-§4.12) with independent operand and
+// result formats.  Operands are exact records: the values of the codes of
+// their own formats (p3109::decode, or real_from_target_fmt for any other
+// format), so that each operand's format is whichever it was decoded from.
+// Every numeric operation computes its ω-function on the closed extended
+// reals (one NaN, one zero: a NaN of any payload or sign is the NaN, -0 is
+// 0; the special cases as the report's pattern tables give them), the
+// finite case exactly or rounded to odd at 160 bits, and projects the
+// result once into FR under RHO; the flags of real::project go to *FLAGS
+// (ORed in) when FLAGS is not null, with invalid for a NaN the ω-function
+// makes of non-NaN operands.  The results differ from IEEE 754 where the
+// report says so: x / 0 and Recip(0) are NaN, Divide(x, ±Inf) is 0, no
+// result is -0.
+namespace p3109 {
+
+// The value of CODE in FMT (any format of at most 32 bits), and the code
+// of the datum X of FMT (X as real::project leaves it).
+real_value decode(const real_format *fmt, uint32_t code);
+uint32_t encode(const real_format *fmt, const real_value &x);
+
+// §4.9 Convert, §4.10.1 Abs and Negate, §4.10.8 Sqrt, Recip and RSqrt.
+real_value convert(const real_format *fr, const real_value &x,
+                   const projection &rho, status *flags = nullptr);
+real_value abs(const real_format *fr, const real_value &x,
+               const projection &rho, status *flags = nullptr);
+real_value negate(const real_format *fr, const real_value &x,
+                  const projection &rho, status *flags = nullptr);
+real_value sqrt(const real_format *fr, const real_value &x,
+                const projection &rho, status *flags = nullptr);
+real_value recip(const real_format *fr, const real_value &x,
+                 const projection &rho, status *flags = nullptr);
+real_value rsqrt(const real_format *fr, const real_value &x,
+                 const projection &rho, status *flags = nullptr);
+
+// §4.10.2 CopySign, §4.10.3 Add and Subtract, §4.10.4 Multiply, §4.10.5
+// Divide.
+real_value copysign(const real_format *fr, const real_value &x,
+                    const real_value &y, const projection &rho,
+                    status *flags = nullptr);
+real_value add(const real_format *fr, const real_value &x, const real_value &y,
+               const projection &rho, status *flags = nullptr);
+real_value subtract(const real_format *fr, const real_value &x,
+                    const real_value &y, const projection &rho,
+                    status *flags = nullptr);
+real_value multiply(const real_format *fr, const real_value &x,
+                    const real_value &y, const projection &rho,
+                    status *flags = nullptr);
+real_value divide(const real_format *fr, const real_value &x,
+                  const real_value &y, const projection &rho,
+                  status *flags = nullptr);
+
+// §4.10.6 FMA (X * Y + Z) and §4.10.7 FAA (X + Y + Z), one projection.
+real_value fma(const real_format *fr, const real_value &x, const real_value &y,
+               const real_value &z, const projection &rho,
+               status *flags = nullptr);
+real_value faa(const real_format *fr, const real_value &x, const real_value &y,
+               const real_value &z, const projection &rho,
+               status *flags = nullptr);
+
+// §4.11 the extrema, each the projection of one operand (or the NaN).
+enum class extremum : unsigned char {
+  minimum,
+  maximum,
+  minimum_number,
+  maximum_number,
+  minimum_magnitude,
+  maximum_magnitude,
+  minimum_magnitude_number,
+  maximum_magnitude_number,
+  minimum_finite,
+  maximum_finite,
+};
+real_value extremum_of(extremum kind, const real_format *fr,
+                       const real_value &x, const real_value &y,
+                       const projection &rho, status *flags = nullptr);
+// §4.11.4 Clamp of X into [LO, HI].
+real_value clamp(const real_format *fr, const real_value &x,
+                 const real_value &lo, const real_value &hi,
+                 const projection &rho, status *flags = nullptr);
+
+// §4.12 the comparisons (false when either operand is the NaN) and
+// TotalOrder (the NaN below every value).
+enum class comparison : unsigned char {
+  less,
+  less_equal,
+  equal,
+  greater,
+  greater_equal,
+};
+bool compare(comparison op, const real_value &x, const real_value &y);
+bool total_order(const real_value &x, const real_value &y);
+
+}  // namespace p3109
+
 }  // namespace real
 
 #endif
