@@ -66,9 +66,10 @@ namespace real {
 // do, and under the other modes a rounded value past the range becomes
 // what the format makes of an overflow (an infinity in the IEEE formats, as
 // the report's SatNone gives in a signed extended format; the NaN of
-// float8_e4m3fn; the largest value of FP6).  The stochastic modes take RHO.random_count bits
-// (1 to 32) from RHO.random_bits.  A decimal FMT, or a projection that is
-// malformed (random_count out of range), gives a quiet NaN with invalid.
+// float8_e4m3fn; the largest value of FP6).  The stochastic modes take
+// RHO.random_count bits (1 to 32) from RHO.random_bits.  A decimal FMT, or a
+// projection that is malformed (random_count out of range), gives a quiet NaN
+// with invalid.
 status project(real_value *r, const real_format *fmt, const real_value *x,
                const projection &rho);
 

@@ -11,9 +11,9 @@
 #include <random>
 #include <vector>
 
+#include "p3109-model.h"
 #include "real/api.h"
 #include "real/p3109.h"
-#include "p3109-model.h"
 #include "test-util.h"
 
 namespace {
@@ -131,9 +131,9 @@ TEST(P3109Formats, NamesAndRanges) {
             real_format_p3109({8, 4, true, true}));
   EXPECT_EQ(real_format_by_name("binary16p1uf"),
             real_format_p3109({16, 1, false, false}));
-  for (const char *bad : {"binary8p8se", "binary8p0se", "binary2p1uf",
-                          "binary17p3se", "binary8p3s", "binary8p3sex",
-                          "binary8p3xe", "binary008p3se"})
+  for (const char *bad :
+       {"binary8p8se", "binary8p0se", "binary2p1uf", "binary17p3se",
+        "binary8p3s", "binary8p3sex", "binary8p3xe", "binary008p3se"})
     EXPECT_EQ(real_format_by_name(bad), nullptr) << bad;
   EXPECT_NE(real_format_p3109({8, 8, false, true}), nullptr);
   // §3.1, NOTE 2: 2.0 in Binary8p4se is code 0x48, its +Inf 0x7F.
@@ -163,8 +163,8 @@ std::vector<double> boundary_and_random(const model::format &f, size_t count,
   std::sort(datums.begin(), datums.end());
   for (size_t i = 0; i < datums.size(); i++) {
     const double d = datums[i];
-    out.insert(out.end(), {d, std::nextafter(d, -INFINITY),
-                           std::nextafter(d, INFINITY)});
+    out.insert(out.end(),
+               {d, std::nextafter(d, -INFINITY), std::nextafter(d, INFINITY)});
     if (i + 1 < datums.size()) {
       const double mid = (d + datums[i + 1]) / 2;
       out.insert(out.end(), {mid, std::nextafter(mid, -INFINITY),
@@ -208,11 +208,10 @@ real::projection library_projection(const model::projection &m) {
 TEST(P3109Projection, FromDoubleInEveryModeAgreesWithTheModel) {
   const uint64_t seed = 20260105;
   std::mt19937_64 gen(seed);
-  for (const model::format &f : {model::format{8, 3, true, true},
-                                  model::format{8, 4, true, true},
-                                  model::format{8, 4, false, true},
-                                  model::format{8, 3, true, false},
-                                  model::format{6, 3, false, false}}) {
+  for (const model::format &f :
+       {model::format{8, 3, true, true}, model::format{8, 4, true, true},
+        model::format{8, 4, false, true}, model::format{8, 3, true, false},
+        model::format{6, 3, false, false}}) {
     const real_format *fmt = descriptor(f);
     const std::vector<double> values = boundary_and_random(f, samples(), gen);
     for (real::rounding mode : all_modes)
@@ -234,11 +233,11 @@ TEST(P3109Projection, FromDoubleInEveryModeAgreesWithTheModel) {
           const uint32_t got = code_of(fmt, out);
           if (got != want && mismatches++ < 5)
             ADD_FAILURE() << name_of(f) << " " << static_cast<int>(mode)
-                          << " sat " << static_cast<int>(sat) << " N "
-                          << m.rb.n << " R " << m.rb.r << " x=" << d
-                          << " (" << std::hexfloat << d << std::defaultfloat
-                          << "): got " << got << " want " << want
-                          << " seed " << seed;
+                          << " sat " << static_cast<int>(sat) << " N " << m.rb.n
+                          << " R " << m.rb.r << " x=" << d << " ("
+                          << std::hexfloat << d << std::defaultfloat
+                          << "): got " << got << " want " << want << " seed "
+                          << seed;
           const xreal result = model::decode(f, want);
           const bool nan_out = result.kind == xreal::nan;
           // An infinity that saturates to a finite value raises invalid
@@ -330,8 +329,8 @@ TEST(P3109Projection, StochasticBiasOverEveryRandomValue) {
               << "A N=" << n << " x=" << d << " bias " << bias.get_d();
         } else {
           EXPECT_TRUE(abs(bias) <= bound)
-              << static_cast<int>(mode) << " N=" << n << " x=" << d
-              << " bias " << bias.get_d();
+              << static_cast<int>(mode) << " N=" << n << " x=" << d << " bias "
+              << bias.get_d();
         }
       }
   }
@@ -351,10 +350,10 @@ TEST(P3109Projection, CatalogueFormatsRoundToOddAndStochastically) {
     real_max_finite(&largest, 0, fmt);
     const xreal mhi = xreal_of(largest);
     for (int i = 0; i < 20000; i++) {
-      const double d = i % 2 ? double_of(bits(gen))
-                             : std::ldexp(static_cast<double>(bits(gen)),
-                                          -64 - static_cast<int>(bits(gen) % 140) +
-                                              70);
+      const double d =
+          i % 2 ? double_of(bits(gen))
+                : std::ldexp(static_cast<double>(bits(gen)),
+                             -64 - static_cast<int>(bits(gen) % 140) + 70);
       if (std::isnan(d))
         continue;
       const real_value in = record_of(d);
@@ -362,7 +361,8 @@ TEST(P3109Projection, CatalogueFormatsRoundToOddAndStochastically) {
            {real::rounding::to_odd, real::rounding::stochastic_a,
             real::rounding::stochastic_b, real::rounding::stochastic_c}) {
         const model::random_bits rb = {5, static_cast<uint32_t>(i % 32)};
-        xreal z = model::round_to_precision(fmt->p, bias, mode, rb, xreal_of(d));
+        xreal z =
+            model::round_to_precision(fmt->p, bias, mode, rb, xreal_of(d));
         if (z.kind == xreal::finite && abs(z.v) > mhi.v)
           z = xreal::inf(z.v < 0);
         real_value out;
@@ -392,12 +392,17 @@ TEST(P3109Projection, SaturationRows) {
   using real::saturation;
   const row rows[] = {
       // +Inf: SatFinite gives Mhi, the others keep it where Δ is Extended.
-      {"binary8p4se", double(INFINITY), rounding::ties_to_even, saturation::finite, 0x7e},
-      {"binary8p4se", double(INFINITY), rounding::ties_to_even, saturation::propagate, 0x7f},
-      {"binary8p4sf", double(INFINITY), rounding::ties_to_even, saturation::none, 0x7f},
+      {"binary8p4se", double(INFINITY), rounding::ties_to_even,
+       saturation::finite, 0x7e},
+      {"binary8p4se", double(INFINITY), rounding::ties_to_even,
+       saturation::propagate, 0x7f},
+      {"binary8p4sf", double(INFINITY), rounding::ties_to_even,
+       saturation::none, 0x7f},
       // -Inf into an unsigned format: NaN under SatNone, 0 otherwise.
-      {"binary8p4ue", -double(INFINITY), rounding::ties_to_even, saturation::none, 0xff},
-      {"binary8p4ue", -double(INFINITY), rounding::ties_to_even, saturation::propagate, 0},
+      {"binary8p4ue", -double(INFINITY), rounding::ties_to_even,
+       saturation::none, 0xff},
+      {"binary8p4ue", -double(INFINITY), rounding::ties_to_even,
+       saturation::propagate, 0},
       // A negative value into an unsigned format: NaN, but 0 toward zero
       // or upward, and 0 when it rounds to zero.
       {"binary8p4ue", -1.0, rounding::ties_to_even, saturation::none, 0xff},
@@ -432,9 +437,9 @@ TEST(P3109Projection, SaturationRows) {
 TEST(P3109Projection, MalformedRequestsGiveNaNWithInvalid) {
   const real_value one = from_double(1.0);
   real_value out;
-  EXPECT_EQ(real::project(&out, &ieee_single_format, &one,
-                          {real::rounding::stochastic_a,
-                           real::saturation::none, 0, 0}),
+  EXPECT_EQ(real::project(
+                &out, &ieee_single_format, &one,
+                {real::rounding::stochastic_a, real::saturation::none, 0, 0}),
             real::status_invalid);
   EXPECT_EQ(out.cl, rvc_nan);
   EXPECT_EQ(real::project(&out, &decimal_double_format, &one, {}),

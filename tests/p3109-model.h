@@ -47,9 +47,7 @@ struct format {
   int k, p;
   bool is_signed, extended;
 
-  int bias() const {
-    return 1 << (is_signed ? k - p - 1 : k - p);
-  }
+  int bias() const { return 1 << (is_signed ? k - p - 1 : k - p); }
 };
 
 // 2^E as a rational.
@@ -148,8 +146,8 @@ inline mpz_class rnite(const mpq_class &x) {
 }
 
 // §4.7.4 ωRoundToPrecision.
-inline xreal round_to_precision(int p, int b, real::rounding mu,
-                                random_bits rb, const xreal &x) {
+inline xreal round_to_precision(int p, int b, real::rounding mu, random_bits rb,
+                                const xreal &x) {
   if (x.kind != xreal::finite || x.v == 0)
     return x;
   const mpq_class ax = abs(x.v);
@@ -202,7 +200,8 @@ inline xreal saturate(const xreal &mlo, const xreal &mhi, real::saturation sat,
                       bool extended) {
   using real::rounding;
   using real::saturation;
-  const bool pinf = x.kind == xreal::plus_inf, ninf = x.kind == xreal::minus_inf;
+  const bool pinf = x.kind == xreal::plus_inf,
+             ninf = x.kind == xreal::minus_inf;
   const bool fin = x.kind == xreal::finite;
   if (x.kind == xreal::nan)
     return x;
@@ -287,6 +286,194 @@ inline uint32_t project(const format &f, const projection &rho,
   const xreal s = saturate(min_finite(f), max_finite(f), rho.sat, rho.mode, r,
                            f.is_signed, f.extended);
   return encode(f, s);
+}
+
+// The square root of a rational X > 0 as a rational that every rounding to
+// a precision below 100 bits treats alike: exact when the root is
+// rational at 2^-M (M about 120 bits below the root's leading bit),
+// otherwise the root truncated there plus half a unit, strictly between
+// the root's neighbours on that grid.
+inline xreal sqrt_of(const mpq_class &x) {
+  const long m = 120 - floor_log2(x) / 2;
+  mpq_class scaled = x * pow2(2 * m);
+  const mpz_class whole = floor_of(scaled);
+  mpz_class s;
+  mpz_sqrt(s.get_mpz_t(), whole.get_mpz_t());
+  const bool exact = scaled == mpq_class(s * s);
+  mpq_class root = mpq_class(s) + (exact ? mpq_class(0) : mpq_class(1, 2));
+  return xreal::of(root * pow2(-m));
+}
+
+// The report's ω-functions (§4.10, §4.11) on closed extended reals.
+inline bool inf(const xreal &x) {
+  return x.kind == xreal::plus_inf || x.kind == xreal::minus_inf;
+}
+inline bool is_nan(const xreal &x) { return x.kind == xreal::nan; }
+inline int sign_of(const xreal &x) {
+  if (x.kind == xreal::plus_inf)
+    return 1;
+  if (x.kind == xreal::minus_inf)
+    return -1;
+  return sgn(x.v);
+}
+inline xreal neg(const xreal &x) {
+  if (x.kind == xreal::plus_inf)
+    return xreal::inf(true);
+  if (x.kind == xreal::minus_inf)
+    return xreal::inf(false);
+  if (x.kind == xreal::nan)
+    return x;
+  return xreal::of(-x.v);
+}
+
+// §4.10.3.
+inline xreal omega_add(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  if (inf(x) && inf(y) && x.kind != y.kind)
+    return xreal::not_a_number();
+  if (inf(x))
+    return x;
+  if (inf(y))
+    return y;
+  return xreal::of(x.v + y.v);
+}
+inline xreal omega_subtract(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  if (inf(x) && x.kind == y.kind)
+    return xreal::not_a_number();
+  if (y.kind == xreal::plus_inf)
+    return xreal::inf(true);
+  if (x.kind == xreal::plus_inf)
+    return x;
+  if (y.kind == xreal::minus_inf)
+    return xreal::inf(false);
+  if (x.kind == xreal::minus_inf)
+    return x;
+  return xreal::of(x.v - y.v);
+}
+// §4.10.4.
+inline xreal omega_multiply(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  if (inf(x) || inf(y)) {
+    if (sign_of(x) == 0 || sign_of(y) == 0)
+      return xreal::not_a_number();
+    return xreal::inf(sign_of(x) * sign_of(y) < 0);
+  }
+  return xreal::of(x.v * y.v);
+}
+// §4.10.5.
+inline xreal omega_divide(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  if (inf(x) && inf(y))
+    return xreal::not_a_number();
+  if (!inf(y) && y.v == 0)
+    return xreal::not_a_number();
+  if (inf(x))
+    return xreal::inf(sign_of(x) * sign_of(y) < 0);
+  if (inf(y))
+    return xreal::of(0);
+  return xreal::of(x.v / y.v);
+}
+// §4.10.8.
+inline xreal omega_sqrt(const xreal &x) {
+  if (is_nan(x) || x.kind == xreal::minus_inf || (!inf(x) && x.v < 0))
+    return xreal::not_a_number();
+  if (x.kind == xreal::plus_inf || x.v == 0)
+    return x;
+  return sqrt_of(x.v);
+}
+inline xreal omega_recip(const xreal &x) {
+  if (is_nan(x) || (!inf(x) && x.v == 0))
+    return xreal::not_a_number();
+  if (inf(x))
+    return xreal::of(0);
+  return xreal::of(1 / x.v);
+}
+inline xreal omega_rsqrt(const xreal &x) {
+  if (is_nan(x) || x.kind == xreal::minus_inf || (!inf(x) && x.v <= 0))
+    return xreal::not_a_number();
+  if (x.kind == xreal::plus_inf)
+    return xreal::of(0);
+  return sqrt_of(1 / x.v);
+}
+// §4.10.1.
+inline xreal omega_abs(const xreal &x) { return sign_of(x) < 0 ? neg(x) : x; }
+
+// X < Y on non-NaN closed extended reals.
+inline bool less(const xreal &x, const xreal &y) {
+  if (x.kind == xreal::plus_inf || y.kind == xreal::minus_inf)
+    return false;
+  if (x.kind == xreal::minus_inf || y.kind == xreal::plus_inf)
+    return !(x == y);
+  return x.v < y.v;
+}
+
+// §4.11.1 and §4.11.2, the rows of each table in order.
+inline xreal omega_minimum(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  return less(x, y) ? x : y;
+}
+inline xreal omega_maximum(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  return less(x, y) ? y : x;
+}
+inline xreal omega_minimum_magnitude(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  const xreal ax = omega_abs(x), ay = omega_abs(y);
+  if (less(ax, ay))
+    return x;
+  if (less(ay, ax))
+    return y;
+  return less(x, y) ? x : y;
+}
+inline xreal omega_maximum_magnitude(const xreal &x, const xreal &y) {
+  if (is_nan(x) || is_nan(y))
+    return xreal::not_a_number();
+  const xreal ax = omega_abs(x), ay = omega_abs(y);
+  if (less(ay, ax))
+    return x;
+  if (less(ax, ay))
+    return y;
+  return less(x, y) ? y : x;
+}
+// The Number variants: a NaN beside a value gives the value.
+template <class F>
+xreal number_variant(F f, const xreal &x, const xreal &y) {
+  if (is_nan(x))
+    return y;
+  if (is_nan(y))
+    return x;
+  return f(x, y);
+}
+// §4.11.3.
+inline xreal omega_minimum_finite(const xreal &x, const xreal &y) {
+  if (is_nan(x))
+    return y;
+  if (is_nan(y))
+    return x;
+  if (inf(x) && !inf(y))
+    return y;
+  if (inf(y) && !inf(x))
+    return x;
+  return less(x, y) ? x : y;
+}
+inline xreal omega_maximum_finite(const xreal &x, const xreal &y) {
+  if (is_nan(x))
+    return y;
+  if (is_nan(y))
+    return x;
+  if (inf(x) && !inf(y))
+    return y;
+  if (inf(y) && !inf(x))
+    return x;
+  return less(x, y) ? y : x;
 }
 
 }  // namespace model

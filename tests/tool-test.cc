@@ -250,9 +250,9 @@ TEST(Show, P3109FormatsAndProjections) {
                       "4:16", "1"})
                 .find("N:R"),
             std::string::npos);
-  EXPECT_NE(error_of({"eval", "--rounding", "stochastic-c", "1+1"})
-                .find("show only"),
-            std::string::npos);
+  EXPECT_NE(
+      error_of({"eval", "--rounding", "stochastic-c", "1+1"}).find("show only"),
+      std::string::npos);
 }
 
 TEST(Show, HexadecimalTextInDecimalFormats) {

@@ -110,8 +110,7 @@ real_value exact_sum(const real_value *terms, int n) {
   for (int i = 0; i < n; i++) {
     if (terms[i].cl != rvc_normal)
       continue;
-    mpz_import(term, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0,
-               terms[i].sig);
+    mpz_import(term, SIG_WORD_COUNT, -1, sizeof(uint32_t), 0, 0, terms[i].sig);
     mpz_mul_2exp(term, term,
                  static_cast<mp_bitcnt_t>(exponent_of(&terms[i]) -
                                           SIG_TOTAL_BITS - low));
@@ -147,7 +146,8 @@ real_value exact_sum(const real_value *terms, int n) {
 // X + Y of finite X and Y, rounded to odd at 160 bits.
 real_value finite_sum(const real_value &x, const real_value &y, bool subtract) {
   real_value r;
-  const bool lost = real_arithmetic(&r, subtract ? MINUS_EXPR : PLUS_EXPR, &x, &y);
+  const bool lost =
+      real_arithmetic(&r, subtract ? MINUS_EXPR : PLUS_EXPR, &x, &y);
   if (r.cl == rvc_zero)
     r.sign = 0;
   return rounded_to_odd(r, lost);
@@ -237,8 +237,7 @@ real_value rsqrt(const real_format *fr, const real_value &x,
 }
 
 real_value copysign(const real_format *fr, const real_value &x,
-                    const real_value &y, const projection &rho,
-                    status *flags) {
+                    const real_value &y, const projection &rho, status *flags) {
   real_value a = canonical(x);
   const real_value b = canonical(y);
   if (is_nan(a) || is_nan(b))
@@ -261,8 +260,7 @@ real_value add(const real_format *fr, const real_value &x, const real_value &y,
 }
 
 real_value subtract(const real_format *fr, const real_value &x,
-                    const real_value &y, const projection &rho,
-                    status *flags) {
+                    const real_value &y, const projection &rho, status *flags) {
   const real_value a = canonical(x), b = canonical(y);
   if (is_nan(a) || is_nan(b))
     return projected(fr, nan_value(), rho, flags);
@@ -276,8 +274,7 @@ real_value subtract(const real_format *fr, const real_value &x,
 }
 
 real_value multiply(const real_format *fr, const real_value &x,
-                    const real_value &y, const projection &rho,
-                    status *flags) {
+                    const real_value &y, const projection &rho, status *flags) {
   const real_value a = canonical(x), b = canonical(y);
   if (is_nan(a) || is_nan(b))
     return projected(fr, nan_value(), rho, flags);
@@ -294,8 +291,7 @@ real_value multiply(const real_format *fr, const real_value &x,
 }
 
 real_value divide(const real_format *fr, const real_value &x,
-                  const real_value &y, const projection &rho,
-                  status *flags) {
+                  const real_value &y, const projection &rho, status *flags) {
   const real_value a = canonical(x), b = canonical(y);
   if (is_nan(a) || is_nan(b))
     return projected(fr, nan_value(), rho, flags);
@@ -419,7 +415,8 @@ real_value clamp(const real_format *fr, const real_value &x,
     return projected(fr, nan_value(), rho, flags);
   if (order(l, h) > 0)
     return invalid(fr, rho, flags);
-  const bool l_plus_inf = is_inf(l) && !l.sign, h_minus_inf = is_inf(h) && h.sign;
+  const bool l_plus_inf = is_inf(l) && !l.sign,
+             h_minus_inf = is_inf(h) && h.sign;
   if (l_plus_inf && is_inf(h) && !h.sign)
     return projected(fr, h, rho, flags);
   if (h_minus_inf && is_inf(l) && l.sign)
