@@ -5,6 +5,7 @@
 
 #include "host/dfp.h"
 #include "real/api.h"
+#include "real/p3109.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 
@@ -138,8 +139,38 @@ value integral(context &ctx, const real_format *fmt, const value &x,
 
 }  // namespace
 
+namespace {
+
+// from_text in one of the five directions or to odd, the rounding of the
+// parse.
+bool read_rounded(context &ctx, const real_format *fmt, const char *text,
+                  value *out);
+
+}  // namespace
+
 bool from_text(context &ctx, const real_format *fmt, const char *text,
                value *out) {
+  if (is_ieee_direction(ctx.rounding()) && ctx.saturation() == saturation::none)
+    return read_rounded(ctx, fmt, text, out);
+  // A projection beyond the five directions or with a saturation mode: the
+  // text read to odd at 160 bits, which keeps every bit a rounding to at
+  // most 158 bits reads, then projected once.
+  context odd;
+  odd.set_rounding(rounding::to_odd);
+  value wide;
+  if (!read_rounded(odd, &real_internal_format, text, &wide))
+    return false;
+  real_value r;
+  ctx.raise(project(&r, fmt, &wide.record(), ctx.projection_spec()) |
+            (odd.flags() & status_invalid));
+  *out = value(r);
+  return true;
+}
+
+namespace {
+
+bool read_rounded(context &ctx, const real_format *fmt, const char *text,
+                  value *out) {
   const char *s = text + (text[0] == '+' || text[0] == '-');
   const text_kind kind = classify_text(s);
   if (kind == text_kind::malformed)
@@ -189,6 +220,8 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   *out = convert(ctx, fmt, value(r));
   return true;
 }
+
+}  // namespace
 
 value from_int64(context &ctx, const real_format *fmt, int64_t n) {
   real_value r;

@@ -691,19 +691,16 @@ result<format_row> show_projected(const std::string &text,
                                   const real_format *fmt,
                                   const text_style &style,
                                   const real::projection &rho) {
-  // Rounded to odd at 160 bits the value keeps every bit that a rounding to
-  // at most 158 bits reads, its sticky bit included.
-  real::context exact;
-  exact.set_rounding(real::rounding::to_odd);
+  real::context ctx;
+  ctx.set_rounding(rho.mode);
+  ctx.set_saturation(rho.sat);
+  ctx.set_random_bits(rho.random_count, rho.random_bits);
   real::value v;
-  if (!real::from_text(exact, &real_internal_format, text.c_str(), &v))
+  if (!real::from_text(ctx, fmt, text.c_str(), &v))
     return result<format_row>::failure("'" + text +
                                        "' is not a number, inf or nan");
-  real_value r;
-  const real::status s =
-      real::project(&r, fmt, &v.record(), rho) | exact.flags();
   return result<format_row>::success(
-      describe(fmt, r, flags_of_status(s), style));
+      describe(fmt, v.record(), flags_of_status(ctx.flags()), style));
 }
 
 const std::vector<std::string> &rounding_direction_names() {

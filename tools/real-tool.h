@@ -151,8 +151,8 @@ result<format_row> show_value(
     const std::string &text, const real_format *fmt, const text_style &style,
     real::rounding rounding = real::rounding::ties_to_even);
 // The same under a projection specification (real/p3109.h): a number, an
-// infinity or a NaN (real::from_text's texts) read to odd at 160 bits and
-// projected once into FMT by real::project.
+// infinity or a NaN (real::from_text's texts) projected once into FMT, as
+// the context API reads text under a projection.
 result<format_row> show_projected(const std::string &text,
                                   const real_format *fmt,
                                   const text_style &style,
