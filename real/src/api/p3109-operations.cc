@@ -143,14 +143,14 @@ real_value exact_sum(const real_value *terms, int n) {
   return r;
 }
 
-// X + Y of finite X and Y, rounded to odd at 160 bits.
+// X + Y (X - Y when SUBTRACT) of finite X and Y, rounded to odd at 160
+// bits.  The sum is exact first: real_arithmetic drops a term wholly below
+// the other's 160 bits, which truncates a difference away from zero.
 real_value finite_sum(const real_value &x, const real_value &y, bool subtract) {
-  real_value r;
-  const bool lost =
-      real_arithmetic(&r, subtract ? MINUS_EXPR : PLUS_EXPR, &x, &y);
-  if (r.cl == rvc_zero)
-    r.sign = 0;
-  return rounded_to_odd(r, lost);
+  real_value terms[2] = {x, y};
+  if (subtract)
+    terms[1].sign ^= 1;
+  return exact_sum(terms, 2);
 }
 
 }  // namespace
