@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/json-schema.h"
+#include "tools/p3109-exemplars.h"
 #include "tools/real-commands.h"
 #include "tools/real-tool.h"
 
@@ -253,6 +254,23 @@ TEST(Show, P3109FormatsAndProjections) {
   EXPECT_NE(
       error_of({"eval", "--rounding", "stochastic-c", "1+1"}).find("show only"),
       std::string::npos);
+}
+
+// docs/p3109/*.yaml are what the generator writes from the library's
+// tables (rebuild them with real-p3109-exemplars docs/p3109).
+TEST(P3109Exemplars, FilesInDocsAreTheGeneratorsText) {
+  std::string docs = REAL_TOOL_SCHEMA_PATH;
+  docs = docs.substr(0, docs.rfind('/')) + "/p3109/";
+  for (const std::string &file : real_tool::p3109_exemplar_files()) {
+    std::ifstream in(docs + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string want = real_tool::p3109_exemplar(file);
+    EXPECT_EQ(text.str(), want) << file;
+    EXPECT_EQ(want.rfind("---\nMetadata:\n", 0), 0u) << file;
+  }
+  EXPECT_NE(real_tool::p3109_exemplar("Kappas.yaml").find("\nEmpty: true\n"),
+            std::string::npos);
 }
 
 TEST(Show, HexadecimalTextInDecimalFormats) {
