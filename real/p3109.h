@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "real/math.h"
 #include "real/real.h"
 #include "real/rounding.h"
 
@@ -152,6 +153,22 @@ real_value extremum_of(extremum kind, const real_format *fr,
 real_value clamp(const real_format *fr, const real_value &x,
                  const real_value &lo, const real_value &hi,
                  const projection &rho, status *flags = nullptr);
+
+// §4.10.9-§4.10.12, §4.10.14-§4.10.16: the logarithms and exponentials,
+// the trigonometric, hyperbolic and π-functions, Hypot, ArcTan2 and
+// ArcTan2Pi, correctly rounded and projected once.  F is one of exp, exp2,
+// expm1 (ExpMinusOne), log, log2, log1p (LogOnePlus), sin, cos, tan, asin,
+// acos, atan, sinh, cosh, tanh, asinh, acosh, atanh, sinpi, cospi, tanpi,
+// asinpi, acospi, atanpi (one operand, X) or hypot, atan2, atan2pi (two:
+// ArcTan2(Y, X) is function(atan2, fr, y, x, ...)); any other F gives the
+// NaN with invalid.  The special operands are the report's: Tan and TanPi
+// of a pole are NaN, ArcTan2(Y, -Inf) is π for every finite Y, ArcTan2 of
+// two infinities is NaN.
+real_value function(math_function f, const real_format *fr, const real_value &x,
+                    const projection &rho, status *flags = nullptr);
+real_value function(math_function f, const real_format *fr, const real_value &y,
+                    const real_value &x, const projection &rho,
+                    status *flags = nullptr);
 
 // §4.12 the comparisons (false when either operand is the NaN) and
 // TotalOrder (the NaN below every value).

@@ -4,6 +4,7 @@
 // 8 on demand, see docs/p3109.md), in every rounding and saturation mode,
 // same-format; mixed formats and the ternary operations sampled.
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -356,6 +357,268 @@ TEST(P3109Operations, MixedFormatsAndTernaryOperationsSampled) {
     checked++;
   }
   EXPECT_GT(checked, 20000);
+}
+
+}  // namespace
+
+namespace {
+
+// The report's functions (§4.10.9-§4.10.16) on every code of a few 8-bit
+// formats in every projection, against MPFR at 300 bits (rounded toward
+// zero, a lost remainder kept as half a unit below its last bit) and the
+// model's projection; the special operands as the clauses' tables give
+// them, written out here.
+using mpfr_unary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+using real::math_function;
+
+struct function_case {
+  const char *name;
+  math_function f;
+  mpfr_unary mpfr;
+  // The table's result for the non-NaN X (true, *W set), or false for the
+  // X whose value MPFR gives.
+  std::function<bool(const xreal &, xreal *)> rule;
+};
+
+xreal from_mpfr(mpfr_srcptr m, int ternary) {
+  mpz_class z;
+  const long e = mpfr_get_z_2exp(z.get_mpz_t(), m);
+  mpq_class q = mpq_class(z) * model::pow2(e);
+  if (ternary != 0)
+    q += (ternary < 0 ? 1 : -1) * model::pow2(e - 2);
+  return xreal::of(q);
+}
+
+// W with a magnitude past 2^(4B) brought to 2^(4B), and one below
+// 2^(-2B-64) to that: every projection into a format of bias B treats the
+// two alike (past twice the largest finite value, or below a 2^-40 part of
+// the least subnormal's unit), and the model computes without
+// 80000-bit rationals for exp(57344).
+xreal tamed(const model::format &f, const xreal &w) {
+  if (w.kind != xreal::finite || w.v == 0)
+    return w;
+  const long b = f.bias();
+  const mpq_class big = model::pow2(4 * b), tiny = model::pow2(-2 * b - 64);
+  if (abs(w.v) > big)
+    return xreal::of(w.v < 0 ? -big : big);
+  if (abs(w.v) < tiny)
+    return xreal::of(w.v < 0 ? -tiny : tiny);
+  return w;
+}
+
+bool nan_rule(xreal *w) {
+  *w = xreal::not_a_number();
+  return true;
+}
+
+const std::vector<function_case> &function_cases() {
+  using model::inf;
+  static const mpq_class one = 1;
+  auto outside_one = [](const xreal &x) { return !inf(x) && abs(x.v) > one; };
+  static const std::vector<function_case> cases = {
+      {"Exp §4.10.9", math_function::exp, mpfr_exp,
+       [](const xreal &x, xreal *w) {
+         if (!inf(x))
+           return false;
+         *w = x.kind == xreal::plus_inf ? x : xreal::of(0);
+         return true;
+       }},
+      {"Log2 §4.10.9", math_function::log2, mpfr_log2,
+       [](const xreal &x, xreal *w) {
+         if (x.kind == xreal::minus_inf || (!inf(x) && x.v < 0))
+           return nan_rule(w);
+         if (x.kind == xreal::plus_inf)
+           return *w = x, true;
+         if (x.v == 0)
+           return *w = xreal::inf(true), true;
+         return false;
+       }},
+      {"ExpMinusOne §4.10.9", math_function::expm1, mpfr_expm1,
+       [](const xreal &x, xreal *w) {
+         if (!inf(x))
+           return false;
+         *w = x.kind == xreal::plus_inf ? x : xreal::of(-1);
+         return true;
+       }},
+      {"LogOnePlus §4.10.9", math_function::log1p, mpfr_log1p,
+       [](const xreal &x, xreal *w) {
+         if (x.kind == xreal::minus_inf || (!inf(x) && x.v < -1))
+           return nan_rule(w);
+         if (x.kind == xreal::plus_inf)
+           return *w = x, true;
+         if (x.v == -1)
+           return *w = xreal::inf(true), true;
+         return false;
+       }},
+      {"Sin §4.10.10", math_function::sin, mpfr_sin,
+       [](const xreal &x, xreal *w) { return inf(x) && nan_rule(w); }},
+      {"ArcCos §4.10.10", math_function::acos, mpfr_acos,
+       [=](const xreal &x, xreal *w) {
+         return (inf(x) || outside_one(x)) && nan_rule(w);
+       }},
+      {"Tanh §4.10.11", math_function::tanh, mpfr_tanh,
+       [](const xreal &x, xreal *w) {
+         if (!inf(x))
+           return false;
+         *w = xreal::of(x.kind == xreal::plus_inf ? 1 : -1);
+         return true;
+       }},
+      {"ArcTanh §4.10.11", math_function::atanh, mpfr_atanh,
+       [=](const xreal &x, xreal *w) {
+         if (inf(x) || outside_one(x))
+           return nan_rule(w);
+         if (abs(x.v) == 1)
+           return *w = xreal::inf(x.v < 0), true;
+         return false;
+       }},
+      {"CosPi §4.10.12", math_function::cospi, mpfr_cospi,
+       [](const xreal &x, xreal *w) { return inf(x) && nan_rule(w); }},
+      {"TanPi §4.10.12", math_function::tanpi, mpfr_tanpi,
+       [](const xreal &x, xreal *w) {
+         if (inf(x))
+           return nan_rule(w);
+         const mpq_class twice = x.v * 2;
+         if (twice.get_den() == 1 && mpz_odd_p(twice.get_num_mpz_t()))
+           return nan_rule(w);
+         return false;
+       }},
+      {"ArcTanPi §4.10.12", math_function::atanpi, mpfr_atanpi,
+       [](const xreal &x, xreal *w) {
+         if (!inf(x))
+           return false;
+         *w = xreal::of(mpq_class(x.kind == xreal::plus_inf ? 1 : -1, 2));
+         return true;
+       }},
+  };
+  return cases;
+}
+
+TEST(P3109Functions, EveryCodeOfSmallFormatsInEveryModeAgainstMpfr) {
+  mismatches bad;
+  const std::vector<model::projection> rhos = projections();
+  mpfr_t in, out;
+  mpfr_inits2(300, in, out, static_cast<mpfr_ptr>(nullptr));
+  for (const model::format &f :
+       {model::format{8, 3, true, true}, model::format{8, 4, true, false},
+        model::format{7, 2, false, true}}) {
+    const real_format *fmt = descriptor(f);
+    const decoded_format d = decode_all(f);
+    for (const function_case &fc : function_cases())
+      for (uint32_t c = 0; c < d.model.size(); c++) {
+        const xreal &x = d.model[c];
+        xreal w;
+        if (model::is_nan(x)) {
+          w = x;
+        } else if (!fc.rule(x, &w)) {
+          mpfr_set_q(in, x.v.get_mpq_t(), MPFR_RNDN);
+          w = tamed(f, from_mpfr(out, fc.mpfr(out, in, MPFR_RNDZ)));
+        }
+        for (const model::projection &rho : rhos) {
+          model::projection m = rho;
+          m.rb.r = c & 7;
+          const uint32_t want = model::project(f, m, w);
+          const uint32_t got = real::p3109::encode(
+              fmt, real::p3109::function(fc.f, fmt, d.records[c],
+                                         library(m, m.rb.r)));
+          if (got != want)
+            bad.add(std::string(fc.name) + " " + format_name(f) + " code " +
+                    std::to_string(c) + " mode " +
+                    std::to_string(static_cast<int>(m.mode)) + " sat " +
+                    std::to_string(static_cast<int>(m.sat)) + ": got " +
+                    std::to_string(got) + " want " + std::to_string(want));
+        }
+      }
+  }
+  mpfr_clears(in, out, static_cast<mpfr_ptr>(nullptr));
+  EXPECT_EQ(bad.count, 0);
+}
+
+// ArcTan2 and ArcTan2Pi (§4.10.15-§4.10.16) and Hypot (§4.10.14) on every
+// pair of Binary6p3se in every projection: the table's special operands,
+// MPFR for the rest.
+TEST(P3109Functions, ArcTan2AndHypotOnEveryPair) {
+  mismatches bad;
+  const std::vector<model::projection> rhos = projections();
+  const model::format f = {6, 3, true, true};
+  const real_format *fmt = descriptor(f);
+  const decoded_format d = decode_all(f);
+  mpfr_t y, x, out;
+  mpfr_inits2(300, y, x, out, static_cast<mpfr_ptr>(nullptr));
+  mpfr_t pi;
+  mpfr_init2(pi, 300);
+  const int pi_t = mpfr_const_pi(pi, MPFR_RNDZ);
+  for (uint32_t a = 0; a < d.model.size(); a++)
+    for (uint32_t b = 0; b < d.model.size(); b++)
+      for (bool pi_units : {false, true}) {
+        const xreal &yv = d.model[a], &xv = d.model[b];
+        using model::inf;
+        auto angle = [&](int halves) {
+          // HALVES times π/2.
+          if (halves == 0)
+            return xreal::of(0);
+          if (pi_units)
+            return xreal::of(mpq_class(halves, 2));
+          mpfr_t t;
+          mpfr_init2(t, 300);
+          mpfr_mul_si(t, pi, halves, MPFR_RNDZ);
+          mpfr_div_2ui(t, t, 1, MPFR_RNDZ);
+          const xreal r = from_mpfr(t, halves > 0 ? -pi_t : pi_t);
+          mpfr_clear(t);
+          return r;
+        };
+        const int sy = model::sign_of(yv), sx = model::sign_of(xv);
+        xreal w;
+        if (model::is_nan(yv) || model::is_nan(xv) || (sy == 0 && sx == 0) ||
+            (inf(yv) && inf(xv)))
+          w = xreal::not_a_number();
+        else if (xv.kind == xreal::plus_inf || (sy == 0 && sx > 0))
+          w = angle(0);
+        else if (yv.kind == xreal::plus_inf || (sx == 0 && sy > 0))
+          w = angle(1);
+        else if (xv.kind == xreal::minus_inf || (sy == 0 && sx < 0))
+          w = angle(2);
+        else if (yv.kind == xreal::minus_inf || (sx == 0 && sy < 0))
+          w = angle(-1);
+        else {
+          mpfr_set_q(y, yv.v.get_mpq_t(), MPFR_RNDN);
+          mpfr_set_q(x, xv.v.get_mpq_t(), MPFR_RNDN);
+          w = from_mpfr(out, pi_units ? mpfr_atan2pi(out, y, x, MPFR_RNDZ)
+                                      : mpfr_atan2(out, y, x, MPFR_RNDZ));
+        }
+        xreal h;
+        if (model::is_nan(yv) || model::is_nan(xv))
+          h = xreal::not_a_number();
+        else if (inf(yv) || inf(xv))
+          h = xreal::inf(false);
+        else {
+          mpfr_set_q(y, yv.v.get_mpq_t(), MPFR_RNDN);
+          mpfr_set_q(x, xv.v.get_mpq_t(), MPFR_RNDN);
+          h = from_mpfr(out, mpfr_hypot(out, y, x, MPFR_RNDZ));
+        }
+        for (const model::projection &rho : rhos) {
+          model::projection m = rho;
+          m.rb.r = (a + b) & 7;
+          const real::projection lib = library(m, m.rb.r);
+          const math_function fa =
+              pi_units ? math_function::atan2pi : math_function::atan2;
+          const uint32_t got = real::p3109::encode(
+              fmt,
+              real::p3109::function(fa, fmt, d.records[a], d.records[b], lib));
+          if (got != model::project(f, m, w))
+            bad.add(std::string(pi_units ? "ArcTan2Pi" : "ArcTan2") +
+                    " codes " + std::to_string(a) + ", " + std::to_string(b) +
+                    " mode " + std::to_string(static_cast<int>(m.mode)));
+          if (!pi_units &&
+              real::p3109::encode(
+                  fmt, real::p3109::function(math_function::hypot, fmt,
+                                             d.records[a], d.records[b],
+                                             lib)) != model::project(f, m, h))
+            bad.add("Hypot codes " + std::to_string(a) + ", " +
+                    std::to_string(b));
+        }
+      }
+  mpfr_clears(y, x, out, pi, static_cast<mpfr_ptr>(nullptr));
+  EXPECT_EQ(bad.count, 0);
 }
 
 }  // namespace

@@ -430,6 +430,258 @@ real_value clamp(const real_format *fr, const real_value &x,
   return projected(fr, a, rho, flags);
 }
 
+namespace {
+
+using F = math_function;
+
+// The kernel's result of F at 160 bits rounded to odd, for finite operands
+// in F's domain: the rule's exact value where C's rules give one (sinpi of
+// an integer, atan2pi(y, y)...), MPFR's otherwise; a result past the
+// record's range is a finite value past every format's.
+real_value finite_function(F f, const real_value &x, const real_value &y) {
+  real_value r;
+  status ignored = 0;
+  if (math_special_case(f, x, y, 0, &r, &ignored))
+    return canonical(r);
+  const op_status s = math_round_to_odd(&r, f, x, y, 0, SIG_TOTAL_BITS);
+  if (s & (op_overflow | op_underflow)) {
+    const int sign = r.sign;
+    get_zero(&r, sign);
+    r.cl = rvc_normal;
+    set_exponent(&r, (s & op_overflow) ? EXP_LIMIT : -EXP_LIMIT);
+    r.sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
+    r.sig[0] = 1;
+  }
+  return canonical(r);
+}
+
+real_value one_value(bool negative_p) {
+  real_value r = zero_value();
+  r.cl = rvc_normal;
+  r.sign = negative_p;
+  set_exponent(&r, 1);
+  r.sig[SIG_WORD_COUNT - 1] = SIG_TOP_WORD_MSB;
+  return r;
+}
+
+// 2^E, exact.
+real_value power_of_two_value(int e, bool negative_p) {
+  real_value r = one_value(negative_p);
+  set_exponent(&r, e + 1);
+  return r;
+}
+
+// |X| compared with 1.
+int against_one(const real_value &x) {
+  const real_value ax = real_value_abs(&x), one = one_value(false);
+  return order(ax, one);
+}
+
+// Whether the finite X is an odd multiple of 1/2 (a pole of tanpi).
+bool odd_half(const real_value &x) {
+  real_value twice = x;
+  set_exponent(&twice, exponent_of(&x) + 1);
+  real_value integral = twice;
+  real_trunc(&integral, VOIDmode, &twice);
+  if (order(integral, twice) != 0)
+    return false;
+  real_value half = integral;
+  set_exponent(&half, exponent_of(&integral) - 1);
+  real_value whole = half;
+  real_trunc(&whole, VOIDmode, &half);
+  return order(whole, half) != 0;
+}
+
+// What the report's table gives F of the non-NaN X before F's value does:
+// true with *W set, *DOMAIN when it is a NaN of a domain error.
+bool unary_rule(F f, const real_value &x, real_value *w, bool *domain) {
+  const bool pinf = is_inf(x) && !x.sign, ninf = is_inf(x) && x.sign;
+  const bool neg = negative(x);
+  auto nan = [&] {
+    *w = nan_value();
+    *domain = true;
+    return true;
+  };
+  auto give = [&](const real_value &v) {
+    *w = v;
+    return true;
+  };
+  switch (f) {
+    case F::exp:
+    case F::exp2:
+      if (pinf)
+        return give(x);
+      if (ninf)
+        return give(zero_value());
+      return false;
+    case F::expm1:
+      if (pinf)
+        return give(x);
+      if (ninf)
+        return give(one_value(true));
+      return false;
+    case F::log:
+    case F::log2:
+      if (ninf || neg)
+        return nan();
+      if (pinf)
+        return give(x);
+      if (is_zero(x))
+        return give(inf_value(true));
+      return false;
+    case F::log1p: {
+      if (ninf)
+        return nan();
+      if (pinf)
+        return give(x);
+      const int c = neg ? against_one(x) : -1;
+      if (c > 0)
+        return nan();
+      if (c == 0)
+        return give(inf_value(true));
+      return false;
+    }
+    case F::sin:
+    case F::cos:
+    case F::tan:
+    case F::sinpi:
+    case F::cospi:
+      if (is_inf(x))
+        return nan();
+      return false;
+    case F::tanpi:
+      if (is_inf(x) || odd_half(x))
+        return nan();
+      return false;
+    case F::asin:
+    case F::acos:
+    case F::asinpi:
+    case F::acospi:
+      if (is_inf(x) || against_one(x) > 0)
+        return nan();
+      return false;
+    case F::atan:
+      if (is_inf(x)) {
+        real_value one = one_value(x.sign), zero = zero_value();
+        *w = finite_function(F::atan2, one, zero);
+        return true;
+      }
+      return false;
+    case F::atanpi:
+      if (is_inf(x))
+        return give(power_of_two_value(-1, x.sign));
+      return false;
+    case F::sinh:
+    case F::asinh:
+      if (is_inf(x))
+        return give(x);
+      return false;
+    case F::cosh:
+      if (is_inf(x))
+        return give(inf_value(false));
+      return false;
+    case F::acosh:
+      if (ninf || neg || (!is_inf(x) && against_one(x) < 0))
+        return nan();
+      if (pinf)
+        return give(x);
+      return false;
+    case F::tanh:
+      if (is_inf(x))
+        return give(one_value(x.sign));
+      return false;
+    case F::atanh: {
+      if (is_inf(x))
+        return nan();
+      const int c = against_one(x);
+      if (c > 0)
+        return nan();
+      if (c == 0)
+        return give(inf_value(x.sign));
+      return false;
+    }
+    default:
+      return nan();
+  }
+}
+
+// ArcTan2(Y, X) and ArcTan2Pi(Y, X) by the report's table, for non-NaN Y
+// and X; false for the operands arctan(Y / X) decides.  PI_UNITS: the π
+// variant, whose angles are in units of π.
+bool atan2_rule(const real_value &y, const real_value &x, bool pi_units,
+                real_value *w, bool *domain) {
+  auto angle = [&](int halves) {
+    // HALVES times π/2: 0, ±1 or 2.
+    if (halves == 0) {
+      *w = zero_value();
+    } else if (pi_units) {
+      *w = power_of_two_value(halves == 2 ? 0 : -1, halves < 0);
+    } else {
+      const real_value one = one_value(false), minus_one = one_value(true),
+                       zero = zero_value();
+      *w = halves == 2 ? finite_function(F::atan2, zero, minus_one)
+                       : finite_function(F::atan2, one_value(halves < 0), zero);
+      (void)one;
+    }
+    return true;
+  };
+  if ((is_zero(y) && is_zero(x)) || (is_inf(y) && is_inf(x))) {
+    *w = nan_value();
+    *domain = true;
+    return true;
+  }
+  if (is_inf(x) && !x.sign)
+    return angle(0);
+  if (is_zero(y) && !negative(x))
+    return angle(0);
+  if (is_inf(y) && !y.sign)
+    return angle(1);
+  if (is_zero(x) && !negative(y))
+    return angle(1);
+  if (is_inf(x))
+    return angle(2);
+  if (is_zero(y))
+    return angle(2);
+  if (is_inf(y) || is_zero(x))
+    return angle(-1);
+  return false;
+}
+
+}  // namespace
+
+real_value function(math_function f, const real_format *fr, const real_value &x,
+                    const projection &rho, status *flags) {
+  const real_value a = canonical(x);
+  if (is_nan(a))
+    return projected(fr, a, rho, flags);
+  real_value w;
+  bool domain = false;
+  if (unary_rule(f, a, &w, &domain))
+    return projected(fr, w, rho, flags, domain);
+  return projected(fr, finite_function(f, a, a), rho, flags);
+}
+
+real_value function(math_function f, const real_format *fr, const real_value &y,
+                    const real_value &x, const projection &rho, status *flags) {
+  const real_value b = canonical(y), a = canonical(x);
+  if (f != F::hypot && f != F::atan2 && f != F::atan2pi)
+    return invalid(fr, rho, flags);
+  if (is_nan(a) || is_nan(b))
+    return projected(fr, nan_value(), rho, flags);
+  real_value w;
+  bool domain = false;
+  if (f == F::hypot) {
+    if (is_inf(a) || is_inf(b))
+      return projected(fr, inf_value(false), rho, flags);
+    return projected(fr, finite_function(f, b, a), rho, flags);
+  }
+  if (atan2_rule(b, a, f == F::atan2pi, &w, &domain))
+    return projected(fr, w, rho, flags, domain);
+  // ArcTan2(Y, X) = arctan(Y / X), plus or minus π when X < 0: the
+  // quadrant's angle, as C's atan2 gives it.
+  return projected(fr, finite_function(f, b, a), rho, flags);
+}
+
 bool compare(comparison op, const real_value &x, const real_value &y) {
   const real_value a = canonical(x), b = canonical(y);
   if (is_nan(a) || is_nan(b))
