@@ -50,8 +50,15 @@
 
 #include <cstdint>
 
-#include "real/real.h"
+#include "real/export.h"
 #include "real/rounding.h"
+#include "real/value.h"
+
+REAL_EXPORT_BEGIN
+
+// The host compiler's machine modes (host/machmode.h), which a context binds
+// to formats; the context API needs nothing else of the host binding.
+enum machine_mode : int;
 
 namespace real {
 
@@ -124,7 +131,10 @@ class context {
   uint32_t random_bits_ = 0;
   real::word_order word_order_;
   real::decimal_encoding encoding_;
-  const real_format *bindings_[NUM_FLOAT_FORMAT_MODES];
+  // The bindings of the floating modes, from HFmode to TDmode (the mode
+  // numbers are fixed; the definition checks the count).
+  static constexpr int float_modes = 6;
+  const real_format *bindings_[float_modes];
 };
 
 // A value: the module's record, by value.  Operations take values of their
@@ -143,7 +153,7 @@ class value {
   bool is_negative() const { return r_.sign != 0; }
 
  private:
-  // The operations write their results in place (real/api-operations.cc).
+  // The operations write their results in place (real/src/api/operations.cc).
   friend struct value_writer;
   struct unset {};
   explicit value(unset) {}
@@ -207,9 +217,9 @@ value round_to_integral_exact(context &ctx, const real_format *fmt,
 
 // The other IEEE operations, each rounded once to FMT in the context's
 // direction, with the flags above.  Binary formats compute on the kernels
-// of real/ops.h (the exact result at 160 bits, a sticky bit, one rounding);
-// decimal formats in the decimal module, its operands first rounded to FMT.
-// NaN operands give the first NaN, quiet, with invalid when any operand
+// of real/src/ops/ops.h (the exact result at 160 bits, a sticky bit, one
+// rounding); decimal formats in the decimal module, its operands first rounded
+// to FMT. NaN operands give the first NaN, quiet, with invalid when any operand
 // signals, except where an operation says otherwise.
 //
 // fma: A * B + C with one rounding.  0 * Inf is invalid whatever C is, a
@@ -281,5 +291,7 @@ relation compare_quiet(context &ctx, const value &a, const value &b);
 relation compare_signalling(context &ctx, const value &a, const value &b);
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

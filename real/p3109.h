@@ -17,9 +17,12 @@
 
 #include <cstdint>
 
+#include "real/export.h"
 #include "real/math.h"
-#include "real/real.h"
 #include "real/rounding.h"
+#include "real/value.h"
+
+REAL_EXPORT_BEGIN
 
 // The four format-defining parameters.
 struct real_p3109_parameters {
@@ -185,5 +188,7 @@ bool total_order(const real_value &x, const real_value &y);
 }  // namespace p3109
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

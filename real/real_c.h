@@ -16,6 +16,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -234,5 +238,7 @@ int real_c_is_negative(real_c_value x);
 #ifdef __cplusplus
 }
 #endif
+
+REAL_EXPORT_END
 
 #endif

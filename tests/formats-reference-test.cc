@@ -15,10 +15,16 @@
 #include <random>
 #include <string>
 
-#include "host/dfp.h"
 #include "host/options.h"
-#include "host/realmpfr.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/plugin/dfp.h"
+#include "real/plugin/realmpfr.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/rounding/rounding.h"
+#include "real/src/text/text.h"
 #include "reference/reference-formats.h"
 #include "test-util.h"
 

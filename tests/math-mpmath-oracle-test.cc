@@ -46,10 +46,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/dfp.h"
+#include "host/system.h"
 #include "real/api.h"
 #include "real/math.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "tests/test-util.h"
 
 namespace {

@@ -381,6 +381,30 @@ TEST(ServeApi, ServesThePageFromTheBinary) {
             "text/css; charset=utf-8");
 }
 
+// HEAD answers as GET (the HTTP layer drops the body); a refused method
+// names the ones the path takes.
+TEST(ServeApi, AnswersHeadAsGetAndNamesTheAllowedMethods) {
+  for (const char *path : {"/", "/app.js", "/api/formats"}) {
+    const auto get = answer_request("GET", path, {});
+    const auto head = answer_request("HEAD", path, {});
+    EXPECT_EQ(head.status, 200) << path;
+    EXPECT_EQ(head.content_type, get.content_type) << path;
+    EXPECT_EQ(head.body, get.body) << path;
+  }
+  const struct {
+    const char *method, *path, *allow;
+  } refused[] = {{"DELETE", "/api/show", "GET, HEAD, POST"},
+                 {"PUT", "/api/formats", "GET, HEAD, POST"},
+                 {"POST", "/index.html", "GET, HEAD"},
+                 {"PATCH", "/", "GET, HEAD"}};
+  for (const auto &r : refused) {
+    const auto reply = answer_request(r.method, r.path, {{"value", "1"}});
+    EXPECT_EQ(reply.status, 405) << r.method << " " << r.path;
+    EXPECT_EQ(reply.allow, r.allow) << r.method << " " << r.path;
+  }
+  EXPECT_EQ(answer_request("GET", "/api/show", {{"value", "1"}}).allow, "");
+}
+
 TEST(ServeApi, ReadsJsonObjectBodies) {
   request_params params;
   std::string error;

@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "real/format-rows.h"
-#include "real/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/rows.h"
 
 namespace {
 

@@ -4,8 +4,12 @@
 // up by one unit; the general rounding then writes the result toward zero
 // or away from it, with its flags; the saturation decides what a rounded
 // value past the finite range becomes.
+#include "host/system.h"
 #include "real/p3109.h"
-#include "real/real-internal.h"
+#include "real/real-primitives.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/rounding/rounding.h"
 
 namespace real {
 namespace {
@@ -217,11 +221,11 @@ status project_infinity(real_value *r, const real_format *fmt,
   return rho.sat == saturation::none && finite_result ? status_invalid : 0;
 }
 
-// The flags of X rounded to a value of FMT's range (KEPT bits): inexact for any lost bit; underflow with it when the result
-// is tiny after rounding, that is when X rounded to FMT's full precision
-// with the exponent unbounded lies below the smallest normal magnitude.
-// (The general rounding, called toward zero or away, would judge the
-// tininess by that direction rather than RHO's.)
+// The flags of X rounded to a value of FMT's range (KEPT bits): inexact for any
+// lost bit; underflow with it when the result is tiny after rounding, that is
+// when X rounded to FMT's full precision with the exponent unbounded lies below
+// the smallest normal magnitude. (The general rounding, called toward zero or
+// away, would judge the tininess by that direction rather than RHO's.)
 status in_range_flags(const real_format *fmt, const real_value *x,
                       const projection &rho, int kept) {
   const lost_fraction lost = lost_of(fmt, x, kept);
