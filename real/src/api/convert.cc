@@ -5,8 +5,8 @@
 
 #include "host/system.h"
 #include "real/api.h"
-#include "real/real-primitives.h"
 #include "real/p3109.h"
+#include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
@@ -157,7 +157,8 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   if (is_ieee_direction(ctx.rounding()) && ctx.saturation() == saturation::none)
     return read_rounded(ctx, fmt, text, out);
   // A projection beyond the five directions or with a saturation mode: the
-  // text read to odd at 160 bits, which keeps every bit a rounding to at
+  // text read to odd at the internal format's 158 bits, which keeps every
+  // bit a rounding to at
   // most 158 bits reads, then projected once.
   context odd;
   odd.set_rounding(rounding::to_odd);
