@@ -157,9 +157,8 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   if (is_ieee_direction(ctx.rounding()) && ctx.saturation() == saturation::none)
     return read_rounded(ctx, fmt, text, out);
   // A projection beyond the five directions or with a saturation mode: the
-  // text read to odd at the internal format's 158 bits, which keeps every
-  // bit a rounding to at
-  // most 158 bits reads, then projected once.
+  // text read to odd at the internal format's 158 bits, which keep every
+  // bit that a rounding to at most 156 bits reads, then projected once.
   context odd;
   odd.set_rounding(rounding::to_odd);
   value wide;
