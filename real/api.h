@@ -181,10 +181,15 @@ value convert(context &ctx, const real_format *fmt, const value &x);
 // first) into BUF, REAL_MAX_IMAGE_WORDS elements at most, as
 // real_to_target_fmt writes it but in the context's word order and decimal
 // encoding; and the value of an image in that layout, exact.  A NaN keeps
-// its signalling bit.
+// its signalling bit.  Every image of a format of fixed width is a value;
+// six words of real_internal are one only when they are a record the module
+// makes (real_internal_image_is_well_formed): any other gives the quiet NaN
+// with invalid, and never reaches an operation.
 void to_image(context &ctx, const real_format *fmt, const value &x, long *buf);
-value from_image(const context &ctx, const real_format *fmt, const long *buf);
-// The value of an image in the layout global_options gives now.
+value from_image(context &ctx, const real_format *fmt, const long *buf);
+// The value of an image in the layout global_options gives now; an
+// ill-formed real_internal image gives the quiet NaN (there is no context to
+// raise invalid in).
 value from_image(const real_format *fmt, const long *buf);
 
 // Reads TEXT, rounded once to FMT, into *OUT: decimal ("1.5e-3", ".5",

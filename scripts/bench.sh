@@ -31,7 +31,7 @@ build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
-ninja -C "$build" real-peers-bench real-peers-bench-llvm22 real-growth-bench \
+ninja -C "$build" _real real-peers-bench real-peers-bench-llvm22 real-growth-bench \
   real-serve-bench real-api-bench real-ops-bench real-math-bench \
   real-dfp-math-bench
 
@@ -231,6 +231,13 @@ compiler=$(clang++ --version | sed -n 1p)
     "exp=BM_ours_exp_median:BM_intel_exp_median" \
     "log=BM_ours_log_median:BM_intel_log_median" \
     "pow=BM_ours_pow_median:BM_intel_pow_median"
+  echo
+  echo "## The Python package"
+  echo
+  echo "\`bench/python-bench.py\`: the package's arrays beside numpy's own"
+  echo "conversion on the same array, in one run, with Debian's python3 and numpy."
+  echo
+  PYTHONPATH="$build/python" /usr/bin/python3 bench/python-bench.py
   echo
   echo "The targets, the profiles behind these figures and what each round of"
   echo "speed work changed are in \`docs/performance-notes.md\`."

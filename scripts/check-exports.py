@@ -31,10 +31,15 @@ def exported(lib):
 def identifier(symbol):
     """The unqualified name a header must declare."""
     name = re.sub(r"^(typeinfo name|typeinfo|vtable) for ", "", symbol)
-    name = re.sub(r"\(.*", "", name)
-    while "<" in name:
-        name = re.sub(r"<[^<>]*>", "", name)
-    name = name.split("::")[-1].split()[-1]
+    # Template arguments first (they may hold parentheses), then the
+    # parameters; an unbalanced bracket ends the loop.
+    while True:
+        shorter = re.sub(r"<[^<>]*>", "", name)
+        if shorter == name:
+            break
+        name = shorter
+    name = re.sub(r"\(.*", "", name).replace("<", " ").replace(">", " ")
+    name = name.split("::")[-1].split()[-1] if name.split() else name
     return "operator" if name.startswith("operator") else name
 
 

@@ -12,6 +12,7 @@
 #include "real/plugin/realmpfr.h"
 #include "real/src/core/kernels.h"
 #include "real/src/ops/ops.h"
+#include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 
 namespace {
@@ -278,9 +279,7 @@ TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
   const real_format *formats[] = {&ieee_double_format, &ieee_single_format,
                                   &ieee_half_format, &bfloat16_format,
                                   &float8_e4m3fn_format};
-  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
-    real_value a = narrow_operand(gen, 3000);
-    a.sign = 0;
+  const auto check = [&](int i, const real_value &a) {
     real_value full, short_root;
     const real::status fs = op_sqrt(&full, &a),
                        ss = op_sqrt_short(&short_root, &a);
@@ -295,6 +294,22 @@ TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
       real_convert_fmt(&y, fmt, &full);
       compare(fmt->name, i, x, ss, y, fs, {a});
     }
+  };
+  // Where the remainder X - S^2 of the integer root S equals 2S (the
+  // significand 2^63 + 2 at an odd exponent), and its neighbours; then
+  // random operands.
+  for (uint64_t top : {0x8000000000000002ull, 0x8000000000000001ull,
+                       0x8000000000000003ull, 0xffffffffffffffffull}) {
+    for (int exp : {1, 0}) {
+      real_value a;
+      store_normal(&a, 0, exp, {0, top << 32, top >> 32});
+      check(-1, a);
+    }
+  }
+  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    check(i, a);
   }
 }
 

@@ -79,6 +79,8 @@ TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
       {"/api/eval",
        {{"expr", "1/3"}, {"rounding", "down"}},
        {"eval", "--json", "--rounding", "down", "--", "1/3"}},
+      // An expression that starts like an option is still a value.
+      {"/api/eval", {{"expr", "-abs(2)"}}, {"eval", "--json", "--", "-abs(2)"}},
       {"/api/formats", {}, {"formats", "--json"}},
       // The server keeps each formats document: the options still count.
       {"/api/formats",
@@ -128,6 +130,12 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
        400,
        "--neighbours"},
       {"GET", "/api/show", {}, 400, "missing parameter 'value'"},
+      // A value is never read as an option of the command.
+      {"GET",
+       "/api/show",
+       {{"value", "--help"}},
+       400,
+       "'--help' is not a number"},
       {"GET",
        "/api/show",
        {{"value", "1"}, {"json", "1"}},

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "real/api.h"
 #include "real/plugin/dfp.h"
 #include "tests/test-util.h"
 
@@ -514,18 +515,42 @@ TEST(ShortestText, DoubleDoublePairs) {
 
 namespace {
 
-// real_internal's lowest binades lie below the reader's range: no text reads
-// back, and the exact value is printed.
-TEST(ShortestText, BelowTheReadersRange) {
-  real_value r = test_util::normal_value(0, 2 - EXP_LIMIT, 0x80000000u);
-  bool exact_only = false;
-  long image[REAL_MAX_IMAGE_WORDS] = {};
-  real_to_target_fmt(image, &r, &real_internal_format);
-  const size_t n =
-      real_image_to_shortest_decimal(nullptr, 0, image, &real_internal_format,
-                                     real_text_scientific, &exact_only);
-  EXPECT_TRUE(exact_only);
-  EXPECT_EQ(n, real_to_exact_decimal(nullptr, 0, &r, real_text_scientific));
+// real_internal's lowest and highest binades lie past the module reader's
+// range, where the text is read again with an unbounded exponent (as the
+// context API reads it): short texts read back there too.
+TEST(ShortestText, PastTheReadersRange) {
+  for (const real_value &r :
+       {test_util::normal_value(0, 2 - EXP_LIMIT, 0x80000000u),
+        test_util::normal_value(1, -EXP_LIMIT, 0x80000000u),
+        test_util::normal_value(0, EXP_LIMIT, 0xffffffffu)}) {
+    bool exact_only = true;
+    long image[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(image, &r, &real_internal_format);
+    char text[128];
+    const size_t n = real_image_to_shortest_decimal(
+        text, sizeof text, image, &real_internal_format, real_text_scientific,
+        &exact_only);
+    EXPECT_FALSE(exact_only) << text;
+    EXPECT_LT(n, 64u) << text;
+    real::context ctx;
+    real::value v;
+    ASSERT_TRUE(real::from_text(ctx, &real_internal_format, text, &v));
+    long again[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(again, &v.record(), &real_internal_format);
+    EXPECT_TRUE(std::equal(image, image + 6, again)) << text;
+  }
+  // The smallest normal value of TF32 (19 bits): of the two 4-digit texts
+  // that read back, the nearer.
+  real_value r;
+  real_from_string(&r, "0x1p-126");
+  char buf[64];
+  real_to_shortest_decimal(buf, sizeof buf, &r, &tf32_format,
+                           real_text_scientific);
+  EXPECT_STREQ(buf, "1.175e-38");
 }
+
+// Every image of TF32, a format between 17 and 32 bits: each text reads
+// back and is minimal.
+TEST(ShortestExhaustive, Tf32) { check_exhaustively(&tf32_format, 19); }
 
 }  // namespace

@@ -334,6 +334,20 @@ TEST(Show, DigitsAndHexOptions) {
       first_row(doc_of({"show", "--format", "double", "--digits", "exact",
                         "--all-digits", "0x1p-1074"}))["decimal"];
   EXPECT_EQ(full.find('e'), 752u);
+  // The extremes of real_internal, past the module reader's range, have
+  // short default texts that read back to their images.
+  for (const char *v :
+       {"0x1p-33554432", "-0x1p-33554432", "0x1p33554430",
+        "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431"}) {
+    SCOPED_TRACE(v);
+    const document row = show_row("real_internal", v);
+    const std::string text = row["decimal"];
+    EXPECT_LT(text.size(), 64u) << text.substr(0, 64);
+    EXPECT_EQ(show_row("real_internal", text)["image"], row["image"]);
+  }
+  // --all-digits only lifts the cap of --digits exact.
+  EXPECT_EQ(doc_of({"formats", "--all-digits"}).dump(),
+            doc_of({"formats"}).dump());
   EXPECT_NE(error_of({"show", "--digits", "0", "1"}).find("1 to 48 or exact"),
             std::string::npos);
   EXPECT_NE(error_of({"show", "--hex", "C99", "1"}), "");
@@ -466,6 +480,11 @@ TEST(Fields, ExponentSignificandAndLeadingBit) {
        "false"},
       {"half", "-2", "sign=1 exponent=10 fraction=0", 16, "1", "400", "1",
        "false"},
+      // The smallest normal values: exponent field 1, the leading bit set.
+      {"ieee_single", "1.17549435e-38", "sign=0 exponent=1 fraction=0", 1,
+       "-126", "800000", "1", "false"},
+      {"bfloat16", "1.17549435e-38", "sign=0 exponent=1 fraction=0", 1, "-126",
+       "80", "1", "false"},
       {"x87", "1", "sign=0 exponent=3fff integer bit=1 fraction=0", 16383, "0",
        "8000000000000000", "1", "true"},
       {"ieee_extended_motorola", "1",

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "real/api.h"
+#include "real/bulk.h"
 #include "real/math.h"
 #include "real/real_c.h"
 
@@ -134,6 +135,10 @@ int real_c_format_image_bits(const real_c_format *fmt) {
   return real_format_image_bits(format_of(fmt));
 }
 
+int real_c_format_image_words(const real_c_format *fmt) {
+  return real_format_image_words(format_of(fmt));
+}
+
 real_c_value real_c_add(real_c_context *ctx, const real_c_format *fmt,
                         real_c_value a, real_c_value b) {
   return c_value_of(
@@ -219,8 +224,7 @@ void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
                                 msw_first(ctx->ctx));
 }
 
-real_c_value real_c_from_image_in(const real_c_context *ctx,
-                                  const real_c_format *fmt,
+real_c_value real_c_from_image_in(real_c_context *ctx, const real_c_format *fmt,
                                   const uint32_t words[6]) {
   long buf[REAL_MAX_IMAGE_WORDS] = {};
   real_image_from_number_in_order(format_of(fmt), words, buf,
@@ -325,3 +329,39 @@ int real_c_is_zero(real_c_value x) { return value_of(x).is_zero(); }
 int real_c_is_negative(real_c_value x) { return value_of(x).is_negative(); }
 
 }  // extern "C"
+
+size_t real_c_image_element_bytes(const real_c_format *fmt) {
+  return real::image_element_bytes(format_of(fmt));
+}
+
+namespace {
+
+unsigned bulk_flags(const real::bulk_report &report, size_t first[5]) {
+  if (first != nullptr)
+    for (int i = 0; i < 5; i++)
+      first[i] = report.first[i];
+  return report.flags;
+}
+
+}  // namespace
+
+unsigned real_c_convert_images(real_c_context *ctx, const real_c_format *src,
+                               const void *in, const real_c_format *dst,
+                               void *out, size_t n, size_t first[5]) {
+  real::bulk_report report;
+  real::convert_images(ctx->ctx, format_of(src), in, format_of(dst), out, n,
+                       &report);
+  return bulk_flags(report, first);
+}
+
+unsigned real_c_convert_images_parallel(real_c_context *ctx,
+                                        const real_c_format *src,
+                                        const void *in,
+                                        const real_c_format *dst, void *out,
+                                        size_t n, unsigned threads,
+                                        size_t first[5]) {
+  real::bulk_report report;
+  real::convert_images_parallel(ctx->ctx, format_of(src), in, format_of(dst),
+                                out, n, threads, &report);
+  return bulk_flags(report, first);
+}

@@ -8,10 +8,12 @@
 #include "real/p3109.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/api/kernel.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/rounding/rounding.h"
 #include "real/src/significand/record-pieces.h"
+#include "real/src/text/text.h"
 
 namespace real {
 
@@ -141,6 +143,16 @@ value integral(context &ctx, const real_format *fmt, const value &x,
   return convert(ctx, fmt, value(r));
 }
 
+// The value of the number text S (after its sign) past the reader's
+// exponent range, read again with an unbounded exponent: exact where the
+// record holds it (real_internal's range reaches past the reader's), a
+// value beyond the record otherwise.
+real_value value_past_reader_range(const char *s, int sign) {
+  real_value r;
+  const long exp = real_from_number_text_unbounded(&r, s);
+  return normal_or_beyond(sign, exp, load_sig(&r));
+}
+
 }  // namespace
 
 namespace {
@@ -217,10 +229,8 @@ bool read_rounded(context &ctx, const real_format *fmt, const char *text,
   // Past the reader's exponent range the value stands for one beyond every
   // format, so that the direction still decides.
   const int sign = text[0] == '-';
-  if (range > 0)
-    store_normal(&r, sign, EXP_LIMIT, {0, 0, SIG_TOP_WORD_MSB});
-  else if (range < 0 && kind == text_kind::number)
-    store_normal(&r, sign, -EXP_LIMIT, {1, 0, SIG_TOP_WORD_MSB});
+  if (range != 0 && kind == text_kind::number)
+    r = value_past_reader_range(s, sign);
   *out = convert(ctx, fmt, value(r));
   return true;
 }

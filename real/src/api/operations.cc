@@ -116,17 +116,27 @@ real_value invalid_result(round_control *c) {
   return r;
 }
 
-// A normal value beyond every format's range, standing for an exact result
-// past the record's exponent range: huge (past every emax) or tiny (below
-// every emin, its sticky bit set), of sign SIGN.
+}  // namespace
+
 real_value beyond_record(int sign, bool huge) {
   real_value r;
-  sig160 x = {1, 0, SIG_TOP_WORD_MSB};
-  if (huge)
-    x.l0 = 0;
-  store_normal(&r, sign, huge ? EXP_LIMIT : -EXP_LIMIT, x);
+  store_normal(&r, sign, huge ? EXP_LIMIT : -EXP_LIMIT - 1,
+               {1, 0, SIG_TOP_WORD_MSB});
+  // The mark of a value past the top of the record (canonical is the NaNs'
+  // alone otherwise), which real_internal's rounding reads as an overflow.
+  r.canonical = huge;
   return r;
 }
+
+real_value normal_or_beyond(int sign, long exp, const sig160 &x) {
+  if (exp > EXP_LIMIT || exp < -EXP_LIMIT - 1)
+    return beyond_record(sign, exp > 0);
+  real_value r;
+  store_normal(&r, sign, static_cast<int>(exp), x);
+  return r;
+}
+
+namespace {
 
 // A + B (A - B when SUBTRACT) at 160 bits with a sticky bit, for normal
 // binary A and B.  The kernel drops an operand wholly below the other's
@@ -191,12 +201,7 @@ real_value multiply_normals(const real_value &a, const real_value &b) {
   // is bit 318 or 319.
   const long exp =
       static_cast<long>(exponent_of(&a)) + exponent_of(&b) - (319 - top);
-  if (exp > EXP_LIMIT || exp < -EXP_LIMIT)
-    return beyond_record(sign, exp > 0);
-  real_value r;
-  store_normal(&r, sign, static_cast<int>(exp),
-               limbs_top_160(p, 6, top, false));
-  return r;
+  return normal_or_beyond(sign, exp, limbs_top_160(p, 6, top, false));
 }
 
 real_value multiply_values(round_control *c, const real_value &a0,
@@ -237,9 +242,17 @@ real_value divide_values(round_control *c, const real_value &a0,
   }
   do_divide(&r, &a, &b);
   // The kernel marks a quotient past the record's range as an infinity or
-  // a zero; both are inexact results of normal operands.
-  if (a.cl == rvc_normal && b.cl == rvc_normal && r.cl != rvc_normal)
-    return beyond_record(sign, r.cl == rvc_inf);
+  // a zero; the quotient of the significands alone then gives its bits.
+  if (a.cl == rvc_normal && b.cl == rvc_normal && r.cl != rvc_normal) {
+    real_value x = a, y = b;
+    set_exponent(&x, 0);
+    set_exponent(&y, 0);
+    do_divide(&r, &x, &y);
+    return normal_or_beyond(
+        sign,
+        static_cast<long>(exponent_of(&a)) - exponent_of(&b) + exponent_of(&r),
+        load_sig(&r));
+  }
   return r;
 }
 
@@ -249,6 +262,13 @@ void decimal_operation(context &ctx, const real_format *fmt, tree_code code,
                        real_value *r) {
   ctx.raise(
       decimal_real_arithmetic_rounded(r, fmt, code, &a, &b, ctx.rounding()));
+}
+
+// Whether the product of the normal values A and B lies within the
+// record's exponent range whatever their significands.
+bool exponents_within_record(const real_value &a, const real_value &b) {
+  const long e = static_cast<long>(exponent_of(&a)) + exponent_of(&b);
+  return e <= EXP_LIMIT && e - 1 >= -EXP_LIMIT;
 }
 
 // Whether the low 80 bits of A's significand are clear.
@@ -273,10 +293,16 @@ __attribute__((noinline)) void sum_in_general(context &ctx,
   if (__builtin_expect(both_binary_normal(&a, &b) && dexp < SIG_TOTAL_BITS &&
                            dexp > -SIG_TOTAL_BITS,
                        1)) {
-    do_add(r, &a, &b, subtract);
-    // An exact cancellation is -0 only when rounding downward.
-    if (__builtin_expect(r->cl == rvc_zero, 0))
-      r->sign = ctx.rounding() == rounding::downward;
+    const bool lost = do_add(r, &a, &b, subtract);
+    // An exact cancellation is -0 only when rounding downward; a sum past
+    // the record's range comes back from the kernel as an infinity, or as
+    // a zero with bits lost.
+    if (__builtin_expect(r->cl != rvc_normal, 0)) {
+      if (r->cl == rvc_inf || lost)
+        *r = beyond_record(r->sign, r->cl == rvc_inf);
+      else
+        r->sign = ctx.rounding() == rounding::downward;
+    }
   } else {
     round_control c = control_of(ctx);
     *r = add_values(&c, a, b, subtract);
@@ -324,7 +350,8 @@ __attribute__((noinline)) void product_in_general(context &ctx,
   if (__builtin_expect(both_binary_normal(&x, &y), 1)) {
     // Significands of at most 80 bits each have an exact 160-bit product,
     // which the kernel computes fastest.
-    if (short_significand(x) && short_significand(y))
+    if (short_significand(x) && short_significand(y) &&
+        exponents_within_record(x, y))
       do_multiply(r, &x, &y);
     else
       *r = multiply_normals(x, y);
@@ -524,13 +551,37 @@ void to_image(context &ctx, const real_format *fmt, const value &x, long *buf) {
   real_to_target_in_layout(buf, &r.record(), fmt, layout_of(ctx));
 }
 
-value from_image(const context &ctx, const real_format *fmt, const long *buf) {
+namespace {
+
+// Whether BUF holds no value of FMT: six words of real_internal that no
+// operation of the module makes (the internal codec copies any six words,
+// and the kernels rely on the record's invariants).
+bool ill_formed_image(const real_format *fmt, const long *buf) {
+  return fmt == &real_internal_format &&
+         !real_internal_image_is_well_formed(buf);
+}
+
+value quiet_nan_value() {
+  real_value r;
+  get_canonical_qnan(&r, 0);
+  return value(r);
+}
+
+}  // namespace
+
+value from_image(context &ctx, const real_format *fmt, const long *buf) {
+  if (__builtin_expect(ill_formed_image(fmt, buf), 0)) {
+    ctx.raise(status_invalid);
+    return quiet_nan_value();
+  }
   real_value r;
   real_from_target_in_layout(&r, buf, fmt, layout_of(ctx));
   return value(r);
 }
 
 value from_image(const real_format *fmt, const long *buf) {
+  if (__builtin_expect(ill_formed_image(fmt, buf), 0))
+    return quiet_nan_value();
   real_value r;
   real_from_target_fmt(&r, buf, fmt);
   return value(r);
@@ -663,6 +714,14 @@ value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
         ctx, r,
         decimal_real_scalbn_rounded(&r, fmt, &x.record(), n, ctx.rounding()));
   const real_value a = binary_operand(x.record());
+  // Just below the record's range the scaled value keeps its bits, which
+  // real_internal's rounding may carry up to its least normal value.
+  if (a.cl == rvc_normal && n < 0 &&
+      exponent_of(&a) + static_cast<long long>(n) == -EXP_LIMIT - 1) {
+    round_control c = control_of(ctx);
+    return rounded(ctx, &c, fmt,
+                   normal_or_beyond(a.sign, -EXP_LIMIT - 1, load_sig(&a)));
+  }
   const real::status s = op_scale_binary(&r, &a, n);
   return kernel_rounded(ctx, fmt, r, s);
 }

@@ -442,7 +442,7 @@ void real_to_target_in_layout(long *buf, const real_value *r_orig,
                               const real_format *fmt,
                               real_image_layout layout) {
   real_value r = *r_orig;
-  round_for_format(fmt, &r);
+  round_for_image(fmt, &r);
   real_encode_in_layout(fmt, buf, &r, layout);
 }
 

@@ -80,6 +80,72 @@ class mpfr_operand {
   mpfr_t m_;
 };
 
+// Whether A, finite and nonzero, is a power of two 2^E with K dividing E,
+// where 1 / rootn (A, K) is the power of two 2^(-E / K); *SHIFT = -E / K.
+bool power_of_two_root(mpfr_srcptr a, unsigned long k, long *shift) {
+  const mpfr_exp_t e = mpfr_get_exp(a) - 1;
+  mpfr_t p;
+  mpfr_init2(p, 2);
+  mpfr_set_ui_2exp(p, 1, e, MPFR_RNDN);
+  const bool power = mpfr_cmpabs(a, p) == 0;
+  mpfr_clear(p);
+  const unsigned long magnitude =
+      e < 0 ? 0 - static_cast<unsigned long>(e) : static_cast<unsigned long>(e);
+  if (!power || magnitude % k != 0)
+    return false;
+  const long quotient = static_cast<long>(magnitude / k);
+  *shift = e < 0 ? quotient : -quotient;
+  return true;
+}
+
+// rootn (A, -K) = 1 / rootn (A, K) into M toward zero, for finite nonzero A
+// (negative only for odd K); the ternary value.  The root is taken at W
+// bits in both directions, so that the exact value lies between the two
+// quotients 1 / upper (rounded down) and 1 / lower (rounded up); when both
+// truncate to the same Q bits, the exact value truncates to them too.  It
+// is then inexact: 1 / rootn (A, K) is a dyadic rational only for the
+// powers of two tested first, and any other value is no Q-bit number, so
+// the interval shrinks past every Q-bit boundary as W doubles.  This does
+// not rely on mpfr_rootn_si for negative N, which is wrong at low
+// precision for very large N.
+int reciprocal_root(mpfr_ptr m, mpfr_srcptr a, unsigned long k) {
+  const int sign = mpfr_signbit(a) ? -1 : 1;
+  long shift;
+  if (power_of_two_root(a, k, &shift))
+    return mpfr_set_si_2exp(m, sign, shift, MPFR_RNDZ);
+  const mpfr_prec_t q = mpfr_get_prec(m);
+  mpfr_t x, lower, upper, t_low, t_high;
+  mpfr_init2(x, mpfr_get_prec(a));
+  mpfr_abs(x, a, MPFR_RNDN);
+  mpfr_inits2(q, t_low, t_high, static_cast<mpfr_ptr>(nullptr));
+  mpfr_inits2(q + 32, lower, upper, static_cast<mpfr_ptr>(nullptr));
+  for (mpfr_prec_t w = q + 32;; w *= 2) {
+    mpfr_set_prec(lower, w);
+    mpfr_set_prec(upper, w);
+    mpfr_rootn_ui(lower, x, k, MPFR_RNDD);
+    mpfr_rootn_ui(upper, x, k, MPFR_RNDU);
+    mpfr_ui_div(upper, 1, upper, MPFR_RNDD);
+    mpfr_ui_div(lower, 1, lower, MPFR_RNDU);
+    mpfr_set(t_low, upper, MPFR_RNDZ);
+    mpfr_set(t_high, lower, MPFR_RNDZ);
+    if (mpfr_equal_p(t_low, t_high))
+      break;
+  }
+  mpfr_set(m, t_low, MPFR_RNDZ);
+  if (sign < 0)
+    mpfr_neg(m, m, MPFR_RNDZ);
+  mpfr_clears(x, lower, upper, t_low, t_high, static_cast<mpfr_ptr>(nullptr));
+  // Truncation moved the value towards zero.
+  return -sign;
+}
+
+// rootn (A, N) into M toward zero; the ternary value.
+int root_n(mpfr_ptr m, mpfr_srcptr a, long n) {
+  if (n >= 0 || !mpfr_regular_p(a))
+    return mpfr_rootn_si(m, a, n, MPFR_RNDZ);
+  return reciprocal_root(m, a, 0 - static_cast<unsigned long>(n));
+}
+
 // F of the MPFR operands into M toward zero; the ternary value.
 int call_mpfr(mpfr_ptr m, math_function f, mpfr_srcptr a, mpfr_srcptr b,
               long n) {
@@ -157,7 +223,7 @@ int call_mpfr(mpfr_ptr m, math_function f, mpfr_srcptr a, mpfr_srcptr b,
     case mf::powr:
       return mpfr_powr(m, a, b, z);
     case mf::rootn:
-      return mpfr_rootn_si(m, a, n, z);
+      return root_n(m, a, n);
     case mf::compound:
       return mpfr_compound_si(m, a, n, z);
     case mf::hypot:

@@ -75,7 +75,8 @@ void past_range(const real_format *fmt, real_value *r, const Rules &k) {
 }
 
 // Whether the rounded normal value R at FMT's emax lies above the largest
-// finite value of a format whose all-ones significand there is the NaN.
+// finite value of a format whose all-ones significand there is the NaN, or
+// of a double-double, whose high double overflows past it.
 bool above_largest_significand(const real_format *fmt, const real_value *r) {
   real_value largest;
   real_max_finite(&largest, 0, fmt);
@@ -287,7 +288,9 @@ inline void round_plain_normal(const real_format *fmt, real_value *r,
   const int emax2 = fmt->emax;
   const unsigned np2 = SIG_TOTAL_BITS - p2;
 
-  if (exponent_of(r) > emax2) {
+  // A value marked as past the record's top (the context API's stand-in for
+  // an exact result beyond it) is past real_internal's range too.
+  if (exponent_of(r) > emax2 || __builtin_expect(r->canonical, 0)) {
     past_range(fmt, r, k);
     return;
   }
@@ -342,6 +345,17 @@ inline void round_plain_normal(const real_format *fmt, real_value *r,
     k.raise(real::status_underflow | real::status_inexact);
     underflow_to_zero(fmt, r);
   }
+}
+
+// Whether FMT's top binade ends below the all-ones significand for K: where
+// the all-ones image is the NaN, and for the directed roundings of the
+// context API in a double-double, whose largest pair has the bit after the
+// high double's clear (rounding to nearest keeps the module's rounding by
+// exponent range and precision alone; the encoder then writes the infinity
+// of the high double).
+template <class Rules>
+bool top_binade_cut_short(const real_format *fmt) {
+  return fmt->max_sig_gap != 0 || (Rules::directed && fmt->pnan < fmt->p);
 }
 
 // Rounds a normal binary value to FMT: by the exponent range and the
@@ -430,8 +444,9 @@ void round_normal_for_format(const real_format *fmt, real_value *r,
       round_one_bit_normal(fmt, r, k))
     return;
   round_plain_normal(fmt, r, k);
-  if (__builtin_expect(fmt->max_sig_gap != 0, 0) && r->cl == rvc_normal &&
-      exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))
+  if (__builtin_expect(top_binade_cut_short<Rules>(fmt), 0) &&
+      r->cl == rvc_normal && exponent_of(r) == fmt->emax &&
+      above_largest_significand(fmt, r))
     past_range(fmt, r, k);
 }
 
@@ -464,7 +479,8 @@ __attribute__((always_inline)) inline void round_value(const real_format *fmt,
       round_normal_for_format(fmt, r, k);
       return;
     }
-    if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt))
+    if (!already_in_format(fmt, r) || rounds_by_special_rules(fmt) ||
+        top_binade_cut_short<Rules>(fmt))
       round_normal_for_format(fmt, r, k);
     return;
   }
@@ -559,6 +575,11 @@ void round_integral(real_value *r, const Rules &k) {
 
 void round_for_format(const real_format *fmt, real_value *r) {
   round_value(fmt, r, nearest_rules{});
+}
+
+void round_for_image(const real_format *fmt, real_value *r) {
+  if (!(r->cl == rvc_normal && !r->decimal && already_in_format(fmt, r)))
+    round_value(fmt, r, nearest_rules{});
 }
 
 __attribute__((flatten)) void round_for_format_directed(const real_format *fmt,

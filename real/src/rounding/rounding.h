@@ -25,6 +25,9 @@
 // rounded by the decimal module to a decimal FMT and converted to binary
 // first otherwise.
 void round_for_format(const real_format *fmt, real_value *r);
+// round_for_format for an encoder, with the test of a binary normal value
+// already in FMT made inline first.
+void round_for_image(const real_format *fmt, real_value *r);
 
 // A rounding direction and tininess rule in, the IEEE flags raised out.
 struct round_control {

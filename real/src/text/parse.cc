@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "host/system.h"
 #include "real/plugin/realmpfr.h"
@@ -306,6 +307,70 @@ int real_from_string(real_value *r, const char *str) {
   if (str[0] == '0' && (str[1] == 'x' || str[1] == 'X'))
     return read_hexadecimal(r, str + 2, sign);
   return read_decimal(r, str, sign);
+}
+
+namespace {
+
+constexpr long UNBOUNDED_EXP_CLAMP = 4L * EXP_LIMIT;
+
+long clamped_exponent(long long e) {
+  return e > UNBOUNDED_EXP_CLAMP    ? UNBOUNDED_EXP_CLAMP
+         : e < -UNBOUNDED_EXP_CLAMP ? -UNBOUNDED_EXP_CLAMP
+                                    : static_cast<long>(e);
+}
+
+// real_from_number_text_unbounded for hexadecimal digits STR (after "0x"):
+// the digits read at exponent 0 by the module's reader, and the written
+// exponent added to what they give.
+long hexadecimal_unbounded(real_value *r, const char *str) {
+  const char *mark = str;
+  while (*mark && *mark != 'p' && *mark != 'P')
+    mark++;
+  long long written = 0;
+  if (*mark) {
+    const char *e = mark + 1;
+    const bool negative = *e == '-';
+    e += *e == '-' || *e == '+';
+    for (; ISDIGIT(*e) && written <= UNBOUNDED_EXP_CLAMP; e++)
+      written = written * 10 + (*e - '0');
+    if (negative)
+      written = -written;
+  }
+  const std::string digits = "0x" + std::string(str, mark) + "p0";
+  real_from_string(r, digits.c_str());
+  const long exp = exponent_of(r);
+  set_exponent(r, 0);
+  return clamped_exponent(exp + written);
+}
+
+// real_from_number_text_unbounded for decimal text: MPFR's reading toward
+// zero at 160 bits in its widest exponent range, the sticky bit for an
+// inexact one.  A written exponent of more than 18 digits puts the value
+// past the clamp at once.
+long decimal_unbounded(real_value *r, const char *str) {
+  const int huge = huge_decimal_exponent({str, str + std::strlen(str), false});
+  if (huge != 0) {
+    store_normal(r, 0, 0, {0, 0, SIG_TOP_WORD_MSB});
+    return huge * UNBOUNDED_EXP_CLAMP;
+  }
+  const mpfr_range_scope range(mpfr_get_emin_min(), mpfr_get_emax_max());
+  mp_limb_t limbs[(SIG_TOTAL_BITS + GMP_NUMB_BITS - 1) / GMP_NUMB_BITS];
+  mpfr_t m;
+  mpfr_custom_init(limbs, SIG_TOTAL_BITS);
+  mpfr_custom_init_set(m, MPFR_ZERO_KIND, 0, SIG_TOTAL_BITS, limbs);
+  const bool inexact = mpfr_strtofr(m, str, nullptr, 10, MPFR_RNDZ) != 0;
+  if (!mpfr_regular_p(m))
+    real_unreachable();
+  store_normal(r, 0, 0, significand_of_limbs(limbs, inexact));
+  return clamped_exponent(mpfr_get_exp(m));
+}
+
+}  // namespace
+
+long real_from_number_text_unbounded(real_value *r, const char *str) {
+  if (str[0] == '0' && (str[1] == 'x' || str[1] == 'X'))
+    return hexadecimal_unbounded(r, str + 2);
+  return decimal_unbounded(r, str);
 }
 
 real_value real_from_string2(const char *s, machine_mode mode) {

@@ -59,7 +59,17 @@ bool same_image(const real_format *fmt, const long *a, const long *b) {
 // TEXT, read by real_from_string and rounded to FMT, gives IMAGE.
 bool reads_back(const char *text, const long *image, const real_format *fmt) {
   real_value v;
-  real_from_string(&v, text);
+  if (real_from_string(&v, text) != 0) {
+    // Past the module reader's exponent range, which real_internal's range
+    // exceeds: read again with an unbounded exponent, as the context API's
+    // reader does; a value past the record reads back as nothing here.
+    const bool negative = text[0] == '-';
+    const long e = real_from_number_text_unbounded(&v, text + negative);
+    if (e > EXP_LIMIT || e < -EXP_LIMIT - 1)
+      return false;
+    set_exponent(&v, static_cast<int>(e));
+    v.sign = negative;
+  }
   long again[REAL_MAX_IMAGE_WORDS] = {};
   real_to_target_fmt(again, &v, fmt);
   return same_image(fmt, image, again);

@@ -95,6 +95,13 @@ int real_from_decimal_text(real_value *r, const char *str, int sign);
 // nonzero digit, and only the digits from REST.at on are left to look at.
 int real_from_long_decimal_text(real_value *r, const char *str, int sign,
                                 const decimal_text_rest &rest);
+// Reads the unsigned number text STR (decimal, or hexadecimal after "0x";
+// nonzero, as real_from_string accepts it) with an exponent of any size:
+// R = its value's significand at 160 bits with a sticky bit, as a positive
+// normal record of exponent 0, and returns the value's exponent (clamped
+// to +-4 * EXP_LIMIT, past which every such value rounds alike).  For the
+// text that real_from_string finds out of range.
+long real_from_number_text_unbounded(real_value *r, const char *str);
 
 // Copies the short fixed TEXT ("+Inf", "-QNaN"...) with its terminator into
 // STR when BUF_SIZE holds both; false, with nothing written, otherwise.
