@@ -194,6 +194,11 @@ size_t samples() {
   // REAL_P3109_SAMPLES raises the count (the full run takes 10^6).
   if (const char *s = std::getenv("REAL_P3109_SAMPLES"))
     return std::strtoul(s, nullptr, 10);
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return 10000;  // sanitized builds run several times slower
+#endif
+#endif
   return 60000;
 }
 

@@ -24,10 +24,21 @@ using model::xreal;
 using real::rounding;
 using real::saturation;
 
+// Sanitized builds run the exhaustive loops several times slower.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define REAL_P3109_SANITIZED 1
+#endif
+#endif
+
 int max_bitwidth() {
   if (const char *s = std::getenv("REAL_P3109_MAX_K"))
     return std::atoi(s);
+#ifdef REAL_P3109_SANITIZED
+  return 5;
+#else
   return 6;
+#endif
 }
 
 std::vector<model::format> family(int max_k) {
