@@ -27,6 +27,7 @@ namespace {
 constexpr uint64_t kSeed = 20261224;
 
 const int kParseDigits[] = {10, 100, 1000, 10000, 100000, 1000000};
+const int kHardDigits[] = {20, 100, 1000, 10000, 100000, 1000000};
 const int kPrintDigits[] = {1, 10, 30, 100, 300, 767};
 const int kDistances[] = {0, 1, 16, 64, 159, 160, 161, 1000, 1000000};
 
@@ -47,6 +48,34 @@ std::string digit_text(int n) {
   for (int i = 1; i < n; i++)
     s += static_cast<char>('0' + rng() % 10);
   return s + "e-150";
+}
+
+// Near-halfway text of N significant digits: 2^53 + 1, exactly halfway
+// between two doubles, then zeros and a last 1 that puts it above.
+std::string near_halfway_text(int n) {
+  std::string s = "9007199254740993.";
+  s += std::string(static_cast<size_t>(n - 17), '0');
+  return s + "1";
+}
+
+// The same below the doubles: 2^-1075, halfway between zero and the least
+// subnormal, written out in full (751 digits), then zeros and a last 1;
+// for N below 752, the first N digits of 2^-1075 and a 9.
+std::string subnormal_halfway_text(int n) {
+  // 2^-1075 = 5^1075 / 10^1075: 751 significant digits, all asked for.
+  mpfr_t x;
+  mpfr_init2(x, 8);
+  mpfr_set_ui_2exp(x, 1, -1075, MPFR_RNDN);
+  mpfr_exp_t e;
+  char *digits = mpfr_get_str(nullptr, &e, 10, 751, x, MPFR_RNDN);
+  mpfr_clear(x);
+  std::string d(digits);
+  mpfr_free_str(digits);
+  if (n < static_cast<int>(d.size()))
+    d = d.substr(0, static_cast<size_t>(n - 1)) + "9";
+  else
+    d += std::string(static_cast<size_t>(n) - d.size() - 1, '0') + "1";
+  return d.substr(0, 1) + "." + d.substr(1) + "e" + std::to_string(e - 1);
 }
 
 // A double whose exact decimal value has N significant digits: searched
@@ -205,6 +234,19 @@ void register_all() {
     benchmark::RegisterBenchmark(key("parse", "mpfr", n).c_str(), parse_mpfr,
                                  text);
   }
+  for (int n : kHardDigits) {
+    const std::string texts[] = {near_halfway_text(n),
+                                 subnormal_halfway_text(n)};
+    const char *const names[] = {"halfway", "subnormal-halfway"};
+    for (int f = 0; f < 2; f++) {
+      benchmark::RegisterBenchmark(key(names[f], "ours", n).c_str(), parse_ours,
+                                   texts[f]);
+      benchmark::RegisterBenchmark(key(names[f], "strtod", n).c_str(),
+                                   parse_strtod, texts[f]);
+      benchmark::RegisterBenchmark(key(names[f], "mpfr", n).c_str(), parse_mpfr,
+                                   texts[f]);
+    }
+  }
   for (int n : kPrintDigits) {
     const double d = double_with_digits(n);
     benchmark::RegisterBenchmark(key("print", "ours", n).c_str(), print_ours,
@@ -247,6 +289,20 @@ void print_tables(const std::map<std::string, double> &t) {
                 cell(get(key("parse", "strtod", n))).c_str(),
                 cell(get(key("parse", "mpfr", n))).c_str(), ours / n);
   }
+  for (const char *family : {"halfway", "subnormal-halfway"}) {
+    std::printf(
+        "\n| digits of %s text | ours (ns) | glibc strtod (ns) | bare "
+        "mpfr_strtofr at 160 bits (ns) | ours / strtod |\n"
+        "|---:|---:|---:|---:|---:|\n",
+        family);
+    for (int n : kHardDigits) {
+      const double ours = get(key(family, "ours", n));
+      const double strtod = get(key(family, "strtod", n));
+      std::printf("| %d | %s | %s | %s | %.2f |\n", n, cell(ours).c_str(),
+                  cell(strtod).c_str(),
+                  cell(get(key(family, "mpfr", n))).c_str(), ours / strtod);
+    }
+  }
   std::printf(
       "\n| exact digits of a double | ours (ns) | glibc %%.*e (ns) "
       "|\n|---:|---:|---:|\n");
@@ -271,6 +327,11 @@ void print_tables(const std::map<std::string, double> &t) {
     real_value r;
     real_from_string(&r, text.c_str());
   });
+  const std::string halfway = near_halfway_text(largest_parse);
+  const long halfway_kib = peak_kib([&] {
+    real_value r;
+    real_from_string(&r, halfway.c_str());
+  });
   const long print_kib = peak_kib([&] {
     const real_value r = real_value_from_double(d);
     char buf[1024];
@@ -280,8 +341,10 @@ void print_tables(const std::map<std::string, double> &t) {
       "\n| largest case | input | peak memory grown (KiB) |\n"
       "|---|---:|---:|\n"
       "| parse %d digits | %zu bytes of text | %ld |\n"
+      "| parse %d near-halfway digits | %zu bytes of text | %ld |\n"
       "| print %d exact digits | one double | %ld |\n",
-      largest_parse, text.size() + 1, parse_kib, largest_print, print_kib);
+      largest_parse, text.size() + 1, parse_kib, largest_parse,
+      halfway.size() + 1, halfway_kib, largest_print, print_kib);
   std::printf(
       "\n(Peak memory: the growth of the resident set's maximum while "
       "the one call runs in a child process, less that of a child that "
@@ -320,7 +383,7 @@ void print_tables(const std::map<std::string, double> &t) {
 
 int main(int argc, char **argv) {
   std::vector<char *> args = {argv[0]};
-  static char reps[] = "--benchmark_repetitions=5";
+  static char reps[] = "--benchmark_repetitions=9";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   static char min_time[] = "--benchmark_min_time=0.05";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";

@@ -34,6 +34,7 @@ extern "C" int strfromf128(char *, size_t, const char *, _Float128);
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/options.h"
@@ -118,7 +119,73 @@ struct input_set {
   // Double text by class: up to 19 significant digits (%.17g of the
   // operands and short decimals), and 30 to 60 digits.
   std::vector<std::string> short_text, long_text;
+  // The named data sets of double text: the compiler's everyday constants,
+  // random integers, random powers of ten, random dyadic fractions, and
+  // near-halfway text (a double's midpoint written out in full, then zeros
+  // and a last 1, 20 to 1000 digits).
+  std::vector<std::string> constant_text, integer_text, power_text, dyadic_text,
+      halfway_text;
 };
+
+// The exact decimal text of M x 2^E (M odd, E < 0): the digits of
+// M x 5^-E with the point moved, via MPFR.
+std::string exact_binary_text(uint64_t m, int e) {
+  mpz_t z, f;
+  mpz_init_set_ui(z, m);
+  mpz_init(f);
+  mpz_ui_pow_ui(f, 5, static_cast<unsigned long>(-e));
+  mpz_mul(z, z, f);
+  std::string d(mpz_sizeinbase(z, 10) + 2, '\0');
+  mpz_get_str(&d[0], 10, z);
+  d.resize(std::strlen(d.c_str()));
+  mpz_clear(f);
+  mpz_clear(z);
+  return d + "e" + std::to_string(e);
+}
+
+void add_data_sets(input_set *s) {
+  static const char *const constants[] = {"0.1",
+                                          "1e-5",
+                                          "100",
+                                          "0.5",
+                                          "1",
+                                          "2",
+                                          "10",
+                                          "0.01",
+                                          "3.14159265358979",
+                                          "1e10",
+                                          "255",
+                                          "1.5",
+                                          "0.25",
+                                          "6.02214076e23",
+                                          "1e-3",
+                                          "65536",
+                                          "0.001",
+                                          "2.5",
+                                          "1e-9",
+                                          "1000"};
+  std::mt19937_64 rng(kSeed + 2);
+  for (size_t i = 0; i < kCount; i++) {
+    s->constant_text.push_back(
+        constants[i % (sizeof constants / sizeof constants[0])]);
+    s->integer_text.push_back(std::to_string(rng() >> (11 + rng() % 50)));
+    s->power_text.push_back(
+        "1e" + std::to_string(static_cast<int>(rng() % 600) - 300));
+    const uint64_t odd = (rng() % 4096) | 1;
+    const int j = static_cast<int>(rng() % 20);
+    s->dyadic_text.push_back(j == 0 ? std::to_string(odd)
+                                    : exact_binary_text(odd, -j));
+    // A double's midpoint: an odd 54-bit significand.
+    const uint64_t mid = (uint64_t{1} << 53) | (rng() >> 11) | 1;
+    const int e = -static_cast<int>(rng() % 60) - 1;
+    std::string t = exact_binary_text(mid, e);
+    const size_t at = t.find('e');
+    const int zeros = 20 + static_cast<int>(rng() % 900);
+    const std::string digits =
+        t.substr(0, at) + std::string(static_cast<size_t>(zeros), '0') + "1";
+    s->halfway_text.push_back(digits + "e" + std::to_string(e - zeros - 1));
+  }
+}
 
 // A double: mostly normals across the whole exponent range, some
 // subnormals, some ordinary magnitudes; NEAR, when given, draws an exponent
@@ -269,6 +336,7 @@ const input_set &inputs() {
       if (to.size() < kCount)
         to.push_back(t);
     }
+    add_data_sets(&s);
     return s;
   }();
   return set;
@@ -721,7 +789,9 @@ int check_against_host() {
 
     // The input classes, and fast_float, read the same doubles.
     for (const std::string *t :
-         {&in.text[k], &in.short_text[k], &in.long_text[k]}) {
+         {&in.text[k], &in.short_text[k], &in.long_text[k],
+          &in.constant_text[k], &in.integer_text[k], &in.power_text[k],
+          &in.dyadic_text[k], &in.halfway_text[k]}) {
       real_from_string3(&r, t->c_str(), DFmode);
       real_to_target(out, &r, DFmode);
       const double host = std::strtod(t->c_str(), nullptr);
@@ -888,11 +958,17 @@ void register_all() {
   benchmark::RegisterBenchmark("double/parse/fast_float", parse_class,
                                reader::fast_float, &inputs().text);
 #endif
-  for (int c = 0; c < 2; c++) {
-    const std::vector<std::string> *text =
-        c == 0 ? &inputs().short_text : &inputs().long_text;
-    const std::string base =
-        std::string("double/parse-") + (c == 0 ? "short" : "long") + "/";
+  const std::pair<const char *, const std::vector<std::string> *> classes[] = {
+      {"short", &inputs().short_text},
+      {"long", &inputs().long_text},
+      {"constants", &inputs().constant_text},
+      {"integers", &inputs().integer_text},
+      {"powers-of-ten", &inputs().power_text},
+      {"dyadic", &inputs().dyadic_text},
+      {"near-halfway", &inputs().halfway_text}};
+  for (const auto &cls : classes) {
+    const std::vector<std::string> *text = cls.second;
+    const std::string base = std::string("double/parse-") + cls.first + "/";
     benchmark::RegisterBenchmark((base + "ours").c_str(), parse_class,
                                  reader::ours, text);
     benchmark::RegisterBenchmark((base + "host").c_str(), parse_class,
@@ -1014,24 +1090,33 @@ void print_table(const std::map<std::string, double> &t) {
       "bare mpfr_strtofr at 160 bits (ns) | ours / strtod | ours / fast_float "
       "| ours / mpfr_strtofr | target |\n"
       "|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
-  for (const char *cls : {"short", "long", "mixed"}) {
+  for (const char *cls : {"short", "long", "mixed", "constants", "integers",
+                          "powers-of-ten", "dyadic", "near-halfway"}) {
     const std::string c = cls;
     const std::string base =
         c == "mixed" ? "double/parse/" : "double/parse-" + c + "/";
     const double ours = get(base + "ours"), host = get(base + "host"),
                  ff = get(base + "fast_float"),
                  bare = get(base + "mpfr_strtofr_160");
-    const char *label = c == "short"  ? "up to 19 significant digits"
-                        : c == "long" ? "30 to 60 digits"
-                                      : "the parse row's mixture";
-    const char *target = c == "short"  ? "/ strtod <= 0.5"
-                         : c == "long" ? "/ mpfr_strtofr <= 1.2"
-                                       : "-";
-    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label,
-                cell(ours, "%.1f").c_str(), cell(host, "%.1f").c_str(),
-                cell(ff, "%.1f").c_str(), cell(bare, "%.1f").c_str(),
-                ratio(ours, host).c_str(), ratio(ours, ff).c_str(),
-                ratio(ours, bare).c_str(), target);
+    const std::string label =
+        c == "short"       ? "up to 19 significant digits"
+        : c == "long"      ? "30 to 60 digits"
+        : c == "mixed"     ? "the parse row's mixture"
+        : c == "constants" ? "everyday constants (0.1, 1e-5, 100...)"
+        : c == "near-halfway"
+            ? "near-halfway (a midpoint in full, zeros, a last 1; 40 to 1000 "
+              "digits)"
+            : "random " + c;
+    const char *target = c == "short"          ? "/ strtod <= 0.5"
+                         : c == "long"         ? "/ mpfr_strtofr <= 1.2"
+                         : c == "constants"    ? "/ fast_float <= 2"
+                         : c == "near-halfway" ? "/ strtod <= 2"
+                                               : "-";
+    std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n",
+                label.c_str(), cell(ours, "%.1f").c_str(),
+                cell(host, "%.1f").c_str(), cell(ff, "%.1f").c_str(),
+                cell(bare, "%.1f").c_str(), ratio(ours, host).c_str(),
+                ratio(ours, ff).c_str(), ratio(ours, bare).c_str(), target);
   }
   {
     const double ours = get("quad/parse/ours"),

@@ -31,7 +31,7 @@ foreach(header ${REAL_HOST_HEADERS})
   install(FILES ${header} DESTINATION ${REAL_INCLUDE_ROOT}/host)
 endforeach()
 if(TARGET real-cli)
-  install(TARGETS real-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS real-cli real-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
 set(REAL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/real)

@@ -46,20 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (folded.ok) {
     // The exceptions of the whole fold are those of its steps and its
     // comparison; overflow and underflow always come with inexact.
-    const real_tool::ieee_flags &all = folded.value.flags;
-    real_tool::ieee_flags steps;
+    const real::status all = folded.value.flags;
+    real::status steps = 0;
     for (const real_tool::fold_step &s : folded.value.steps) {
-      fuzz::check(!(s.flags.overflow || s.flags.underflow) || s.flags.inexact,
-                  "overflow and underflow are inexact");
-      fuzz::check(text.find(s.operation) != std::string::npos,
+      fuzz::check(
+          !(s.flags & (real::status_overflow | real::status_underflow)) ||
+              (s.flags & real::status_inexact),
+          "overflow and underflow are inexact");
+      fuzz::check(s.begin <= s.end && s.end <= text.size() &&
+                      !real_tool::step_text(text, s).empty(),
                   "a step's text is a piece of the expression");
       steps |= s.flags;
     }
+    // A comparison's own invalid is in the fold's flags but in no step.
     fuzz::check(
-        steps.inexact == all.inexact && steps.overflow == all.overflow &&
-            steps.underflow == all.underflow &&
-            steps.division_by_zero == all.division_by_zero &&
-            (steps.invalid || !all.invalid || folded.value.is_comparison),
+        (steps | real::status_invalid) == (all | real::status_invalid) &&
+            (!(all & real::status_invalid) || (steps & real::status_invalid) ||
+             folded.value.is_comparison),
         "the fold's exceptions are its steps'");
   }
   if (folded.ok && !folded.value.is_comparison) {

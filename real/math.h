@@ -22,7 +22,9 @@
 // Annex F; a quiet NaN operand gives itself unless the function defines a
 // number for it (pow(1, NaN) = 1, pown(NaN, 0) = 1, hypot(Inf, NaN) = Inf).
 //
-// Binary formats compute with MPFR; decimal formats in the decimal module,
+// Binary formats compute with MPFR (the common cases of the formats up to
+// binary64 first with a faster evaluation of proven accuracy that gives the
+// same results, docs/math.md); decimal formats in the decimal module,
 // correctly rounded in decimal.
 #ifndef REAL_MATH_H
 #define REAL_MATH_H

@@ -127,9 +127,12 @@ real_c_value real_c_convert(real_c_context *ctx, const real_c_format *fmt,
    unchanged). */
 int real_c_from_text(real_c_context *ctx, const real_c_format *fmt,
                      const char *text, real_c_value *out);
-/* The shortest decimal text that reads back to X's image in FMT, written
-   as snprintf writes (at most SIZE bytes with the terminator); returns the
-   length of the whole text. */
+/* The shortest decimal text that reads back to X's image in FMT, as the
+   real tool writes it: positional while the exponent of the first digit
+   lies between -7 and 21 ("0.1", "65504"), scientific beyond ("1e+22",
+   "5e-324").  Written as snprintf writes: at most SIZE bytes with the
+   terminator, the longest prefix that fits when the text is longer (nothing
+   when SIZE is 0); returns the length of the whole text. */
 size_t real_c_to_text(const real_c_format *fmt, real_c_value x, char *buf,
                       size_t size);
 

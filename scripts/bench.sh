@@ -33,15 +33,16 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DREAL_BUILD_TESTS=OFF -DREAL_BUILD_TOOLS=ON -DREAL_BUILD_BENCHMARKS=ON >/dev/null
 ninja -C "$build" _real real-peers-bench real-peers-bench-llvm22 real-growth-bench \
   real-serve-bench real-api-bench real-ops-bench real-math-bench \
-  real-dfp-math-bench
+  real-dfp-math-bench real-print-bench
 
 out=$(mktemp)
 apfloat22=$(mktemp)
 growth=$(mktemp)
 growth_data=$(mktemp)
 serve_out=$(mktemp)
+shortest_out=$(mktemp)
 json_dir=$(mktemp -d)
-trap 'rm -rf "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out" "$json_dir"' EXIT
+trap 'rm -rf "$out" "$apfloat22" "$growth" "$growth_data" "$serve_out" "$shortest_out" "$json_dir"' EXIT
 # Every program on one processor, so that no run moves between processors
 # in the middle of a ratio.
 pin=()
@@ -54,6 +55,8 @@ REAL_BENCH_APFLOAT22_MEDIANS=$apfloat22 \
   "${pin[@]}" "$build/bench/real-peers-bench" --benchmark_color=false "$@" | tee "$out"
 REAL_BENCH_GROWTH_DATA=$growth_data \
   "${pin[@]}" "$build/bench/real-growth-bench" --benchmark_color=false | tee "$growth"
+"${pin[@]}" "$build/bench/real-print-bench" --benchmark_color=false \
+  --benchmark_filter='^sets/' | tee "$shortest_out"
 "$build/bench/real-serve-bench" --benchmark_color=false \
   --benchmark_repetitions=9 --benchmark_report_aggregates_only=true | tee "$serve_out"
 
@@ -160,19 +163,40 @@ compiler=$(clang++ --version | sed -n 1p)
   echo "with APFloat 22's, and the ours / APFloat 22 ratio is taken from those"
   echo "runs, so both ratios compare times of the same process.  Parsing by"
   echo "class: 4096 further strings from the same generator, split by their"
-  echo "significant digits."
+  echo "significant digits.  The named data sets: 4096 strings each of the"
+  echo "everyday constants (0.1, 1e-5, 100, 0.5, 1, 2, 10, 0.01, 3.14159265358979,"
+  echo "1e10...), random integers below 2^53, powers of ten 1e-300 to 1e299, odd"
+  echo "integers below 4096 over 2^0 to 2^19 written exactly, and near-halfway"
+  echo "text (a random double's midpoint written out in full, then 20 to 900"
+  echo "zeros and a last 1)."
   echo
   echo "## How cost grows"
   echo
-  echo "From \`bench/growth-bench.cc\`: medians of five runs, interleaved."
+  echo "From \`bench/growth-bench.cc\`: medians of nine runs, interleaved."
   echo "Parsing reads random text of n digits (d.ddd...e-150) into a"
-  echo "real_internal record; exact printing writes every digit of a double"
-  echo "whose exact value has n significant digits; the arithmetic works on"
-  echo "real_internal records with full significands, the second operand's"
-  echo "exponent the given distance below the first's."
+  echo "real_internal record, and two near-halfway families: 2^53 + 1 (halfway"
+  echo "between two doubles) then zeros and a last 1, and 2^-1075 (halfway"
+  echo "between zero and the least subnormal) written out in full then zeros"
+  echo "and a last 1 (below 752 digits: its first n - 1 digits and a 9);"
+  echo "exact printing writes every digit of a double whose exact value has n"
+  echo "significant digits; the arithmetic works on real_internal records with"
+  echo "full significands, the second operand's exponent the given distance"
+  echo "below the first's."
   echo
   echo "![time against size](benchmarks-growth.svg)"
   sed -n '/^| digits of text/,$p' "$growth"
+  echo
+  echo "## Shortest text"
+  echo
+  echo "From \`bench/print-bench.cc\`: \`real_to_shortest_decimal\` and {fmt}'s"
+  echo "\`format_to(buf, \"{}\", x)\` on 1024 values of each data set (random"
+  echo "finite bits; the everyday constants 1, 2, 10, 100, 0.5, 0.1, 0.01, 1e-5"
+  echo "and others; random integers; powers of ten from 1e-30 to 1e29; odd"
+  echo "integers below 4096 over powers of two up to 2^19; subnormals), the"
+  echo "float rows those values rounded to float; medians of nine runs,"
+  echo "interleaved, in nanoseconds."
+  echo
+  sed -n '/^| shortest text |/,$p' "$shortest_out"
   echo
   echo "## The explorer's server"
   echo
@@ -226,6 +250,42 @@ compiler=$(clang++ --version | sed -n 1p)
     "exp=BM_ApiExp_median:BM_MpfrExp_median" \
     "sin=BM_ApiSin_median:BM_MpfrSin_median" \
     "pow=BM_ApiPow_median:BM_MpfrPow_median"
+  echo
+  echo "The fast path (\`docs/math.md\`) beside glibc's libm, which is not"
+  echo "correctly rounded, on the same operands: exp, exp2, exp10, expm1, sinh,"
+  echo "cosh and tanh on [-20, 20], the logarithms with a uniform exponent over"
+  echo "the format's range, sin, cos and tan on [-10, 10], pow of [0.5, 2] to"
+  echo "[-40, 40]."
+  echo "Targets: binary64 at most 2x glibc, binary32 at most 1.5x, the directed"
+  echo "modes within 1.5x of ties to even."
+  echo
+  fast_rows() {
+    local suffix=$1 peer=$2
+    for f in exp exp2 exp10 expm1 log log2 log10 log1p sinh cosh tanh sin cos tan pow; do
+      echo "$f=BM_Api${f}${suffix}_median:BM_${peer}${f}${suffix/Upward/}_median"
+    done
+  }
+  table "$json_dir/math.json" "binary64|real|glibc|ratio" $(fast_rows Double Glibc)
+  echo
+  table "$json_dir/math.json" "binary32|real|glibc (float)|ratio" $(fast_rows Single Glibc)
+  echo
+  upward_rows() {
+    for f in exp exp2 exp10 expm1 log log2 log10 log1p sinh cosh tanh sin cos tan pow; do
+      echo "$f, binary64=BM_Api${f}DoubleUpward_median:BM_Api${f}Double_median"
+      echo "$f, binary32=BM_Api${f}SingleUpward_median:BM_Api${f}Single_median"
+    done
+  }
+  table "$json_dir/math.json" "upward|real|ties to even|ratio" $(upward_rows)
+  echo
+  echo "Fallbacks to MPFR on random arguments (\`tests/math-fast-test\`, uniform"
+  echo "in value and in exponent; exact results and results beyond the"
+  echo "format's range not counted):"
+  echo
+  echo "| format | function | fallbacks | arguments |"
+  echo "|---|---|---:|---:|"
+  REAL_MATH_FAST_COUNT=1000000 "$build/tests/math-fast-test" \
+    --gtest_filter='*Records*:*Pow*' |
+    sed -n 's/^\([a-z0-9]*\) \([a-z0-9]*\): \([0-9]*\) fallbacks in \([0-9]*\)$/| \1 | \2 | \3 | \4 |/p'
   echo
   table "$json_dir/dfp-math.json" "function|real, decimal64|Intel, decimal64|ratio" \
     "exp=BM_ours_exp_median:BM_intel_exp_median" \

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Installs what the project needs to build and test, when it is missing.
+# Installs what the project needs, when it is missing: `install-deps.sh tool`
+# what building and running the real tool takes (scripts/run.sh), and
+# without an argument (or with `all`) that and what the tests, benchmarks and
+# the browser test take as well (scripts/test.sh).
 # Idempotent: prints one line when everything is present.
 set -euo pipefail
 
-# llvm-22-dev carries the peer library the small formats are compared with
-# (tests/peer): 7 packages, about 460 MB installed, a few seconds from the
-# mirror.  Without it that one test is not built.
+set_name=${1:-all}
+case "$set_name" in
+  tool|all) ;;
+  *) echo "install-deps: unknown set '$set_name' (tool or all)" >&2; exit 2 ;;
+esac
+
+# The library, the tool and its server.
 packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
-          libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-          nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
-          clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev
-          libcpp-httplib-dev chromium chromium-driver
-          libfast-float-dev gnuplot-nox python3-mpmath
-          python3-dev python3-pybind11 python3-numpy python3-pytest
-          python3-pip python3-setuptools)
-# The browser test drives chromium from node; a machine without node gets
-# Debian's.
-if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+          libcli11-dev nlohmann-json3-dev pkg-config libcpp-httplib-dev)
+if [ "$set_name" = all ]; then
+  # llvm-22-dev carries the peer library the small formats are compared with
+  # (tests/peer): 7 packages, about 460 MB installed, a few seconds from the
+  # mirror.  Without it that one test is not built.
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
+             python3 clang-format libpython3.11-testsuite llvm-22-dev
+             libfmt-dev chromium chromium-driver libfast-float-dev
+             gnuplot-nox python3-mpmath python3-dev python3-pybind11
+             python3-numpy python3-pytest python3-pip python3-setuptools)
+  # The browser test drives chromium from node; a machine without node gets
+  # Debian's.
+  if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,7 +37,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all dependencies present"
+  echo "install-deps: all dependencies present ($set_name)"
   exit 0
 fi
 

@@ -36,7 +36,9 @@ stage_format() {
 stage_default-build() {
   cmake --preset default -DREAL_WERROR=ON && cmake --build --preset default
 }
-stage_default-tests() { ctest --preset default; }
+stage_default-tests() {
+  ctest --preset default && scripts/verify-math.sh 400000 8
+}
 stage_asan-build() {
   cmake --preset asan -DREAL_WERROR=ON && cmake --build --preset asan
 }

@@ -53,8 +53,8 @@ reference convert_each(real::context ctx, const real_format *src,
     if (ob > 8) {
       std::memcpy(&r.images[i * ob], words, ob);
     } else {
-      const uint64_t out = ob == 8 ? (uint64_t{words[0]} << 32) | words[1]
-                                   : words[0];
+      const uint64_t out =
+          ob == 8 ? (uint64_t{words[0]} << 32) | words[1] : words[0];
       std::memcpy(&r.images[i * ob], &out, ob);
     }
   }
@@ -113,8 +113,8 @@ TEST(BulkConvert, Every16BitImageIntoEveryFormat) {
     for (size_t i = 0; i < n; i++)
       std::memcpy(&in[i * ib], &i, ib);
     for (int f = 0; f < real_format_catalogue_size; f++)
-      for (real::rounding d : {real::rounding::ties_to_even,
-                               real::rounding::downward})
+      for (real::rounding d :
+           {real::rounding::ties_to_even, real::rounding::downward})
         expect_as_general(src, in, n, real_format_catalogue[f], d, 0);
   }
 }
@@ -150,9 +150,9 @@ std::vector<unsigned char> random_and_boundary(unsigned seed, size_t n) {
         }
     }
   }
-  for (T special : {static_cast<T>(0), static_cast<T>(-0.0),
-                    static_cast<T>(INFINITY), static_cast<T>(-INFINITY),
-                    static_cast<T>(NAN)})
+  for (T special :
+       {static_cast<T>(0), static_cast<T>(-0.0), static_cast<T>(INFINITY),
+        static_cast<T>(-INFINITY), static_cast<T>(NAN)})
     v.push_back(special);
   using U = typename std::conditional<sizeof(T) == 4, uint32_t, uint64_t>::type;
   while (v.size() < n) {
@@ -207,8 +207,8 @@ TEST(BulkConvert, TininessBeforeRoundingAndTheThreadedRunAgree) {
       convert_each(ctx, &ieee_single_format, in, &float8_e5m2_format, n);
   std::vector<unsigned char> one(n), many(n);
   real::bulk_report r1, r8;
-  real::convert_images(ctx, &ieee_single_format, in.data(),
-                       &float8_e5m2_format, one.data(), n, &r1);
+  real::convert_images(ctx, &ieee_single_format, in.data(), &float8_e5m2_format,
+                       one.data(), n, &r1);
   real::convert_images_parallel(ctx, &ieee_single_format, in.data(),
                                 &float8_e5m2_format, many.data(), n, 8, &r8);
   EXPECT_EQ(one, want.images);

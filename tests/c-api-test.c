@@ -134,7 +134,7 @@ int main(void) {
   /* Decimal: 1 / 3 toward zero in decimal64, printed and as an image. */
   r = real_c_divide(down, dec, read(down, dec, "1"), read(down, dec, "3"));
   real_c_to_text(dec, r, text, sizeof text);
-  check(strcmp(text, "3.333333333333333e-1") == 0, text);
+  check(strcmp(text, "0.3333333333333333") == 0, text);
   real_c_to_image(down, dbl, one, words);
   check(words[0] == 0x3ff00000u && words[1] == 0, "image words");
   r = real_c_from_image(dbl, words);
@@ -152,7 +152,7 @@ int main(void) {
   words[1] = 0x15u;
   r = real_c_from_image_in(up, dec, words);
   real_c_to_text(dec, r, text, sizeof text);
-  check(strcmp(text, "1.5e+0") == 0, text);
+  check(strcmp(text, "1.5") == 0, text);
   check(real_c_set_decimal_encoding(up, REAL_C_DECIMAL_BID) == 0, "BID");
 
   /* The other operations: each reaches the API with its operands in order
@@ -211,10 +211,25 @@ int main(void) {
         "fmin with a signalling NaN");
   r = real_c_quantize(up, dec, read(up, dec, "1.21"), read(up, dec, "0.1"));
   real_c_to_text(dec, r, text, sizeof text);
-  check(strcmp(text, "1.3e+0") == 0, text);
+  check(strcmp(text, "1.3") == 0, text);
   check(real_c_same_quantum(dec, r, read(up, dec, "9.9")) == 1, "same quantum");
   check(real_c_same_quantum(dec, r, read(up, dec, "9.90")) == 0,
         "other quantum");
+  /* The tool's text, cut as snprintf cuts it. */
+  {
+    char small[4] = "xyz";
+    r = read(up, dbl, "0.1");
+    check(real_c_to_text(dbl, r, text, sizeof text) == 3 &&
+              strcmp(text, "0.1") == 0,
+          text);
+    check(real_c_to_text(dbl, r, small, 3) == 3 && strcmp(small, "0.") == 0,
+          small);
+    check(real_c_to_text(dbl, r, small, 0) == 3 && small[0] == '0',
+          "size 0 writes nothing");
+    r = read(up, dbl, "1e22");
+    real_c_to_text(dbl, r, text, sizeof text);
+    check(strcmp(text, "1e+22") == 0, text);
+  }
 
   /* The math functions by name: exp(1) brackets e in the two directions,
      atan2 takes C's order, pown its integer, an unknown name gives -1. */

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cfenv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "tests/json-schema.h"
+#include "tests/serve-client.h"
 #include "tests/test-util.h"
 #include "tools/real-commands.h"
+#include "tools/serve-http.h"
 
 #pragma STDC FENV_ACCESS ON
 
@@ -154,13 +157,16 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
        "nested"},
       {"GET", "/api/eval", {{"expr", "1 +"}}, 400, ""},
       {"DELETE", "/api/show", {{"value", "1"}}, 405, "GET or POST"},
+      {"OPTIONS", "/", {}, 405, "GET"},
+      {"OPTIONS", "/api/eval", {{"expr", "1"}}, 405, "GET or POST"},
       {"POST", "/index.html", {}, 405, "GET"},
       {"GET", "/api", {}, 404, "/api"},
       {"GET", "/tools/serve.cc", {}, 404, "serve.cc"},
       {"GET", "/../CMakeLists.txt", {}, 404, "CMakeLists"},
-      // Bytes that are not UTF-8, quoted in the message.
+      // Bytes that are not UTF-8: replaced in the server's own messages,
+      // escaped in those of a command.
       {"GET", "/\xf0\x28", {}, 404, "/\xef\xbf\xbd("},
-      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\xef\xbf\xbd"},
+      {"GET", "/api/show", {{"value", "\xff"}}, 400, "\\xff"},
       // Closed sets of values, named by the parameter.
       {"GET",
        "/api/show",
@@ -202,6 +208,9 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
     EXPECT_NE(doc["error"]["message"].get<std::string>().find(c.message),
               std::string::npos)
         << reply.body;
+    // A 405 names the methods the path takes.
+    EXPECT_EQ(!reply.allow.empty(), c.status == 405)
+        << c.method << " " << c.path;
   }
 }
 
@@ -438,6 +447,155 @@ TEST(ServeApi, KnowsLoopbackHosts) {
 }
 
 // ---------------------------------------------------------------------------
+// The HTTP framing and the checks before routing.
+
+TEST(ServeHttp, FramesRequestsAndRefusesWhatCannotBeFramed) {
+  using real_tool::parse_state;
+  const std::string host = "Host: 127.0.0.1:8025\r\n";
+  const struct {
+    std::string bytes;
+    parse_state state;
+    int status;  // of the refusal
+  } cases[] = {
+      {"GET / HTTP/1.1\r\n" + host + "\r\n", parse_state::complete, 0},
+      {"GET / HTTP/1.1\r\n" + host, parse_state::incomplete, 0},
+      {"GET / HTTP/1.1\r\n" + host + "\r", parse_state::incomplete, 0},
+      {"POST /api/show HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\n{}",
+       parse_state::head_read, 0},
+      // Equal Content-Length values count as one; different ones are refused.
+      {"POST /api/show HTTP/1.1\r\n" + host +
+           "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+       parse_state::complete, 0},
+      {"POST /api/show HTTP/1.1\r\n" + host +
+           "Content-Length: 2\r\nContent-Length: 3\r\n\r\n{}x",
+       parse_state::failed, 400},
+      {"POST /api/show HTTP/1.1\r\n" + host + "Content-Length: 2, 3\r\n\r\n",
+       parse_state::failed, 400},
+      {"POST /api/show HTTP/1.1\r\n" + host + "Content-Length: -1\r\n\r\n",
+       parse_state::failed, 400},
+      {"POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999\r\n\r\n",
+       parse_state::failed, 413},
+      {"POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n",
+       parse_state::failed, 411},
+      {"POST / HTTP/1.1\r\n" + host +
+           "Transfer-Encoding: chunked\r\nContent-Length: 1\r\n\r\n",
+       parse_state::failed, 400},
+      // No Host, two Host headers.
+      {"GET / HTTP/1.1\r\n\r\n", parse_state::failed, 400},
+      {"GET / HTTP/1.1\r\n" + host + host + "\r\n", parse_state::failed, 400},
+      // Line ends, header lines and request lines that cannot be read.
+      {"GET / HTTP/1.1\n" + host + "\n", parse_state::failed, 400},
+      {"GET / HTTP/1.1\r\n" + host + "X: a\rb\r\n\r\n", parse_state::failed,
+       400},
+      {"GET / HTTP/1.1\r\n" + host + " folded\r\n\r\n", parse_state::failed,
+       400},
+      {"GET / HTTP/1.1\r\nHost : x\r\n\r\n", parse_state::failed, 400},
+      {"GET /  HTTP/1.1\r\n" + host + "\r\n", parse_state::failed, 400},
+      {"GET x HTTP/1.1\r\n" + host + "\r\n", parse_state::failed, 400},
+      {"GET /%zz HTTP/1.1\r\n" + host + "\r\n", parse_state::failed, 400},
+      {"GET / HTTP/2.0\r\n" + host + "\r\n", parse_state::failed, 505},
+      {"GET / HTTP/1.1\r\n" + host + "Expect: magic\r\n\r\n",
+       parse_state::failed, 417},
+      // Limits.
+      {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n", parse_state::failed,
+       414},
+      {"GET / HTTP/1.1\r\n" + host + "X: " + std::string(20000, 'a'),
+       parse_state::failed, 431},
+  };
+  for (const auto &c : cases) {
+    const real_tool::parse_outcome out = real_tool::parse_http_request(c.bytes);
+    EXPECT_EQ(out.state, c.state) << c.bytes.substr(0, 200);
+    if (c.state == parse_state::failed) {
+      EXPECT_EQ(out.refusal.status, c.status) << c.bytes.substr(0, 200);
+      EXPECT_EQ(schema_mismatch(out.refusal.body), "");
+    }
+  }
+
+  // Pipelined requests are read one at a time, each to its end.
+  const std::string two = "POST /api/eval HTTP/1.1\r\n" + host +
+                          "Content-Length: 2\r\nConnection: close\r\n\r\n"
+                          "{}GET /x%20y?a=1 HTTP/1.0\r\n" +
+                          host + "\r\n";
+  const real_tool::parse_outcome first = real_tool::parse_http_request(two);
+  ASSERT_EQ(first.state, parse_state::complete);
+  EXPECT_EQ(first.request.body, "{}");
+  EXPECT_FALSE(first.request.keep_alive);
+  const real_tool::parse_outcome second =
+      real_tool::parse_http_request(two.substr(first.consumed));
+  ASSERT_EQ(second.state, parse_state::complete);
+  EXPECT_EQ(second.request.path, "/x y");
+  EXPECT_EQ(second.request.query, "a=1");
+  EXPECT_FALSE(second.request.keep_alive);  // HTTP/1.0
+}
+
+TEST(ServeHttp, AnswersOnlyItsOwnHostsAndOrigin) {
+  const real_tool::host_policy local =
+      real_tool::make_host_policy("127.0.0.1", 8025, {});
+  const real_tool::host_policy lan = real_tool::make_host_policy(
+      "192.168.1.5", 9000, {"explorer.lan", "other.lan:443", "fe80::1"});
+  const struct {
+    const real_tool::host_policy &policy;
+    std::string method, host, origin, content_type;
+    int status;  // 0: passes
+  } cases[] = {
+      {local, "GET", "127.0.0.1:8025", "", "", 0},
+      {local, "GET", "LOCALHOST:8025", "", "", 0},
+      {local, "GET", "[::1]:8025", "", "", 0},
+      {local, "GET", "localhost", "", "", 421},  // the port is part of it
+      {local, "GET", "127.0.0.1:8026", "", "", 421},
+      {local, "GET", "evil.example", "", "", 421},
+      {local, "GET", "evil.example:8025", "", "", 421},
+      {local, "GET", "explorer.lan:8025", "", "", 421},
+      {local, "GET", "127.0.0.1:8025", "http://127.0.0.1:8025", "", 0},
+      {local, "GET", "127.0.0.1:8025", "http://localhost:8025", "", 0},
+      {local, "GET", "127.0.0.1:8025", "http://evil.example", "", 403},
+      {local, "GET", "127.0.0.1:8025", "https://127.0.0.1:8025", "", 403},
+      {local, "GET", "127.0.0.1:8025", "null", "", 403},
+      {local, "POST", "127.0.0.1:8025", "", "application/json", 0},
+      {local, "POST", "127.0.0.1:8025", "", "Application/JSON; charset=utf-8",
+       0},
+      {local, "POST", "127.0.0.1:8025", "", "text/plain", 415},
+      {local, "POST", "127.0.0.1:8025", "", "", 415},
+      {local, "POST", "127.0.0.1:8025", "http://evil.example",
+       "application/json", 403},
+      {lan, "GET", "192.168.1.5:9000", "", "", 0},
+      {lan, "GET", "explorer.lan:9000", "http://explorer.lan:9000", "", 0},
+      {lan, "GET", "other.lan:443", "", "", 0},
+      {lan, "GET", "other.lan:9000", "", "", 421},
+      {lan, "GET", "[fe80::1]:9000", "", "", 0},
+      {lan, "GET", "evil.example:9000", "", "", 421},
+  };
+  for (const auto &c : cases) {
+    real_tool::http_request request;
+    request.method = c.method;
+    request.path = "/";
+    request.headers = {{"host", c.host}};
+    if (!c.origin.empty())
+      request.headers.emplace_back("origin", c.origin);
+    if (!c.content_type.empty())
+      request.headers.emplace_back("content-type", c.content_type);
+    const real_tool::http_reply reply =
+        real_tool::check_request(request, c.policy);
+    EXPECT_EQ(reply.status, c.status) << c.method << " " << c.host << " "
+                                      << c.origin << " " << c.content_type;
+  }
+}
+
+TEST(ServeHttp, ReadsQueries) {
+  request_params params;
+  std::string error;
+  ASSERT_TRUE(real_tool::read_query_params(
+      "value=1%2B2+3&format=a,b&&neighbours", &params, &error));
+  EXPECT_EQ(params,
+            (request_params{
+                {"value", "1+2 3"}, {"format", "a,b"}, {"neighbours", ""}}));
+  for (const char *bad : {"value=%4", "value=1&value=2"}) {
+    request_params p;
+    EXPECT_FALSE(real_tool::read_query_params(bad, &p, &error)) << bad;
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The server process.
 
 struct child {
@@ -536,6 +694,277 @@ TEST(ServeProcess, AnswersOverHttpRefusesABusyPortAndStopsOnSigint) {
   const std::string rest = read_until(server, std::regex("stopped\\n"));
   EXPECT_EQ(wait_exit(server), 0);
   EXPECT_NE(rest.find("real: stopped"), std::string::npos) << rest;
+}
+
+// A server started with ARGS after "serve --port 0", and its port.
+struct running_server {
+  child process;
+  int port = 0;
+
+  explicit running_server(const std::vector<std::string> &args) {
+    std::vector<std::string> all{"serve", "--port", "0"};
+    all.insert(all.end(), args.begin(), args.end());
+    process = start(all);
+    const std::string banner =
+        read_until(process, std::regex("http://127\\.0\\.0\\.1:([0-9]+)/ "));
+    std::smatch m;
+    if (std::regex_search(banner, m, std::regex(":([0-9]+)/")))
+      port = std::stoi(m[1]);
+  }
+  ~running_server() {
+    kill(process.pid, SIGTERM);
+    wait_exit(process);
+  }
+};
+
+// Sends BYTES on a new connection and reads one response.
+serve_client::response round_trip(int port, const std::string &bytes,
+                                  bool head_only = false) {
+  serve_client::response r;
+  const int fd = serve_client::connect_to(port);
+  std::string buffer;
+  if (fd < 0 || !serve_client::send_all(fd, bytes) ||
+      !serve_client::read_response(fd, &r, 10000, &buffer, head_only))
+    r.status = -1;
+  if (fd >= 0)
+    close(fd);
+  return r;
+}
+
+std::string error_message(const serve_client::response &r) {
+  return json::parse(r.body)["error"]["message"].get<std::string>();
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now() - t)
+      .count();
+}
+
+TEST(ServeProcess, AnswersPipelinedRequestsInOrderAndRefusesBadFraming) {
+  running_server server({});
+  ASSERT_GT(server.port, 0);
+  const int port = server.port;
+
+  // Three requests in one write, one of them a POST: three replies, in
+  // order, on the same connection, each written in one piece.
+  const int fd = serve_client::connect_to(port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(serve_client::send_all(
+      fd, serve_client::get(port, "/api/show?value=1&format=half") +
+              serve_client::post(port, "/api/eval",
+                                 R"j({"expr": "-abs(2)", "format": "half"})j") +
+              serve_client::get(port, "/api/decode?format=half&image=3c00")));
+  std::string buffer;
+  const char *images[] = {"3c00", "c000", "3c00"};
+  for (const char *image : images) {
+    serve_client::response r;
+    ASSERT_TRUE(serve_client::read_response(fd, &r, 10000, &buffer)) << image;
+    EXPECT_EQ(r.status, 200) << r.body;
+    EXPECT_NE(r.body.find("\"image\": \"" + std::string(image) + "\""),
+              std::string::npos)
+        << r.body;
+  }
+  // Keep-alive replies follow each other without waiting for
+  // acknowledgements: twenty in a row take nowhere near 20 x 40 ms.
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; i++) {
+    serve_client::response r;
+    ASSERT_TRUE(
+        serve_client::send_all(fd, serve_client::get(port, "/style.css")));
+    ASSERT_TRUE(serve_client::read_response(fd, &r, 10000, &buffer));
+    EXPECT_EQ(r.status, 200);
+  }
+  EXPECT_LT(milliseconds_since(t0), 400);
+  close(fd);
+
+  // Framing that cannot be trusted closes the connection after its 400.
+  const int bad = serve_client::connect_to(port);
+  ASSERT_TRUE(serve_client::send_all(
+      bad,
+      "POST /api/show HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+          "\r\nContent-Type: application/json\r\nContent-Length: "
+          "2\r\nContent-Length: 16\r\n\r\n{}" +
+          serve_client::get(port, "/")));
+  serve_client::response r;
+  buffer.clear();
+  ASSERT_TRUE(serve_client::read_response(bad, &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 400);
+  EXPECT_EQ(r.headers["connection"], "close");
+  EXPECT_TRUE(serve_client::closed_within(bad, 3000));
+  close(bad);
+
+  // The checks before routing, over the wire.
+  EXPECT_EQ(
+      round_trip(port, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n").status,
+      421);
+  EXPECT_EQ(round_trip(port, "GET / HTTP/1.1\r\n\r\n").status, 400);
+  EXPECT_EQ(
+      round_trip(port, serve_client::get(port, "/api/show?value=1",
+                                         "Origin: http://evil.example\r\n"))
+          .status,
+      403);
+  EXPECT_EQ(round_trip(port, "POST /api/show HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                 std::to_string(port) +
+                                 "\r\nContent-Type: text/plain\r\n"
+                                 "Content-Length: 13\r\n\r\n{\"value\": \"1\"}")
+                .status,
+            415);
+  // HEAD answers as GET without the body; OPTIONS names the methods.
+  serve_client::response head = round_trip(
+      port,
+      "HEAD /app.js HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+          "\r\n\r\n",
+      true);
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.headers["content-length"],
+            std::to_string(answer_request("GET", "/app.js", {}).body.size()));
+  serve_client::response options =
+      round_trip(port, "OPTIONS /api/show HTTP/1.1\r\nHost: 127.0.0.1:" +
+                           std::to_string(port) + "\r\n\r\n");
+  EXPECT_EQ(options.status, 405);
+  EXPECT_EQ(options.headers["allow"], "GET, HEAD, POST");
+}
+
+TEST(ServeProcess, ATricklingClientHoldsNothing) {
+  running_server server({"--read-timeout", "0.5"});
+  ASSERT_GT(server.port, 0);
+  const int port = server.port;
+  // Connections that send a byte at a time, more of them than workers.
+  std::vector<int> slow;
+  for (int i = 0; i < 24; i++) {
+    slow.push_back(serve_client::connect_to(port, "127.0.0.2"));
+    ASSERT_GE(slow.back(), 0);
+  }
+  const std::string request = serve_client::get(port, "/api/show?value=1");
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<bool> refused(slow.size(), false);
+  std::string buffer;
+  for (size_t byte = 0; milliseconds_since(t0) < 1500; byte++) {
+    for (size_t i = 0; i < slow.size(); i++) {
+      // Once the server has answered, a byte more would be reset and could
+      // take the answer with it: the client stops sending.
+      pollfd answered{slow[i], POLLIN, 0};
+      refused[i] = refused[i] || poll(&answered, 1, 0) == 1;
+      if (!refused[i] && byte < request.size() - 4)
+        refused[i] = !serve_client::send_all(slow[i], request.substr(byte, 1));
+    }
+    // Meanwhile other requests are answered at once.
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        round_trip(port, serve_client::get(port, "/api/show?value=2")).status,
+        200);
+    EXPECT_LT(milliseconds_since(asked), 250);
+    usleep(100 * 1000);
+  }
+  // Each trickling request was refused with 408 once its time was up,
+  // though it was still sending, and its connection closed.
+  for (int fd : slow) {
+    serve_client::response r;
+    buffer.clear();
+    ASSERT_TRUE(serve_client::read_response(fd, &r, 1000, &buffer));
+    EXPECT_EQ(r.status, 408);
+    EXPECT_TRUE(serve_client::closed_within(fd, 2000));
+    close(fd);
+  }
+}
+
+TEST(ServeProcess, StopsARequestOverItsBudgetOrWhoseClientLeft) {
+  running_server server(
+      {"--time-limit", "0.5", "--workers", "3", "--memory-limit", "1000"});
+  ASSERT_GT(server.port, 0);
+  const int port = server.port;
+  const std::string expensive = serve_client::get(
+      port, "/api/eval?expr=sin(0x1p33000000)&format=real_internal");
+
+  // Over its time: a 503 error document after about the budget.
+  const auto t0 = std::chrono::steady_clock::now();
+  const int fd = serve_client::connect_to(port);
+  ASSERT_TRUE(serve_client::send_all(fd, expensive));
+  // Meanwhile a cheap request does not wait for it.
+  usleep(50 * 1000);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      round_trip(port, serve_client::get(port, "/api/show?value=1")).status,
+      200);
+  EXPECT_LT(milliseconds_since(asked), 250);
+  serve_client::response r;
+  std::string buffer;
+  ASSERT_TRUE(serve_client::read_response(fd, &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 503);
+  EXPECT_EQ(schema_mismatch(r.body), "");
+  EXPECT_NE(error_message(r).find("time than its budget of 0.5 s"),
+            std::string::npos)
+      << r.body;
+  EXPECT_EQ(json::parse(r.body)["command"], "eval");
+  EXPECT_LT(milliseconds_since(t0), 2000);
+  // The connection stays usable.
+  ASSERT_TRUE(serve_client::send_all(fd, serve_client::get(port, "/")));
+  ASSERT_TRUE(serve_client::read_response(fd, &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 200);
+  close(fd);
+
+  // Over its memory: a sum whose steps keep more than the budget.
+  running_server small({"--memory-limit", "16"});
+  std::string sum = "1";
+  for (int i = 0; i < 16000; i++)
+    sum += "+1";
+  const serve_client::response big =
+      round_trip(small.port,
+                 serve_client::post(small.port, "/api/eval",
+                                    R"({"format": "real_internal", "expr": ")" +
+                                        sum + R"("})"));
+  EXPECT_EQ(big.status, 503);
+  EXPECT_NE(error_message(big).find("memory"), std::string::npos) << big.body;
+}
+
+TEST(ServeProcess, AClientThatLeavesStopsItsRequest) {
+  // One worker with a long budget: while it computed for a client gone,
+  // the next request would wait for it.
+  running_server server({"--time-limit", "30", "--workers", "1"});
+  ASSERT_GT(server.port, 0);
+  const int port = server.port;
+  const int fd = serve_client::connect_to(port);
+  ASSERT_TRUE(serve_client::send_all(
+      fd, serve_client::get(
+              port, "/api/eval?expr=sin(0x1p33000000)&format=real_internal")));
+  usleep(200 * 1000);
+  close(fd);
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      round_trip(port, serve_client::get(port, "/api/show?value=1")).status,
+      200);
+  EXPECT_LT(milliseconds_since(asked), 1500);
+}
+
+TEST(ServeProcess, BoundsTheConnectionsOfOneClient) {
+  running_server server({"--max-client-connections", "3"});
+  ASSERT_GT(server.port, 0);
+  const int port = server.port;
+  std::vector<int> held;
+  for (int i = 0; i < 3; i++)
+    held.push_back(serve_client::connect_to(port, "127.0.0.3"));
+  // The held ones are served; one more from the same address is refused,
+  // and one from another address is not.
+  serve_client::response r;
+  std::string buffer;
+  ASSERT_TRUE(serve_client::send_all(held[0], serve_client::get(port, "/")));
+  ASSERT_TRUE(serve_client::read_response(held[0], &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 200);
+  const int extra = serve_client::connect_to(port, "127.0.0.3");
+  buffer.clear();
+  ASSERT_TRUE(serve_client::read_response(extra, &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 503);
+  EXPECT_NE(error_message(r).find("too many connections"), std::string::npos);
+  close(extra);
+  const int other = serve_client::connect_to(port, "127.0.0.4");
+  ASSERT_TRUE(serve_client::send_all(other, serve_client::get(port, "/")));
+  buffer.clear();
+  ASSERT_TRUE(serve_client::read_response(other, &r, 10000, &buffer));
+  EXPECT_EQ(r.status, 200);
+  close(other);
+  for (int fd : held)
+    close(fd);
 }
 
 TEST(ServeProcess, WarnsBeforeListeningBeyondLoopback) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -564,6 +565,60 @@ TEST(Neighbours, ShowPrintsPreviousNextAndUlp) {
 
 // nextup, nextdown and ulp in eval against the host's nextafter, on random
 // doubles and floats and their boundaries.
+// Limits and neighbours show their exact value when it has at most 21
+// significant digits, the shortest text otherwise; where a value has no
+// neighbour on a side, that side is null ("none" in the table).
+TEST(Neighbours, LimitsAndNeighboursAreExactWhenShort) {
+  const document formats = doc_of({"formats"});
+  std::map<std::string, document> by_name;
+  for (const document &f : formats["formats"])
+    by_name[f["name"].get<std::string>()] = f;
+  struct {
+    const char *format, *limit, *decimal;
+  } limits[] = {
+      {"float8_e4m3fn", "largest_finite", "448"},
+      {"float8_e4m3fn", "smallest_normal", "0.015625"},
+      {"float8_e4m3fn", "epsilon", "0.125"},
+      {"float8_e5m2", "largest_finite", "57344"},
+      {"arm_half", "largest_finite", "131008"},
+      {"ieee_half", "largest_finite", "65504"},
+      {"float6_e2m3fn", "largest_finite", "7.5"},
+      {"float6_e2m3fn", "smallest_subnormal", "0.125"},
+      {"float6_e2m3fn", "epsilon", "0.125"},
+      // 309 digits: the shortest text.
+      {"ieee_double", "largest_finite", "1.7976931348623157e+308"},
+      {"decimal_single", "largest_finite", "9.999999e+96"},
+  };
+  for (const auto &c : limits) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.limit);
+    EXPECT_EQ(by_name[c.format][c.limit]["decimal"], c.decimal);
+  }
+  const document e4m3 = first_row(
+      doc_of({"show", "--neighbours", "--format", "float8_e4m3fn", "448"}));
+  EXPECT_EQ(e4m3["decimal"], "450");  // an ordinary value: the shortest
+  EXPECT_EQ(e4m3["neighbours"]["previous"]["decimal"], "416");
+  EXPECT_EQ(e4m3["neighbours"]["ulp"]["decimal"], "32");
+  const document e8m0 = first_row(doc_of(
+      {"show", "--neighbours", "--format", "float8_e8m0fnu", "0x1p-127"}));
+  EXPECT_EQ(e8m0["image"], "00");
+  EXPECT_TRUE(e8m0["neighbours"]["previous"].is_null());
+  EXPECT_NE(real_tool::run_command({"show", "--neighbours", "--format",
+                                    "float8_e8m0fnu", "0x1p-127"})
+                .text.find("none"),
+            std::string::npos);
+  // Formats without subnormals: ulp(0) is the smallest positive value.
+  for (const char *vax : {"vax_f", "vax_d"}) {
+    SCOPED_TRACE(vax);
+    const document zero =
+        first_row(doc_of({"show", "--neighbours", "--format", vax, "0"}));
+    EXPECT_EQ(zero["neighbours"]["ulp"]["image"],
+              zero["neighbours"]["next"]["image"]);
+    const document folded = eval_result(vax, "ulp(0) == nextup(0)");
+    EXPECT_EQ(folded["comparison"], true);
+    EXPECT_EQ(set_flags(folded["flags"]), "-");
+  }
+}
+
 TEST(Neighbours, EvalAgreesWithTheHost) {
   const unsigned seed = 19;
   std::mt19937_64 rng(seed);
@@ -706,7 +761,8 @@ TEST(Formats, ShortNumbersCarryTheirExactDigits) {
           first_row(doc_of({"show", "--neighbours", "--format",
                             f["name"].get<std::string>(), "--", value}));
       for (const char *which : {"previous", "next", "ulp"})
-        numbers.push_back(row["neighbours"][which]);
+        if (!row["neighbours"][which].is_null())  // no neighbour that side
+          numbers.push_back(row["neighbours"][which]);
     }
   }
   int exact = 0;
@@ -788,6 +844,38 @@ TEST(Show, CHexadecimalTextOfEveryRow) {
 
 // Where the formats differ in their NaNs, overflow, sign and zero, the
 // listing says so, in the document and in the text.
+TEST(Formats, ExponentBiasAndFieldWidths) {
+  std::map<std::string, std::pair<document, std::string>> seen;
+  const document formats = doc_of({"formats"});
+  for (const document &f : formats["formats"]) {
+    std::string widths;
+    for (const document &field : f["fields"])
+      widths += (widths.empty() ? "" : " ") + field["name"].get<std::string>() +
+                ":" + field["width"].dump();
+    seen[f["name"].get<std::string>()] = {f["exponent_bias"], widths};
+  }
+  struct {
+    const char *format;
+    int bias;
+    const char *fields;
+  } cases[] = {
+      {"ieee_half", 15, "sign:1 exponent:5 fraction:10"},
+      {"bfloat16", 127, "sign:1 exponent:8 fraction:7"},
+      {"float8_e4m3fn", 7, "sign:1 exponent:4 fraction:3"},
+      {"float8_e5m2", 15, "sign:1 exponent:5 fraction:2"},
+      {"float8_e8m0fnu", 127, "exponent:8"},
+      {"float4_e2m1fn", 1, "sign:1 exponent:2 fraction:1"},
+      {"ieee_extended_intel_128", 16383,
+       "sign:1 exponent:15 integer bit:1 fraction:63"},
+      {"decimal_single", 101, "sign:1 exponent:8 coefficient:23"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(seen[c.format].first, c.bias);
+    EXPECT_EQ(seen[c.format].second, c.fields);
+  }
+}
+
 TEST(Formats, NansOverflowSignAndZero) {
   const struct {
     const char *name;
@@ -849,6 +937,18 @@ TEST(FormatNames, AliasesAnyCaseListsAndRepeats) {
   } cases[] = {
       {"half", "ieee_half"},
       {"FP16", "ieee_half"},
+      // The names of the ML formats.
+      {"bf16", "bfloat16"},
+      {"e4m3", "float8_e4m3fn"},
+      {"fp8_e4m3", "float8_e4m3fn"},
+      {"e5m2", "float8_e5m2"},
+      {"FP8_E5M2", "float8_e5m2"},
+      {"fp6_e2m3", "float6_e2m3fn"},
+      {"fp6_e3m2", "float6_e3m2fn"},
+      {"fp4", "float4_e2m1fn"},
+      {"mxfp4", "float4_e2m1fn"},
+      {"e8m0", "float8_e8m0fnu"},
+      {"fp32", "ieee_single"},
       {"binary16", "ieee_half"},
       {"float", "ieee_single"},
       {"Single", "ieee_single"},
@@ -875,7 +975,8 @@ TEST(FormatNames, AliasesAnyCaseListsAndRepeats) {
             (std::vector<std::string>{"ieee_double", "ieee_half",
                                       "ieee_extended_intel_128", "vax_f"}));
   EXPECT_EQ(error_of({"show", "--format", "double,dubble", "1"}),
-            "unknown format 'dubble'; 'real formats' lists them");
+            "unknown format 'dubble' (did you mean 'double'?); 'real "
+            "formats' lists them");
   EXPECT_NE(error_of({"show", "--format", " , ", "1"}), "");
 }
 
@@ -1265,12 +1366,13 @@ void expect_host_arithmetic(const real_format *fmt, unsigned seed) {
     auto folded =
         real_tool::fold_expression(expr, fmt, real_tool::text_style{});
     ASSERT_TRUE(folded.ok) << expr;
-    const real_tool::ieee_flags &f = folded.value.flags;
-    const document flags_doc = {{"inexact", f.inexact},
-                                {"overflow", f.overflow},
-                                {"underflow", f.underflow},
-                                {"division_by_zero", f.division_by_zero},
-                                {"invalid", f.invalid}};
+    const real::status f = folded.value.flags;
+    const document flags_doc = {
+        {"inexact", (f & real::status_inexact) != 0},
+        {"overflow", (f & real::status_overflow) != 0},
+        {"underflow", (f & real::status_underflow) != 0},
+        {"division_by_zero", (f & real::status_division_by_zero) != 0},
+        {"invalid", (f & real::status_invalid) != 0}};
     SCOPED_TRACE(expr + " in " + fmt->name + ", seed " + std::to_string(seed));
     EXPECT_EQ(set_flags(flags_doc), flags);
     if (std::isnan(host))
@@ -1320,6 +1422,74 @@ TEST(Eval, IntegerArgumentsSaturate) {
                       "powi(1 + 0x1p-150, 0x1p70)"})
                 .find("the exponent of 'powi' is too large"),
             std::string::npos);
+}
+
+// The steps of a long expression refer to their text by position: the
+// document of `eval --steps` grows linearly with the expression.
+TEST(Eval, StepsOfALongExpressionTakeLinearSpace) {
+  const auto sum_of_ones = [](int terms) {
+    std::string expr = "1";
+    for (int i = 1; i < terms; i++)
+      expr += "+1";
+    return expr;
+  };
+  const auto document_size = [&](int terms) {
+    const document doc = doc_of({"eval", "--json", "--steps", "--format",
+                                 "ieee_single", sum_of_ones(terms)});
+    return doc.dump().size();
+  };
+  const size_t small = document_size(2000), large = document_size(16000);
+  // Eight times the terms: linear is about 8 times the size, quadratic 64.
+  EXPECT_LT(large, 9 * small);
+  const document r = doc_of({"eval", "--steps", "--format", "ieee_single",
+                             sum_of_ones(16000)})["results"][0];
+  ASSERT_EQ(r["steps"].size(), 15999u);
+  const document &last = r["steps"][15998];
+  EXPECT_EQ(last["column"], 1);
+  EXPECT_EQ(last["length"], 31999);
+  EXPECT_EQ(
+      last["operation"],
+      "1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+ ... +1+1+1+1+1+1+1+1+1+1+1+1+1+1+1");
+  EXPECT_EQ(last["decimal"], "16000");
+  // A short step is shown whole, at its column.
+  const document inner = eval_result("double", "2 * (0.1 + 0.2)")["steps"];
+  EXPECT_EQ(inner[2]["operation"], "0.1 + 0.2");
+  EXPECT_EQ(inner[2]["column"], 6);
+  EXPECT_EQ(inner[2]["length"], 9);
+}
+
+// Every step is an operation of the context API with its flags, including
+// the folder's own operators, the words and the counts of powi and ldexp.
+TEST(Eval, EveryStepIsAnOperationOfTheContextApi) {
+  struct {
+    const char *format, *rounding, *expr, *decimal, *flags;
+  } cases[] = {
+      // A format without signed zeros holds -0 as 0, exactly.
+      {"vax_f", "even", "-0", "0", "-"},
+      {"float8_e4m3fnuz", "even", "ceil(-0.5)", "0", "-"},
+      // A word for what the format cannot hold is invalid.
+      {"float8_e4m3fn", "even", "inf", "nan", "invalid"},
+      {"vax_f", "even", "nan(0x12)", "2e+38", "invalid"},
+      // powi is pown, correctly rounded: 3^15 has 8 digits.
+      {"decimal_single", "even", "powi(3, 15)", "14348910", "inexact"},
+      {"decimal_quad", "even", "powi(2, -1074)",
+       "4.940656458412465441765687928682214e-324", "inexact"},
+      // A saturated count decides the result under every direction.
+      {"double", "up", "powi(2, 1e19)", "+Inf", "inexact,overflow"},
+      {"double", "zero", "powi(2, 1e19)", "1.7976931348623157e+308",
+       "inexact,overflow"},
+      // The constants round once from their exact values.
+      {"float8_e8m0fnu", "up", "third", "0.5", "inexact"},
+      {"decimal_quad", "even", "ldexp(1, 127)",
+       "1.701411834604692317316873037158841e+38", "inexact"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.expr) + " in " + c.format + ", " + c.rounding);
+    const document r = doc_of({"eval", "--format", c.format, "--rounding",
+                               c.rounding, "--", c.expr})["results"][0];
+    EXPECT_EQ(r["row"]["decimal"], c.decimal);
+    EXPECT_EQ(set_flags(r["flags"]), c.flags);
+  }
 }
 
 TEST(Eval, Comparisons) {
@@ -1391,37 +1561,66 @@ std::vector<std::string> long_lines(const std::string &text, size_t width) {
   return out;
 }
 
-TEST(Tables, DefaultLayoutFits100Columns) {
-  for (const char *value :
-       {"0.1", "-1.2345e-300", "-nan(0x12)", "-6.02214076e23"}) {
-    const std::string all = real_tool::run_command({"show", value}).text;
-    for (const std::string &line : long_lines(all, 100))
-      EXPECT_NE(line.find(std::string(64, 'c').substr(0, 8)), 0u)
-          << value << ": " << line;
-    for (int i = 0; i < real_format_catalogue_size; i++) {
-      const real_format *fmt = real_format_catalogue[i];
-      if (fmt == &real_internal_format)
-        continue;
-      const std::string one =
-          real_tool::run_command({"show", "--format", fmt->name, "--", value})
-              .text;
-      EXPECT_EQ(long_lines(one, 100), std::vector<std::string>())
-          << fmt->name << " " << value;
+// The start of every column of the header line of TABLE (a line that
+// starts a table: "format  image ...").
+std::vector<size_t> column_starts(const std::string &header) {
+  std::vector<size_t> starts = {0};
+  for (size_t p = header.find("  "); p != std::string::npos;
+       p = header.find("  ", p)) {
+    p = header.find_first_not_of(' ', p);
+    if (p == std::string::npos)
+      break;
+    starts.push_back(p);
+  }
+  return starts;
+}
+
+// Tables fit the terminal's width and every line is aligned to the header:
+// a cell too long for its column wraps under it.
+TEST(Tables, FitTheTerminalAlignedToTheHeader) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"show", "--format", "double,vax_d", "--neighbours", "--", "-1e-310"},
+      {"show", "0.1"},
+      {"show", "--digits", "48", "0.1"},
+      {"show", "--format", "real_internal,double", "--neighbours", "0.1"},
+      {"eval", "--steps", "--format", "double,x87", "1/3 + 2/3 + 1e-300"},
+      {"eval", "--steps",
+       "1 + 2 + 3 + 4 + 5 + 6 + 7 + 8 + 9 + 10 + 11 + 12 + 13 + 14 + 15 + 16 "
+       "+ 17 + 18 + 19 + 20 + 21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29"},
+  };
+  for (size_t width : {60u, 80u, 120u}) {
+    for (const auto &args : commands) {
+      SCOPED_TRACE(joined(args) + " at " + std::to_string(width));
+      const real_tool::command_outcome out =
+          real_tool::run_command(args, real_tool::terminal{width, false});
+      ASSERT_EQ(out.exit_status, 0) << out.text;
+      EXPECT_EQ(long_lines(out.text, width), std::vector<std::string>());
+      std::istringstream in(out.text);
+      std::vector<size_t> starts;
+      for (std::string line; std::getline(in, line);) {
+        if (line.rfind("format ", 0) == 0 || line.rfind("step ", 0) == 0) {
+          starts = column_starts(line);
+          continue;
+        }
+        if (starts.empty() || line.empty() || line.rfind("steps in ", 0) == 0)
+          continue;
+        for (size_t p : starts)
+          if (p > 0 && line.size() > p)
+            EXPECT_EQ(line.substr(p - 2, 2), "  ") << line;
+      }
     }
   }
-  // 48 digits run past 100 columns only by the digits: every longer line
-  // ends in a number whose 48 digits are the last column (real_internal's
-  // image is long as well).
-  const std::string all =
-      real_tool::run_command({"show", "--digits", "48", "0.1"}).text;
-  const auto lines = long_lines(all, 100);
-  EXPECT_FALSE(lines.empty());
-  for (const std::string &line : lines) {
-    const size_t last = line.rfind(' ') + 1;
-    if (line.find("ffffff41cccc") == std::string::npos)
-      EXPECT_LE(last, 100u - 48) << line;
-    EXPECT_EQ(line.find('e', last), last + 49) << line;
-  }
+  // The README's example: each row on the header's columns at 80.
+  const std::string text =
+      real_tool::run_command(
+          {"show", "--format", "double,vax_d", "--neighbours", "--", "-1e-310"})
+          .text;
+  EXPECT_EQ(long_lines(text, 80), std::vector<std::string>());
+  // A terminal that takes colour gets a bold header; no colour otherwise.
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+  EXPECT_NE(real_tool::run_command({"show", "1"}, real_tool::terminal{80, true})
+                .text.find("\x1b[1mformat"),
+            std::string::npos);
 }
 
 TEST(Tables, ColumnsAndWide) {
@@ -1433,7 +1632,9 @@ TEST(Tables, ColumnsAndWide) {
             "1\nformat       class   hexadecimal\n"
             "ieee_double  normal  0x0.8p+1\n");
   const std::string wide =
-      real_tool::run_command({"show", "--format", "half", "--wide", "1"}).text;
+      real_tool::run_command({"show", "--format", "half", "--wide", "1"},
+                             real_tool::terminal{400, false})
+          .text;
   for (const char *header :
        {"words", "flags", "class", "hexadecimal", "nan", "exponent",
         "significand", "bits", "previous", "next", "ulp"})
@@ -1496,12 +1697,40 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
   } cases[] = {
       {"show 1 2 1.2.3", "real: '1.2.3' is not a number\n"},
       {"show --format ieee_dubble 1",
-       "real: unknown format 'ieee_dubble'; 'real formats' lists them\n"},
+       "real: unknown format 'ieee_dubble' (did you mean 'ieee_double'?); "
+       "'real formats' lists them\n"},
+      {"show --format xyz 1",
+       "real: unknown format 'xyz'; 'real formats' lists them\n"},
+      {"shwo 1",
+       "real: unknown command 'shwo' (did you mean 'show'?); 'real --help' "
+       "lists them\n"},
+      {"show --colums decimal 1",
+       "real: unknown option '--colums' for show (did you mean "
+       "'--columns'?); 'real show --help' lists the options\n"},
+      {"show --columns decimel 1",
+       "real: unknown column 'decimel' (did you mean 'decimal'?); the "
+       "columns are format, image, words, status, flags, class, decimal, "
+       "hexadecimal, nan, exponent, significand, bits, previous, next, "
+       "ulp\n"},
+      {"decode --rounding up half 0",
+       "real: unknown option '--rounding' for decode; 'real decode --help' "
+       "lists the options\n"},
+      {"formats --rounding up",
+       "real: unknown option '--rounding' for formats; 'real formats "
+       "--help' lists the options\n"},
+      {"decode double xyz", "real: 'xyz' is not a hexadecimal image\n"},
+      {"decode half xyz", "real: 'xyz' is not a hexadecimal image\n"},
+      {"serve --port 99999",
+       "real: --port: Value 99999 not in range 0 to 65535\n"},
+      // Control characters and bytes that are not UTF-8 are escaped.
+      {"show \"$(printf '1\\n2')\"", "real: '1\\n2' is not a number\n"},
+      {"show \"$(printf '\\303')\"", "real: '\\xc3' is not a number\n"},
       {"show 1e", "real: '1e' is not a number\n"},
       {"show \"nan(12a)\"", "real: '12a' is not a NaN payload\n"},
       {"eval '1 +'", "real: unexpected end at column 4 of '1 +'\n"},
       {"eval 'sine(1)'",
-       "real: unknown function 'sine' at column 5 of 'sine(1)'\n"},
+       "real: unknown function 'sine' (did you mean 'sin' or 'sinh'?) at "
+       "column 5 of 'sine(1)'\n"},
       {"eval '(1 < 2) + 1'",
        "real: a comparison result used as a number in a sum at column 10 of "
        "'(1 < 2) + 1'\n"},
@@ -1511,7 +1740,8 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
       {"eval 'ldexp(1, 1e400)'",
        "real: the second argument of 'ldexp' is not a finite integer at "
        "column 16 of 'ldexp(1, 1e400)'\n"},
-      {"eval -abs 2",
+      {"eval -abs 2", "real: 'abs' needs '(' at column 6 of '-abs 2'\n"},
+      {"show 1 -abs",
        "real: The following argument was not expected: -abs (a value that "
        "starts with '-' needs '--' before it)\n"},
       {"decode --wide half 0",
@@ -1550,6 +1780,57 @@ TEST(CommandLine, JsonErrorsOnStderr) {
             doc_of({"show", "--json", "--format", "half", "1"}));
 }
 
+// Output that cannot be written is an error: exit 1 and one message.
+TEST(CommandLine, WriteErrorsExitOne) {
+  for (const char *args : {"show 0.1 > /dev/full", "formats > /dev/full",
+                           "show --json 0.1 > /dev/full"}) {
+    SCOPED_TRACE(args);
+    const run_result r = run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("real: cannot write the output", 0), 0u) << r.err;
+  }
+}
+
+// The plain commands load no TLS, compression or HTTP library: the server
+// is a program of its own, which `real serve` runs.
+TEST(CommandLine, PlainCommandsLinkNoServerLibraries) {
+  const std::string tool = REAL_TOOL_PATH;
+  FILE *p = popen(("ldd " + tool).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string libraries;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0)
+    libraries.append(buf.data(), n);
+  pclose(p);
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  for (const char *name :
+       {"libssl", "libcrypto", "libz.", "libbrotli", "libcpp-httplib"})
+    EXPECT_EQ(libraries.find(name), std::string::npos) << name;
+  const std::string server = tool.substr(0, tool.rfind('/') + 1) + "real-serve";
+  EXPECT_EQ(access(server.c_str(), X_OK), 0) << server;
+}
+
+// `show -` reads the values from standard input, one a line.
+TEST(CommandLine, ValuesFromStandardInput) {
+  char path[] = "/tmp/real-tool-input-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string lines = "0.1\n\n-2\n  1e5\n";
+  ASSERT_EQ(write(fd, lines.data(), lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  close(fd);
+  const run_result r =
+      run("show --json --format single - < " + std::string(path));
+  std::remove(path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const document doc = document::parse(r.out);
+  ASSERT_EQ(doc["values"].size(), 3u);
+  EXPECT_EQ(doc["values"][1]["rows"][0]["image"], "c0000000");
+  EXPECT_EQ(doc["values"][2]["rows"][0]["decimal"], "100000");
+  EXPECT_EQ(run("show - < /dev/null").status, 2);
+}
+
 TEST(CommandLine, NegativeValuesWithoutSeparator) {
   struct {
     const char *args, *decimal;
@@ -1559,6 +1840,8 @@ TEST(CommandLine, NegativeValuesWithoutSeparator) {
       {"show --format double -nan", "-nan"},
       {"show --format double -NaN", "-nan"},
       {"show --format double '-snan(0x3)'", "-snan(0x3)"},
+      {"eval '-abs(2)'", "-2"},
+      {"eval --format double '-(1 + 2)' --steps", "-3"},
       {"show --format double -2.5", "-2.5"},
       {"show --format double -0x1p3", "-8"},
       {"show --format double -.5", "-0.5"},
@@ -1596,7 +1879,67 @@ TEST(CommandLine, HelpExamplesRun) {
   EXPECT_GE(examples, 20);
   const run_result show = run("show --help");
   EXPECT_NE(show.out.find("put '--' before it"), std::string::npos);
-  EXPECT_NE(show.out.find("default: all 24"), std::string::npos);
+  // Counts and lists come from the catalogue and the folder's tables.
+  const std::string count = std::to_string(real_format_catalogue_size);
+  EXPECT_NE(show.out.find("default: all " + count + ")"), std::string::npos);
+  const run_result top = run("--help");
+  EXPECT_NE(top.out.find(count + " target formats"), std::string::npos);
+  EXPECT_NE(top.out.find("\n  serve "), std::string::npos) << top.out;
+  EXPECT_EQ(run("help").out, top.out);
+  EXPECT_EQ(run("help eval").out, run("eval --help").out);
+  const std::string eval = run("eval --help").out;
+  for (const std::string &name : real_tool::function_names())
+    EXPECT_NE(eval.find(" " + name + ","), std::string::npos) << name;
+}
+
+// The README's example output is what the tool prints: every line shown
+// under a "$ real ..." command appears, in order, in the command's output
+// at 80 columns ("..." stands for lines left out).
+TEST(Readme, ExampleOutputIsCurrent) {
+  std::istringstream in(read_file(REAL_TEST_DATA_DIR "/../../README.md"));
+  std::vector<std::pair<std::string, std::vector<std::string>>> examples;
+  bool open = false;  // inside the indented block of an example
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("    $ real ", 0) == 0) {
+      examples.push_back({line.substr(11), {}});
+      open = true;
+    } else if (open && line.rfind("    ", 0) == 0) {
+      examples.back().second.push_back(line.substr(4));
+    } else if (!line.empty()) {
+      open = false;
+    }
+  }
+  ASSERT_GE(examples.size(), 5u);
+  for (const auto &example : examples) {
+    SCOPED_TRACE(example.first);
+    // Split as the shell does for these examples: words, 'quoted' words.
+    std::vector<std::string> args;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : example.first + " ") {
+      if (c == '\'') {
+        quoted = !quoted;
+        any = true;
+      } else if (c == ' ' && !quoted) {
+        if (any || !word.empty())
+          args.push_back(word);
+        word.clear();
+        any = false;
+      } else {
+        word += c;
+      }
+    }
+    const std::string out =
+        real_tool::run_command(args, real_tool::terminal{80, false}).text;
+    size_t at = 0;
+    for (const std::string &expected : example.second) {
+      if (expected.empty() || expected == "...")
+        continue;
+      const size_t found = out.find(expected + "\n", at);
+      ASSERT_NE(found, std::string::npos) << expected << "\nin\n" << out;
+      at = found + expected.size();
+    }
+  }
 }
 
 TEST(NumberText, Syntax) {

@@ -86,41 +86,29 @@ std::string valid_utf8(const std::string &text) {
       .get<std::string>();
 }
 
-document flags_doc(const ieee_flags &f) {
-  return document{{"inexact", f.inexact},
-                  {"overflow", f.overflow},
-                  {"underflow", f.underflow},
-                  {"division_by_zero", f.division_by_zero},
-                  {"invalid", f.invalid}};
+document flags_doc(real::status f) {
+  return document{
+      {"inexact", (f & real::status_inexact) != 0},
+      {"overflow", (f & real::status_overflow) != 0},
+      {"underflow", (f & real::status_underflow) != 0},
+      {"division_by_zero", (f & real::status_division_by_zero) != 0},
+      {"invalid", (f & real::status_invalid) != 0}};
 }
 
 // The exact decimal value of V when it has at most 21 significant digits
-// (448, 0.015625): positional while its exponent is between -7 and 21, as
-// the shortest text is, else scientific (9.999999e+96).  Null for longer
-// values, infinities and NaNs.
+// (448, 0.015625, exact_limit_text); null for longer values, infinities
+// and NaNs.
 document short_exact_doc(const real_value &v) {
-  if (v.cl == rvc_inf || v.cl == rvc_nan)
-    return nullptr;
-  constexpr size_t most_digits = 21;
-  bool cut = false;
-  char text[64];
-  real_to_exact_decimal_prefix(text, sizeof text, &v, most_digits, &cut);
-  if (cut)
-    return nullptr;
-  const char *e = std::strchr(text, 'e');
-  const long exponent = e ? std::strtol(e + 1, nullptr, 10) : 0;
-  if (exponent < -7 || exponent >= 21)
+  std::string text;
+  if (exact_limit_text(v, text_style{}, &text))
     return text;
-  char positional[64];
-  real_to_exact_decimal(positional, sizeof positional, &v,
-                        real_text_positional);
-  return positional;
+  return nullptr;
 }
 
 // A value of FMT as a number object: its texts and image.
 document number_doc(const real_format *fmt, const real_value &v,
                     const text_style &style) {
-  const format_row row = describe(fmt, v, ieee_flags{}, style);
+  const format_row row = describe(fmt, v, 0, style);
   return document{{"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
                   {"image", row.number},
@@ -137,14 +125,42 @@ std::string c_hexadecimal_text(const format_row &row) {
   return text;
 }
 
+// A limit or a neighbour of FMT as a number object, its decimal text exact
+// when that is short (limit_text).
+document limit_doc(const real_format *fmt, const real_value &v,
+                   const text_style &style) {
+  document doc = number_doc(fmt, v, style);
+  long buf[REAL_MAX_IMAGE_WORDS] = {0};
+  real_value held;
+  real_to_target_fmt(buf, &v, fmt);
+  real_from_target_fmt(&held, buf, fmt);
+  std::string exact;
+  if (exact_limit_text(held, style, &exact))
+    doc["decimal"] = exact;
+  return doc;
+}
+
+// The neighbour N of ROW's value, or null when there is none: a finite
+// value whose neighbour on that side is itself (the least value of
+// float8_e8m0fnu, which has no zero, or the extremes of a format without
+// infinities).
+document neighbour_doc(const format_row &row, const real_value &n,
+                       const text_style &style) {
+  const document doc = limit_doc(row.fmt, n, style);
+  if (real_isfinite(&row.value) && doc["image"] == row.number)
+    return document();
+  return doc;
+}
+
 document neighbours_doc(const format_row &row, const text_style &style) {
-  real_value previous, next, ulp;
+  real_value previous, next;
   real_nextdown(&previous, &row.value, row.fmt);
   real_nextup(&next, &row.value, row.fmt);
-  real_ulp(&ulp, &row.value, row.fmt);
-  return document{{"previous", number_doc(row.fmt, previous, style)},
-                  {"next", number_doc(row.fmt, next, style)},
-                  {"ulp", number_doc(row.fmt, ulp, style)}};
+  return document{
+      {"previous", neighbour_doc(row, previous, style)},
+      {"next", neighbour_doc(row, next, style)},
+      {"ulp",
+       limit_doc(row.fmt, unit_in_last_place(row.fmt, row.value), style)}};
 }
 
 document row_doc(const format_row &row, const document &neighbours) {
@@ -225,9 +241,10 @@ document show_document(const common_options &opts,
     for (const real_format *fmt : formats) {
       real::projection rho = opts.projection;
       rho.mode = opts.rounding;
-      const format_row row = checked(
-          opts.projects() ? show_projected(value, fmt, opts.style, rho)
-                          : show_value(value, fmt, opts.style, opts.rounding));
+      const format_row row =
+          checked(opts.projects()
+                      ? show_projected(value, fmt, opts.style, rho)
+                      : show_value(value, fmt, opts.style, opts.rounding));
       rows.push_back(row_doc(row, neighbours || opts.wide
                                       ? neighbours_doc(row, opts.style)
                                       : document()));
@@ -255,7 +272,7 @@ document decode_document(const common_options &opts,
   const real_format *fmt = checked(find_format(format_name));
   const format_row row = checked(decode_words(fmt, tokens, opts.style));
   // Writing the value back shows the image the format would make of it.
-  const format_row back = describe(fmt, row.value, ieee_flags{}, opts.style);
+  const format_row back = describe(fmt, row.value, 0, opts.style);
   document doc = document_for("decode");
   doc["input"] = valid_utf8(joined(tokens));
   doc["row"] = row_doc(row, nullptr);
@@ -263,6 +280,29 @@ document decode_document(const common_options &opts,
   if (back.number != row.number)
     doc["reencoded"] = back.number;
   return doc;
+}
+
+// The longest step text shown whole; a longer one shows its two ends.
+constexpr size_t step_text_limit = 64;
+
+// The text of STEP in EXPRESSION, cut in the middle to "first ... last"
+// when it is longer than step_text_limit (never inside a UTF-8
+// character), so that the steps of a long expression take space linear in
+// its length; the step's column and length give its whole extent.
+std::string step_summary(const std::string &expression, const fold_step &step) {
+  if (step.end - step.begin <= step_text_limit)
+    return step_text(expression, step);
+  const auto continuation = [&](size_t i) {
+    return (static_cast<unsigned char>(expression[i]) & 0xc0) == 0x80;
+  };
+  const size_t half = step_text_limit / 2 - 2;
+  size_t head = step.begin + half, tail = step.end - half;
+  while (head > step.begin && continuation(head))
+    head--;
+  while (tail < step.end && continuation(tail))
+    tail++;
+  return expression.substr(step.begin, head - step.begin) + " ... " +
+         expression.substr(tail, step.end - tail);
 }
 
 document eval_document(const common_options &opts,
@@ -287,7 +327,9 @@ document eval_document(const common_options &opts,
     document steps = document::array();
     for (const fold_step &s : f.steps)
       steps.push_back(document{
-          {"operation", valid_utf8(s.operation)},
+          {"operation", valid_utf8(step_summary(expression, s))},
+          {"column", s.begin + 1},
+          {"length", s.end - s.begin},
           {"decimal", describe(fmt, s.value, s.flags, opts.style).decimal},
           {"flags", flags_doc(s.flags)}});
     document result{{"format", fmt->name},
@@ -336,6 +378,20 @@ const char *overflow_name(const real_format *f) {
   return "infinity";
 }
 
+// The exponent bias of F (the stored exponent of 1, whose exponent is 0),
+// or null for a format without an exponent field, and the widths of the
+// fields of its image, most significant first.
+void describe_layout(const real_format *f, document *bias, document *fields) {
+  const format_row row = describe(f, dconst1, 0, text_style{});
+  *bias = row.has_exponent && row.has_unbiased
+              ? document(row.biased_exponent - row.unbiased_exponent)
+              : document();
+  *fields = document::array();
+  for (const image_field &field : row.fields)
+    fields->push_back(
+        document{{"name", field.name}, {"width", field.hi - field.lo + 1}});
+}
+
 // The catalogue, then the 8-bit members of the P3109 family (every other
 // bitwidth from 3 to 16 is named the same way).
 std::vector<const real_format *> listed_formats() {
@@ -352,6 +408,8 @@ std::vector<const real_format *> listed_formats() {
 document formats_document(const common_options &opts) {
   document formats = document::array();
   for (const real_format *f : listed_formats()) {
+    document bias, fields;
+    describe_layout(f, &bias, &fields);
     real_value largest, normal, subnormal, epsilon;
     real_max_finite(&largest, 0, f);
     real_min_normal(&normal, f);
@@ -377,11 +435,13 @@ document formats_document(const common_options &opts) {
         {"emax", f->emax - 1},
         {"image_bits", real_format_image_bits(f)},
         {"image_words", real_format_image_words(f)},
-        {"largest_finite", number_doc(f, largest, opts.style)},
-        {"smallest_normal", number_doc(f, normal, opts.style)},
+        {"exponent_bias", bias},
+        {"fields", fields},
+        {"largest_finite", limit_doc(f, largest, opts.style)},
+        {"smallest_normal", limit_doc(f, normal, opts.style)},
         {"smallest_subnormal",
-         has_subnormal ? number_doc(f, subnormal, opts.style) : document()},
-        {"epsilon", number_doc(f, epsilon, opts.style)},
+         has_subnormal ? limit_doc(f, subnormal, opts.style) : document()},
+        {"epsilon", limit_doc(f, epsilon, opts.style)},
         {"specials", document{{"infinity", f->has_inf},
                               {"nan", f->has_nans},
                               {"signed_zero", f->has_signed_zero},
@@ -455,7 +515,9 @@ std::string nan_cell(const document &row) {
 
 std::string neighbour_cell(const document &row, const char *which) {
   const document &n = row["neighbours"];
-  return n.is_null() ? "-" : n[which]["decimal"].get<std::string>();
+  if (n.is_null())
+    return "-";
+  return n[which].is_null() ? "none" : n[which]["decimal"].get<std::string>();
 }
 
 const column columns[] = {
@@ -521,9 +583,13 @@ std::vector<const column *> chosen_columns(const std::string &list, bool wide) {
     for (const column &c : columns)
       if (name == c.name)
         found = &c;
-    if (!found)
-      reject("unknown column '" + name + "'; the columns are " +
-             column_names());
+    if (!found) {
+      std::vector<std::string> names;
+      for (const column &c : columns)
+        names.push_back(c.name);
+      reject("unknown column '" + name + "'" + did_you_mean(name, names) +
+             "; the columns are " + column_names());
+    }
     out.push_back(found);
     name.clear();
   }
@@ -532,58 +598,93 @@ std::vector<const column *> chosen_columns(const std::string &list, bool wide) {
   return out;
 }
 
-// Widest line a table should take; wider tables put their first column on a
-// line of its own above the others.
-constexpr size_t table_width = 100;
+// The terminal the tables are laid out for in this call (run_command sets
+// it for the thread that runs the command).
+thread_local terminal table_terminal;
 
-size_t line_width(const std::vector<size_t> &widths) {
-  size_t total = 0;
-  for (size_t w : widths)
-    total += w + 2;
-  return total - 2;
+// The width TEXT takes on a terminal: its characters, UTF-8 continuation
+// bytes not counted.
+size_t display_width(const std::string &text) {
+  size_t n = 0;
+  for (char c : text)
+    n += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return n;
 }
 
-// Lays CELLS (the first line the headers) out in aligned columns.  A line
-// that is too wide on its own (a real_internal image) does not widen the
-// columns; it runs past them.
+// The piece of TEXT that starts at character FIRST and takes at most COUNT
+// characters.
+std::string characters(const std::string &text, size_t first, size_t count) {
+  const auto continuation = [&](size_t i) {
+    return (static_cast<unsigned char>(text[i]) & 0xc0) == 0x80;
+  };
+  // The byte after N more characters from AT.
+  const auto advance = [&](size_t at, size_t n) {
+    for (; at < text.size() && n > 0; n--) {
+      at++;
+      while (at < text.size() && continuation(at))
+        at++;
+    }
+    return at;
+  };
+  const size_t begin = advance(0, first);
+  return text.substr(begin, advance(begin, count) - begin);
+}
+
+// Lays CELLS (the first line the headers) out in columns as wide as their
+// widest cell, two spaces apart, every line aligned to the header.  When
+// that is wider than the terminal, the widest columns narrow (down to their
+// header's width, the first column to a third of the terminal's width)
+// until the table fits, and a cell longer than
+// its column wraps onto the next lines under its column, never past the table.
+// On a terminal that takes colour the header is bold.
 std::string layout(const std::vector<std::vector<std::string>> &cells) {
   if (cells.empty())
     return "";
   const size_t n = cells[0].size();
-  std::vector<size_t> width(n, 0), all(n, 0);
-  bool some_line_fits = false;
-  for (size_t l = 0; l < cells.size(); l++) {
-    std::vector<size_t> own(n);
-    for (size_t i = 0; i < n; i++) {
-      own[i] = cells[l][i].size();
-      all[i] = std::max(all[i], own[i]);
-    }
-    const bool fits = line_width(own) <= table_width;
-    some_line_fits |= fits && l > 0;
-    if (l == 0 || fits)
-      for (size_t i = 0; i < n; i++)
-        width[i] = std::max(width[i], own[i]);
+  std::vector<size_t> width(n, 0), least(n, 0);
+  for (const auto &line : cells)
+    for (size_t i = 0; i < n; i++)
+      width[i] = std::max(width[i], display_width(line[i]));
+  // The first column (a format's name, a field's) keeps its width up to a
+  // third of the terminal's.
+  least[0] = std::max(std::min(width[0], table_terminal.width / 3),
+                      display_width(cells[0][0]));
+  for (size_t i = 1; i < n; i++)
+    least[i] = std::max<size_t>(display_width(cells[0][i]), 1);
+  size_t total = 2 * (n - 1);
+  for (size_t w : width)
+    total += w;
+  while (total > table_terminal.width) {
+    size_t widest = n;
+    for (size_t i = 0; i < n; i++)
+      if (width[i] > least[i] && (widest == n || width[i] > width[widest]))
+        widest = i;
+    if (widest == n)
+      break;
+    width[widest]--;
+    total--;
   }
-  // When no line fits, the columns fit them all.
-  if (!some_line_fits)
-    width = all;
-  const bool stacked = line_width(width) > table_width && n > 1;
   std::string out;
-  for (const auto &line : cells) {
-    std::string text;
-    for (size_t i = 0; i < n; i++) {
-      if (stacked && i == 0) {
-        out += line[0] + "\n";
-        text = "    ";
-        continue;
+  for (size_t l = 0; l < cells.size(); l++) {
+    const auto &line = cells[l];
+    size_t lines = 1;
+    for (size_t i = 0; i < n; i++)
+      lines = std::max(lines, (display_width(line[i]) + width[i] - 1) /
+                                  std::max<size_t>(width[i], 1));
+    for (size_t k = 0; k < lines; k++) {
+      std::string text;
+      for (size_t i = 0; i < n; i++) {
+        const std::string piece = characters(line[i], k * width[i], width[i]);
+        if (i > 0)
+          text += "  ";
+        text += piece;
+        text += std::string(width[i] - display_width(piece), ' ');
       }
-      if (i > (stacked ? 1u : 0u))
-        text += "  ";
-      text += line[i];
-      if (i + 1 < n && line[i].size() < width[i])
-        text += std::string(width[i] - line[i].size(), ' ');
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (l == 0 && table_terminal.colour)
+        text = "\x1b[1m" + text + "\x1b[0m";
+      out += text + "\n";
     }
-    out += text + "\n";
   }
   return out;
 }
@@ -736,7 +837,14 @@ std::string render_formats(const document &doc) {
     if (!aliases.empty())
       aliases += ")";
     const document &sub = f["smallest_subnormal"];
+    std::string widths;
+    for (const document &field : f["fields"])
+      widths += (widths.empty() ? "" : ", ") +
+                field["name"].get<std::string>() + " " + field["width"].dump();
     std::vector<std::vector<std::string>> lines = {
+        {"  exponent bias",
+         f["exponent_bias"].is_null() ? "none" : f["exponent_bias"].dump()},
+        {"  fields (bits)", widths},
         {"  largest finite", f["largest_finite"]["decimal"]},
         {"  smallest normal", f["smallest_normal"]["decimal"]},
         {"  smallest subnormal",
@@ -794,10 +902,12 @@ const char *const exit_status_text =
 const char *const negative_value_text =
     "A value that starts with '-' looks like an option: put '--' before it\n"
     "(everything after '--' is a value).  Negative numbers and -Inf, -NaN,\n"
-    "-QNaN, -SNaN, -nan(...) are recognised without it; an expression such\n"
-    "as -abs(2) needs it.  Quote nan(...) and expressions for the shell.\n";
+    "-QNaN, -SNaN, -nan(...) are recognised without it, and so is every\n"
+    "expression of eval (real eval '-abs(2)').  'show -' reads the values\n"
+    "from standard input, one a line.  Quote nan(...) and expressions for\n"
+    "the shell.\n";
 
-void add_common(CLI::App *cmd, common_options *opts) {
+void add_common_texts(CLI::App *cmd, common_options *opts) {
   cmd->add_flag("--json", opts->json,
                 "Print the JSON document (docs/tool.md) instead of a table; "
                 "errors as a JSON document on stderr");
@@ -825,6 +935,10 @@ void add_common(CLI::App *cmd, common_options *opts) {
             return "a number from 1 to 48 or exact, not " + v;
           },
           "N|exact"));
+}
+
+// --rounding, for the commands that round: show and eval.
+void add_rounding(CLI::App *cmd, common_options *opts) {
   cmd->add_option_function<std::string>(
          "--rounding",
          [opts](const std::string &v) { rounding_by_name(v, &opts->rounding); },
@@ -836,6 +950,10 @@ void add_common(CLI::App *cmd, common_options *opts) {
          "stochastic-c with --random-bits")
       ->type_name("even|away|zero|up|down|odd|stochastic-a|b|c")
       ->check(CLI::IsMember(rounding_direction_names()));
+}
+
+void add_common(CLI::App *cmd, common_options *opts) {
+  add_common_texts(cmd, opts);
   cmd->add_flag("--all-digits", opts->style.exact_uncapped,
                 "With --digits exact: print every digit, however many (a "
                 "real_internal value can have millions)");
@@ -870,8 +988,8 @@ CLI::Option *add_format_list(CLI::App *cmd, std::vector<std::string> *lists,
   return cmd
       ->add_option("--format", *lists,
                    std::string("Formats, NAME[,NAME...] (repeatable; names "
-                               "or aliases such as double, half, x87, "
-                               "decimal64, in any case; default: ") +
+                               "or aliases such as double, half, bf16, e4m3, "
+                               "fp4, x87, decimal64, in any case; default: ") +
                        defaults + ")")
       ->expected(1)
       ->allow_extra_args(false)
@@ -889,16 +1007,77 @@ struct parsed_command {
 // The parser's complaint about arguments it did not expect, with what to do
 // about the two usual causes: an option the command does not have, and a
 // value that starts with '-'.
-std::string extras_message(const std::string &what, const char *command) {
+// NAMES separated by ", ".
+std::string comma_list(const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &n : names)
+    out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+std::string extras_message(const std::string &what, const char *command,
+                           const std::vector<std::string> &options) {
+  // The words the parser did not expect; an option among them is the
+  // likely mistake.
   const size_t colon = what.find(": ");
-  const std::string first =
-      colon == std::string::npos ? "" : what.substr(colon + 2);
-  if (first.rfind("--", 0) == 0)
-    return "unknown option '" + first.substr(0, first.find(' ')) + "'" +
-           (command ? std::string(" for ") + command + "; 'real " + command +
+  std::string first = colon == std::string::npos ? "" : what.substr(colon + 2);
+  std::istringstream words(first);
+  for (std::string w; words >> w;)
+    if (w.rfind("--", 0) == 0) {
+      first = w;
+      break;
+    }
+  if (first.rfind("--", 0) == 0) {
+    const std::string option = first.substr(0, first.find(' '));
+    return "unknown option '" + option + "'" +
+           (command ? std::string(" for ") + command +
+                          did_you_mean(option, options) + "; 'real " + command +
                           " --help' lists the options"
                     : "");
+  }
   return what + " (a value that starts with '-' needs '--' before it)";
+}
+
+// MESSAGE with every control character and every byte that is not part of
+// valid UTF-8 written as an escape (\n, \t, \xNN), so that an error is
+// one printable line whatever the input it quotes.
+std::string printable(const std::string &message) {
+  std::string out;
+  for (size_t i = 0; i < message.size();) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    const size_t length = c < 0x80                 ? 1
+                          : c >= 0xc2 && c <= 0xdf ? 2
+                          : c >= 0xe0 && c <= 0xef ? 3
+                          : c >= 0xf0 && c <= 0xf4 ? 4
+                                                   : 0;
+    bool valid = length > 0 && i + length <= message.size();
+    for (size_t k = 1; valid && k < length; k++)
+      valid = (static_cast<unsigned char>(message[i + k]) & 0xc0) == 0x80;
+    if (valid && length > 1) {
+      // Overlong forms, surrogates and code points past U+10FFFF.
+      const unsigned char d = static_cast<unsigned char>(message[i + 1]);
+      valid = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0) &&
+              !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
+    }
+    if (valid && length > 1) {
+      out.append(message, i, length);
+      i += length;
+      continue;
+    }
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i++;
+  }
+  return out;
 }
 
 command_outcome failure(const char *command, const std::string &message,
@@ -906,17 +1085,28 @@ command_outcome failure(const char *command, const std::string &message,
   command_outcome out;
   out.exit_status = status;
   out.json = json;
-  out.doc = error_document(command, message, status);
-  out.text = "real: " + message;
+  out.doc = error_document(command, printable(message), status);
+  out.text = "real: " + printable(message);
   return out;
 }
 
 }  // namespace
 
 command_outcome run_command(const std::vector<std::string> &args) {
-  CLI::App app{
-      "real: show, decode and fold floating-point values in 24 target "
-      "formats"};
+  return run_command(args, terminal{});
+}
+
+command_outcome run_command(const std::vector<std::string> &args,
+                            const terminal &term) {
+  const terminal saved = table_terminal;
+  table_terminal = term;
+  struct restore {
+    const terminal &saved;
+    ~restore() { table_terminal = saved; }
+  } restore_terminal{saved};
+  const std::string format_count = std::to_string(real_format_catalogue_size);
+  CLI::App app{"real: show, decode and fold floating-point values in " +
+               format_count + " target formats"};
   app.name("real");
   app.set_version_flag("--version", "real " REAL_VERSION_STRING);
   app.require_subcommand(1);
@@ -937,10 +1127,11 @@ command_outcome run_command(const std::vector<std::string> &args) {
                    "Decimal or hexadecimal numbers, Inf, NaN, QNaN, SNaN, "
                    "nan(PAYLOAD), snan(PAYLOAD), with an optional sign")
       ->required();
-  add_format_list(show, &p.format_lists, "all 24");
+  add_format_list(show, &p.format_lists, ("all " + format_count).c_str());
   show->add_flag("--neighbours,--neighbors", p.neighbours,
                  "Add the previous and next values and the ulp in each format");
   add_table_options(show, &opts, default_columns);
+  add_rounding(show, &opts);
   show->footer(std::string("Examples:\n"
                            "  real show 0.1\n"
                            "  real show --format half -65520\n"
@@ -1006,19 +1197,28 @@ command_outcome run_command(const std::vector<std::string> &args) {
                  "List every operation with its result and exceptions");
   add_table_options(eval, &opts, "format,image,status,flags,decimal");
   eval->add_option("EXPR", p.pieces,
-                   "Numbers, + - * /, unary -, ( ), < <= > >= == !=, abs min "
-                   "max trunc floor ceil round powi ldexp nextup nextdown "
-                   "ulp, e third sqrt2")
+                   "Numbers, + - * /, unary -, ( ), < <= > >= == !=, the "
+                   "functions " +
+                       comma_list(function_names()) + ", the constants " +
+                       comma_list(constant_names()))
       ->required();
+  add_rounding(eval, &opts);
   eval->footer(std::string("Examples:\n"
                            "  real eval '0.1 + 0.2'\n"
                            "  real eval --format single 'powi(3, 20)'\n"
                            "  real eval --format double --format half "
                            "'1e308 * 10'\n"
                            "  real eval --steps '0.1 + 0.2 == 0.3'\n"
-                           "  real eval -- '-abs(2) / 0'\n\n") +
+                           "  real eval '-abs(2) / 0'\n\n") +
                negative_value_text + exit_status_text);
   add_common(eval, &opts);
+
+  CLI::App *serve = app.add_subcommand(
+      "serve",
+      "Serve the explorer, a page for these commands, on 127.0.0.1 "
+      "(docs/explorer.md; 'real serve --help' lists its options)");
+  serve->allow_extras();
+  serve->prefix_command();
 
   CLI::App *formats = app.add_subcommand(
       "formats", "List the formats: precision, range, extremes, specials");
@@ -1027,23 +1227,42 @@ command_outcome run_command(const std::vector<std::string> &args) {
                   exit_status_text);
   add_common(formats, &opts);
 
-  // The parser takes its arguments reversed.
+  const bool wants_json =
+      std::find(args.begin(), args.end(), "--json") != args.end();
+  const std::vector<std::string> commands = {"show",    "decode", "eval",
+                                             "formats", "serve",  "help"};
+  const char *command = nullptr;
+  if (!args.empty())
+    for (const std::string &name : commands)
+      if (args[0] == name)
+        command = name.c_str();
+  if (!args.empty() && !command && args[0].rfind("-", 0) != 0)
+    return failure(nullptr,
+                   "unknown command '" + args[0] + "'" +
+                       did_you_mean(args[0], commands) +
+                       "; 'real --help' lists them",
+                   exit_bad_input, wants_json);
+
+  // `real help [COMMAND]` is `real [COMMAND] --help`.
+  std::vector<std::string> words = args;
+  if (command && words[0] == "help") {
+    words.erase(words.begin());
+    words.push_back("--help");
+  }
+  // The parser takes its arguments reversed.  An expression of eval that
+  // starts with '-' is a value, since eval has no short options but -h.
   std::vector<std::string> argv;
   bool after_separator = false;
-  for (const std::string &a : args) {
-    argv.push_back(!after_separator && is_negative_value(a) ? value_mark + a
-                                                            : a);
+  const bool folding = !words.empty() && words[0] == "eval";
+  for (const std::string &a : words) {
+    const bool value =
+        !after_separator &&
+        (is_negative_value(a) ||
+         (folding && a.size() > 1 && a[0] == '-' && a[1] != '-' && a != "-h"));
+    argv.push_back(value ? value_mark + a : a);
     after_separator |= a == "--";
   }
   std::reverse(argv.begin(), argv.end());
-
-  const bool wants_json =
-      std::find(args.begin(), args.end(), "--json") != args.end();
-  const char *command = nullptr;
-  if (!args.empty())
-    for (const char *name : {"show", "decode", "eval", "formats"})
-      if (args[0] == name)
-        command = name;
   try {
     app.parse(argv);
   } catch (const CLI::Success &e) {
@@ -1054,7 +1273,14 @@ command_outcome run_command(const std::vector<std::string> &args) {
     out.text = text.str();
     return out;
   } catch (const CLI::ExtrasError &e) {
-    return failure(command, extras_message(unmarked(e.what()), command),
+    std::vector<std::string> options;
+    for (const CLI::App *sub : app.get_subcommands({}))
+      if (command && sub->get_name() == command)
+        for (const CLI::Option *o : sub->get_options())
+          for (const std::string &n : o->get_lnames())
+            options.push_back("--" + n);
+    return failure(command,
+                   extras_message(unmarked(e.what()), command, options),
                    exit_bad_input, wants_json);
   } catch (const CLI::ParseError &e) {
     return failure(command, unmarked(e.what()), exit_bad_input, wants_json);
@@ -1077,6 +1303,8 @@ command_outcome run_command(const std::vector<std::string> &args) {
     } else if (eval->parsed()) {
       out.doc = eval_document(opts, p.pieces, p.format_lists);
       out.text = render_eval(out.doc, opts, p.steps);
+    } else if (serve->parsed()) {
+      reject("'real serve' runs from the command line only");
     } else {
       out.doc = formats_document(opts);
       out.text = render_formats(out.doc);

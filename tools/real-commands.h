@@ -45,6 +45,16 @@ struct command_outcome {
 // concurrently.
 command_outcome run_command(const std::vector<std::string> &args);
 
+// The terminal the tables of TEXT are laid out for: its width in columns,
+// and whether it takes colour (the command line sets it only for a
+// terminal, without NO_COLOR).
+struct terminal {
+  size_t width = 80;
+  bool colour = false;
+};
+command_outcome run_command(const std::vector<std::string> &args,
+                            const terminal &term);
+
 }  // namespace real_tool
 
 #endif

@@ -1,38 +1,36 @@
 // `real serve`: the HTTP layer, the API's routing and its request checks.
 #include "tools/serve.h"
 
-#include <httplib.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
+#include <sys/signalfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "tools/explorer-assets.h"
 #include "tools/real-commands.h"
 #include "tools/real-tool.h"
+#include "tools/serve-loop.h"
 
 extern char **environ;
 
 namespace real_tool {
-namespace {
 
-// A request the API refuses: its status and the message of its JSON error.
-struct refusal {
-  int status;
-  std::string message;
-};
+namespace {
 
 // Requests may carry any bytes, and messages quote them: bytes that are not
 // UTF-8 become U+FFFD, as JSON text must be UTF-8.
@@ -41,9 +39,10 @@ http_reply json_reply(int status, const document &doc) {
           doc.dump(2, ' ', false, document::error_handler_t::replace) + "\n"};
 }
 
-// The tool's error document, for errors the server finds itself.
+}  // namespace
+
 http_reply error_reply(int status, const std::string &message,
-                       const char *command = nullptr) {
+                       const char *command) {
   return json_reply(
       status,
       document{
@@ -51,6 +50,14 @@ http_reply error_reply(int status, const std::string &message,
           {"command", command ? document(command) : document()},
           {"error", {{"message", message}, {"exit_status", exit_bad_input}}}});
 }
+
+namespace {
+
+// A request the API refuses: its status and the message of its JSON error.
+struct refusal {
+  int status;
+  std::string message;
+};
 
 // How a request parameter becomes part of the command line.
 enum class param_kind {
@@ -200,8 +207,8 @@ std::vector<std::string> command_arguments(const api_command &command,
   return options;
 }
 
-// run_command keeps process-wide options for the length of a call: one
-// request at a time runs it.
+// Requests answered in this process run the commands one at a time, as
+// run_command keeps process-wide options for the length of a call.
 std::mutex command_mutex;
 
 // The formats document depends only on its arguments, and its widest
@@ -209,31 +216,6 @@ std::mutex command_mutex;
 // for it, so each distinct request is answered once and kept (under
 // command_mutex; the options admit four).
 std::map<std::vector<std::string>, http_reply> formats_replies;
-
-http_reply answer_api(const api_command &command,
-                      const request_params &params) {
-  std::vector<std::string> args;
-  try {
-    args = command_arguments(command, params);
-  } catch (const refusal &r) {
-    return error_reply(r.status, r.message, command.command);
-  }
-  std::lock_guard<std::mutex> lock(command_mutex);
-  const bool constant = std::string(command.command) == "formats";
-  if (constant) {
-    const auto kept = formats_replies.find(args);
-    if (kept != formats_replies.end())
-      return kept->second;
-  }
-  const command_outcome out = run_command(args);
-  const int status = out.exit_status == exit_success     ? 200
-                     : out.exit_status == exit_bad_input ? 400
-                                                         : 500;
-  http_reply reply = json_reply(status, out.doc);
-  if (constant && status == 200)
-    formats_replies[args] = reply;
-  return reply;
-}
 
 const embedded_asset *find_asset(const std::string &path) {
   const std::string name = path == "/" ? "/index.html" : path;
@@ -245,30 +227,70 @@ const embedded_asset *find_asset(const std::string &path) {
 
 }  // namespace
 
-http_reply answer_request(const std::string &method, const std::string &path,
-                          const request_params &params) {
+routed_request route_request(const std::string &method, const std::string &path,
+                             const request_params &params) {
+  routed_request routed;
   for (const api_command &command : api_commands) {
     if (path != command.path)
       continue;
+    routed.command = command.command;
     if (method != "GET" && method != "HEAD" && method != "POST") {
-      http_reply reply =
+      routed.reply =
           error_reply(405, "use GET or POST for " + path, command.command);
-      reply.allow = "GET, HEAD, POST";
-      return reply;
+      routed.reply.allow = "GET, HEAD, POST";
+      return routed;
     }
-    return answer_api(command, params);
+    try {
+      routed.args = command_arguments(command, params);
+    } catch (const refusal &r) {
+      routed.reply = error_reply(r.status, r.message, command.command);
+      return routed;
+    }
+    routed.constant = std::string(command.command) == "formats";
+    return routed;
   }
   if (const embedded_asset *asset = find_asset(path)) {
     if (method != "GET" && method != "HEAD") {
-      http_reply reply = error_reply(405, "use GET for " + path);
-      reply.allow = "GET, HEAD";
-      return reply;
+      routed.reply = error_reply(405, "use GET for " + path);
+      routed.reply.allow = "GET, HEAD";
+    } else {
+      routed.reply = {200, asset->content_type,
+                      std::string(reinterpret_cast<const char *>(asset->data),
+                                  asset->size)};
     }
-    return {
-        200, asset->content_type,
-        std::string(reinterpret_cast<const char *>(asset->data), asset->size)};
+    return routed;
   }
-  return error_reply(404, "no such page or API: " + path);
+  routed.reply = error_reply(404, "no such page or API: " + path);
+  return routed;
+}
+
+http_reply command_reply(int exit_status, std::string body) {
+  const int status = exit_status == exit_success     ? 200
+                     : exit_status == exit_bad_input ? 400
+                                                     : 500;
+  return {status, "application/json", std::move(body)};
+}
+
+std::string document_text(const command_outcome &out) {
+  return out.doc.dump(2, ' ', false, document::error_handler_t::replace) + "\n";
+}
+
+http_reply answer_request(const std::string &method, const std::string &path,
+                          const request_params &params) {
+  const routed_request routed = route_request(method, path, params);
+  if (routed.args.empty())
+    return routed.reply;
+  std::lock_guard<std::mutex> lock(command_mutex);
+  if (routed.constant) {
+    const auto kept = formats_replies.find(routed.args);
+    if (kept != formats_replies.end())
+      return kept->second;
+  }
+  const command_outcome out = run_command(routed.args);
+  http_reply reply = command_reply(out.exit_status, document_text(out));
+  if (routed.constant && reply.status == 200)
+    formats_replies[routed.args] = reply;
+  return reply;
 }
 
 bool read_body_params(const std::string &body, request_params *params,
@@ -300,79 +322,14 @@ bool is_loopback_host(const std::string &host) {
 
 namespace {
 
-// The message of an error the HTTP layer answers by itself.
-std::string http_error_message(int status) {
-  switch (status) {
-    case 400:
-      return "malformed HTTP request";
-    case 413:
-      return "the request body is over 64 KiB";
-    case 414:
-      return "the request URI is too long";
-    case 431:
-      return "the request headers are too long";
-    default:
-      return "the request cannot be answered (HTTP " + std::to_string(status) +
-             ")";
-  }
-}
-
-void install_routes(httplib::Server &server) {
-  auto handle = [](const httplib::Request &req, httplib::Response &res) {
-    request_params params;
-    for (const auto &p : req.params)
-      params[p.first] = p.second;
-    std::string error;
-    if (req.method == "POST" && !req.body.empty() &&
-        !read_body_params(req.body, &params, &error)) {
-      const http_reply reply = error_reply(400, error);
-      res.status = reply.status;
-      res.set_content(reply.body, reply.content_type.c_str());
-      return;
-    }
-    const http_reply reply = answer_request(req.method, req.path, params);
-    res.status = reply.status;
-    res.set_content(reply.body, reply.content_type.c_str());
-    if (!reply.allow.empty())
-      res.set_header("Allow", reply.allow);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-  };
-  server.Get(".*", handle);
-  server.Post(".*", handle);
-  // Other methods get answer_request's 405, with the path's Allow header.
-  server.Put(".*", handle);
-  server.Patch(".*", handle);
-  server.Delete(".*", handle);
-  // Errors the HTTP layer finds itself (a body over the limit, a URI too
-  // long) come without a body: give them a JSON one.
-  server.set_error_handler(
-      [](const httplib::Request &, httplib::Response &res) {
-        if (!res.body.empty())
-          return;
-        res.set_content(
-            error_reply(res.status, http_error_message(res.status)).body,
-            "application/json");
-      });
-  server.set_exception_handler(
-      [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-        res.status = 500;
-        res.set_content(error_reply(500, "internal error").body,
-                        "application/json");
-      });
-}
-
 void open_browser(const std::string &url) {
   const char *argv[] = {"xdg-open", url.c_str(), nullptr};
   pid_t pid;
+  // The server loop reaps it when it ends.
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr,
-                   const_cast<char *const *>(argv), environ) != 0) {
+                   const_cast<char *const *>(argv), environ) != 0)
     std::fprintf(stderr, "real: cannot start a browser; open %s\n",
                  url.c_str());
-    return;
-  }
-  // Reaped when it ends, so that it leaves no zombie behind.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
 }
 
 std::string url_host(const std::string &host) {
@@ -381,70 +338,136 @@ std::string url_host(const std::string &host) {
              : host;
 }
 
+// A listening socket on HOST (an address, or a name that resolves to one of
+// this machine's) and PORT, or -1 with errno set.  PORT 0 takes any free
+// port; *BOUND_PORT gets the port taken.
+int listen_on(const std::string &host, int port, int *bound_port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo *found = nullptr;
+  const std::string service = std::to_string(port);
+  if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0) {
+    errno = EADDRNOTAVAIL;
+    return -1;
+  }
+  int fd = -1, err = EADDRNOTAVAIL;
+  for (addrinfo *a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                a->ai_protocol);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    // SO_REUSEADDR lets a restarted server take back its port from
+    // connections closing; SO_REUSEPORT, which would let a second server
+    // share a port in use, is not set.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    // A backlog that holds a burst of a few hundred connections while the
+    // loop accepts them.
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0) {
+      err = errno;
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) {
+    errno = err;
+    return -1;
+  }
+  sockaddr_storage addr{};
+  socklen_t len = sizeof(addr);
+  getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+  *bound_port = ntohs(addr.ss_family == AF_INET6
+                          ? reinterpret_cast<sockaddr_in6 &>(addr).sin6_port
+                          : reinterpret_cast<sockaddr_in &>(addr).sin_port);
+  return fd;
+}
+
+// Memory is measured as private resident pages, which the sanitizers'
+// shadow memory inflates several times over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t memory_scale = 16;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t memory_scale = 16;
+#else
+constexpr size_t memory_scale = 1;
+#endif
+#else
+constexpr size_t memory_scale = 1;
+#endif
+constexpr size_t default_memory_limit = 48;        // MiB, per request
+constexpr size_t default_total_memory_limit = 64;  // MiB, of those running
+
+loop_settings settings_of(const serve_options &opts, int port) {
+  loop_settings s;
+  s.hosts = make_host_policy(opts.host, port, opts.allowed_hosts);
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  s.workers = opts.workers > 0
+                  ? opts.workers
+                  : static_cast<int>(std::min(32L, std::max(8L, processors)));
+  s.time_limit = opts.time_limit;
+  s.memory_limit =
+      (opts.memory_limit > 0 ? static_cast<size_t>(opts.memory_limit)
+                             : default_memory_limit * memory_scale)
+      << 20;
+  s.total_memory_limit =
+      std::max(s.memory_limit, default_total_memory_limit * memory_scale << 20);
+  s.read_timeout = opts.read_timeout;
+  s.idle_timeout = opts.idle_timeout;
+  s.max_client_connections = static_cast<size_t>(opts.max_client_connections);
+  // Every connection holds a descriptor: the soft limit is raised to the
+  // hard one, and a few are kept for the workers and the loop.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    const rlim_t spare = 2 * static_cast<rlim_t>(s.workers) + 32;
+    s.max_connections = static_cast<size_t>(std::min<rlim_t>(
+        4096, files.rlim_cur > spare ? files.rlim_cur - spare : 16));
+  }
+  return s;
+}
+
 }  // namespace
 
 int serve(const serve_options &opts) {
   if (!is_loopback_host(opts.host))
     std::fprintf(stderr,
                  "real: warning: listening on %s, which other machines may "
-                 "reach; the server has no authentication\n",
+                 "reach; the server has no authentication (--allow-host "
+                 "names the hosts their requests may give)\n",
                  opts.host.c_str());
-
-  // SIGINT and SIGTERM are blocked in every thread and taken by sigwait
-  // below, so that a stop request runs as ordinary code.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
-  httplib::Server server;
-  server.set_payload_max_length(max_request_body);
-  server.set_read_timeout(5);
-  server.set_write_timeout(5);
-  // The accept loop wakes this often to see whether stop() closed its
-  // socket, so that a stop never waits on a kernel wake-up of accept().
-  server.set_idle_interval(0, 100 * 1000);
-  install_routes(server);
-  // The HTTP library's default also sets SO_REUSEPORT, which would let a
-  // second server share a port in use; SO_REUSEADDR alone only lets a
-  // restarted server take back its port from connections closing.
-  server.set_socket_options([](socket_t sock) {
-    const int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
-  // The HTTP library's default also sets SO_REUSEPORT, which would let a
-  // second server share a port in use; SO_REUSEADDR alone only lets a
-  // restarted server take back its port from connections closing.
 
   std::string bind_host = opts.host;
   if (bind_host.size() > 2 && bind_host.front() == '[')
     bind_host = bind_host.substr(1, bind_host.size() - 2);
-  if (bind_host.find(':') != std::string::npos)
-    server.set_address_family(AF_INET6);
-  errno = 0;
-  int port = opts.port;
-  const bool bound = port == 0 ? (port = server.bind_to_any_port(bind_host)) > 0
-                               : server.bind_to_port(bind_host, port);
-  if (!bound) {
+  int port = 0;
+  const int listen_fd = listen_on(bind_host, opts.port, &port);
+  if (listen_fd < 0) {
     const int err = errno;
     std::fprintf(stderr, "real: cannot listen on %s port %d: %s\n",
                  opts.host.c_str(), opts.port,
-                 err == EADDRINUSE ? "the port is in use"
-                 : err != 0        ? std::strerror(err)
-                                   : "the address is not this machine's");
+                 err == EADDRINUSE      ? "the port is in use"
+                 : err == EADDRNOTAVAIL ? "the address is not this machine's"
+                                        : std::strerror(err));
     return 2;
   }
 
-  // The server must be running before it can be stopped: a stop request
-  // that came earlier would be lost.  The URL is printed once it runs.
-  std::atomic<bool> listener_done{false};
-  std::thread listener([&server, &listener_done] {
-    server.listen_after_bind();
-    listener_done = true;
-  });
-  while (!server.is_running() && !listener_done)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // SIGINT and SIGTERM stop the server, and SIGCHLD reports a worker that
+  // ended: all three are blocked and read from a descriptor by the loop.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &signals, nullptr);
+  const int signal_fd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
 
   const std::string url =
       "http://" + url_host(bind_host) + ":" + std::to_string(port) + "/";
@@ -453,12 +476,12 @@ int serve(const serve_options &opts) {
   if (opts.open)
     open_browser(url);
 
-  int signal_number = 0;
-  sigwait(&stop_signals, &signal_number);
-  server.stop();
-  listener.join();
+  const int status =
+      run_server_loop(listen_fd, signal_fd, settings_of(opts, port));
+  close(signal_fd);
+  close(listen_fd);
   std::printf("real: stopped\n");
-  return 0;
+  return status;
 }
 
 int serve_command(const std::vector<std::string> &args) {
@@ -475,10 +498,43 @@ int serve_command(const std::vector<std::string> &args) {
                  "server to other machines")
       ->capture_default_str();
   app.add_flag("--open", opts.open, "Open the page in a browser");
+  app.add_option("--allow-host", opts.allowed_hosts,
+                 "A host name (NAME or NAME:PORT) the server answers for "
+                 "besides its address, localhost, 127.0.0.1 and [::1]; "
+                 "repeat for several");
+  app.add_option("--time-limit", opts.time_limit,
+                 "Seconds one API request may compute; a longer one is "
+                 "answered 503")
+      ->check(CLI::Range(0.01, 3600.0))
+      ->capture_default_str();
+  app.add_option("--memory-limit", opts.memory_limit,
+                 "MiB of memory one API request may use (0: 48, more in "
+                 "sanitizer builds); a larger one is answered 503")
+      ->check(CLI::Range(0, 1 << 20))
+      ->capture_default_str();
+  app.add_option("--workers", opts.workers,
+                 "Processes that run API requests (0: one per processor, at "
+                 "least 8)")
+      ->check(CLI::Range(0, 256))
+      ->capture_default_str();
+  app.add_option("--read-timeout", opts.read_timeout,
+                 "Seconds a request may take to arrive, from its first byte "
+                 "to the end of its body")
+      ->check(CLI::Range(0.01, 3600.0))
+      ->capture_default_str();
+  app.add_option("--idle-timeout", opts.idle_timeout,
+                 "Seconds an idle keep-alive connection stays open")
+      ->check(CLI::Range(0.01, 3600.0))
+      ->capture_default_str();
+  app.add_option("--max-client-connections", opts.max_client_connections,
+                 "Connections one client address may hold open at once")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
   app.footer(
       "Examples:\n  real serve\n  real serve --port 9000 --open\n"
-      "API (GET query or POST JSON object; answers are the documents of "
-      "docs/tool.md):\n"
+      "  real serve --host 192.168.1.5 --allow-host explorer.lan\n"
+      "API (GET query, or POST of a JSON object as application/json; "
+      "answers are\nthe documents of docs/tool.md):\n"
       "  /api/formats\n"
       "  /api/show?value=V[&format=F,...][&digits=N][&neighbours=1]\n"
       "  /api/decode?format=F&image=IMAGE\n"
@@ -492,8 +548,12 @@ int serve_command(const std::vector<std::string> &args) {
   try {
     app.parse(rest);
   } catch (const CLI::ParseError &e) {
-    const int status = app.exit(e);
-    return status == 0 ? 0 : exit_bad_input;
+    // --help prints and succeeds; a bad argument is one line in the style
+    // of every other error of the tool.
+    if (e.get_exit_code() == 0)
+      return app.exit(e);
+    std::cerr << "real: " << e.what() << "\n";
+    return exit_bad_input;
   }
   return serve(opts);
 }

@@ -683,11 +683,14 @@ test("the API answers bad requests with JSON errors", async () => {
     ["GET", "../../etc/passwd", null, 404, /passwd/],
     ["DELETE", "api/show", null, 405, /GET/],
     ["PUT", "index.html", null, 405, /GET/],
+    // A POST must declare its body JSON: a form or a text/plain body, which
+    // another site's page may send without asking, is refused.
+    ["POST", "api/show", JSON.stringify({ value: "1" }), 415, /application\/json/, "text/plain"],
   ];
-  for (const [method, where, body, status, message] of cases) {
+  for (const [method, where, body, status, message, type = "application/json"] of cases) {
     // The page's own requests say their body is JSON.
     const response = await fetch(base + where, { method, body,
-      headers: body === null ? {} : { "Content-Type": "application/json" } });
+      headers: body === null ? {} : { "Content-Type": type } });
     assert.equal(response.status, status, `${method} ${where}`);
     assert.match(response.headers.get("content-type"), /application\/json/);
     const doc = await response.json();

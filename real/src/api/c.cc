@@ -1,6 +1,7 @@
 // The C interface (real/real_c.h) over the context API.
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "real/api.h"
 #include "real/bulk.h"
@@ -179,9 +180,29 @@ int real_c_from_text(real_c_context *ctx, const real_c_format *fmt,
 
 size_t real_c_to_text(const real_c_format *fmt, real_c_value x, char *buf,
                       size_t size) {
+  // The text as the tool writes it (positional while the exponent is
+  // between -7 and 21), cut as snprintf cuts: the longest prefix that fits
+  // with its terminator.
   const real::value v = value_of(x);
-  return real_to_shortest_decimal(buf, size, &v.record(), format_of(fmt),
-                                  real_text_scientific);
+  const real_format *f = format_of(fmt);
+  char small[64];
+  const size_t n = real_to_shortest_decimal(small, sizeof small, &v.record(), f,
+                                            real_text_positional);
+  std::string text;
+  if (n < sizeof small) {
+    text = small;
+  } else {
+    text.assign(n + 1, '\0');
+    real_to_shortest_decimal(&text[0], text.size(), &v.record(), f,
+                             real_text_positional);
+    text.resize(n);
+  }
+  if (size > 0) {
+    const size_t kept = n < size ? n : size - 1;
+    std::memcpy(buf, text.data(), kept);
+    buf[kept] = '\0';
+  }
+  return n;
 }
 
 real_c_value real_c_from_int64(real_c_context *ctx, const real_c_format *fmt,

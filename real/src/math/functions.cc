@@ -10,6 +10,7 @@
 #include "real/src/api/kernel.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
+#include "real/src/math/fast.h"
 #include "real/src/math/math-internal.h"
 
 namespace real {
@@ -77,9 +78,13 @@ value evaluate(context &ctx, const real_format *fmt, math_function f,
     return value(r);
   }
   // A decimal operand is read at 160 bits with a sticky bit, and F of that
-  // reading is rounded once.
-  const real::status s = math_round_to_odd(
-      &r, f, binary_operand(a), binary_operand(b), n, evaluation_bits(fmt));
+  // reading is rounded once.  The fast path gives the same record as MPFR
+  // when its error bound decides it.
+  const real_value xb = binary_operand(a), yb = binary_operand(b);
+  const int q = evaluation_bits(fmt);
+  if (math_fast_round_to_odd(&r, f, xb, yb, q))
+    return kernel_rounded(ctx, fmt, r, status_inexact);
+  const real::status s = math_round_to_odd(&r, f, xb, yb, n, q);
   return kernel_rounded(ctx, fmt, r, s);
 }
 

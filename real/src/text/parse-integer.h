@@ -54,6 +54,15 @@ inline bool eight_digits_at(const char *s, const char *end) {
 #endif
 }
 
+// The eight characters at S, which lie before END, are all '0'.
+inline bool eight_zeros_at(const char *s, const char *end) {
+  if (end - s < 8)
+    return false;
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  return w == 0x3030303030303030u;
+}
+
 // The value of the eight digits at S, the first the most significant:
 // pairs, then groups of four, then the eight, each step a multiply-add
 // inside the 64-bit word.

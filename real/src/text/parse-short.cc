@@ -82,6 +82,7 @@ using u128 = unsigned __int128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
+using parse_integer::eight_zeros_at;
 using parse_integer::POWER_EXACT_MAX;
 using parse_integer::POWER_MAX;
 using parse_integer::POWER_MIN;
@@ -92,6 +93,37 @@ using parse_integer::WRITTEN_EXP_BOUND;
 
 // The most significant digits the 64-bit integer M takes: 10^19 < 2^64.
 constexpr int SHORT_DIGITS_MAX = 19;
+
+// 5^Q for the products M x 5^Q that 128 bits hold exactly: 5^27 < 2^63.
+constexpr int EXACT_128_MAX = 27;
+constexpr uint64_t POWERS_OF_FIVE[EXACT_128_MAX + 1] = {1u,
+                                                        5u,
+                                                        25u,
+                                                        125u,
+                                                        625u,
+                                                        3125u,
+                                                        15625u,
+                                                        78125u,
+                                                        390625u,
+                                                        1953125u,
+                                                        9765625u,
+                                                        48828125u,
+                                                        244140625u,
+                                                        1220703125u,
+                                                        6103515625u,
+                                                        30517578125u,
+                                                        152587890625u,
+                                                        762939453125u,
+                                                        3814697265625u,
+                                                        19073486328125u,
+                                                        95367431640625u,
+                                                        476837158203125u,
+                                                        2384185791015625u,
+                                                        11920928955078125u,
+                                                        59604644775390625u,
+                                                        298023223876953125u,
+                                                        1490116119384765625u,
+                                                        7450580596923828125u};
 
 // The digits and exponent of TEXT, value M x 10^K, for text of the form
 // digits [. digits] [(e|E) [sign] digits] and nothing after it, with at
@@ -111,6 +143,12 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
       m = m * 100000000 + eight_digits_value(s);
       digits += 8;
       s += 8;
+    }
+    // Past the 19 digits, zeros eight at a time.
+    while (digits == SHORT_DIGITS_MAX && eight_zeros_at(s, end)) {
+      s += 8;
+      if ((k += 8) > WRITTEN_EXP_BOUND)
+        return false;
     }
     if (!digit_p(*s))
       break;
@@ -139,6 +177,8 @@ bool scan_short_decimal(const char *s, uint64_t *m_out, int *k_out,
         if (k < -WRITTEN_EXP_BOUND)
           return false;
       }
+      while (digits == SHORT_DIGITS_MAX && eight_zeros_at(s, end))
+        s += 8;
       if (!digit_p(*s))
         break;
       any_digit = true;
@@ -180,6 +220,18 @@ bool real_from_short_decimal(real_value *r, const char *str, int sign,
   while (q < 0 && m % 5 == 0) {
     m /= 5;
     q++;
+  }
+  if (q >= 0 && q <= EXACT_128_MAX) {
+    // M x 5^Q < 2^64 x 2^63 is exact in 128 bits: the record is its bits
+    // moved to the top, with no sticky bit.
+    const u128 x = static_cast<u128>(m) * POWERS_OF_FIVE[q];
+    const uint64_t hi = static_cast<uint64_t>(x >> 64);
+    const int length = hi != 0 ? 128 - __builtin_clzll(hi)
+                               : 64 - __builtin_clzll(static_cast<uint64_t>(x));
+    sig160 sig = {static_cast<uint64_t>(x), hi, 0};
+    sig_shift_left(sig, static_cast<unsigned>(SIG_TOTAL_BITS - length));
+    store_normal(r, sign, length + k, sig);
+    return true;
   }
   if (q < POWER_MIN || q > POWER_MAX)
     return false;

@@ -260,17 +260,20 @@ int real_from_long_decimal_text(real_value *r, const char *str, int sign,
 namespace {
 
 // Most text is short or of up to 76 digits: the integer readers serve
-// it, MPFR the rest.  Text the short reader turned away for its length goes
-// to the long one, and to MPFR from where the short one stopped.
+// it.  Text the short reader turned away for its length goes to the long
+// one; what both turn away to the exact prefix reader, and to MPFR (from
+// where the short one stopped) only past that reader's exponents.
 int read_decimal(real_value *r, const char *str, int sign) {
   decimal_text_rest rest;
   if (real_from_short_decimal(r, str, sign, &rest))
     return 0;
-  if (rest.at) {
-    if (real_from_long_decimal(r, sign, rest))
-      return 0;
+  if (rest.at && real_from_long_decimal(r, sign, rest))
+    return 0;
+  if (real_from_decimal_prefix(
+          r, str, sign, rest.at ? rest.end : str + std::strlen(str), &rest))
+    return 0;
+  if (rest.at)
     return real_from_long_decimal_text(r, str, sign, rest);
-  }
   return real_from_decimal_text(r, str, sign);
 }
 

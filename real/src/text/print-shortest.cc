@@ -317,16 +317,18 @@ bool needs_reading_back(const real_value *v, const real_format *fmt) {
 // ---------------------------------------------------------------------------
 // The fast path, for precisions up to 53 bits and decimal exponents of the
 // table: the same interval and the same search as above, with 10^-k held to
-// 128 bits.  A product then lies at most 2^-65 below the exact one, so its
-// floor is the exact floor unless its fraction is that close to an integer
-// (exact quotients included); such cases, and everything else the fast
-// path does not cover, take the exact path.
+// 128 bits.  A product then lies less than 2^-64 below the exact quotient,
+// which tells the floor but in the rare case of a fraction within 2^-63 of
+// the next integer; whether the quotient is an integer (integers, dyadic
+// fractions, powers of ten) or an exact half is decided from the twos and
+// fives of the operand, so that the ends of the interval and ties are
+// treated as the exact path treats them.
 
 constexpr int FAST_MAX_PRECISION = 53;
 // floor (V * 2^E2 / 10^K) as *Q with its fraction in 64 bits as *FRAC, for
 // V below 2^56; false when the quotient does not fit in 63 bits.
-bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
-  const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
+bool scaled_quotient(uint64_t v, long e2, const pow10_128 &p, uint64_t *q,
+                     uint64_t *frac) {
   // V * mant as three words.
   const unsigned __int128 lo =
       static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
@@ -366,10 +368,64 @@ bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
   return *q >> 63 == 0;
 }
 
-// The fraction of a product is far enough from an integer for its floor to
-// be the exact one, and the exact quotient is no integer.
-inline bool clear_of_integers(uint64_t frac) {
-  return frac > 1 && frac < ~uint64_t{0} - 1;
+// 5^i for 5^i below 2^56.
+constexpr uint64_t POW5_U64[] = {1u,
+                                 5u,
+                                 25u,
+                                 125u,
+                                 625u,
+                                 3125u,
+                                 15625u,
+                                 78125u,
+                                 390625u,
+                                 1953125u,
+                                 9765625u,
+                                 48828125u,
+                                 244140625u,
+                                 1220703125u,
+                                 6103515625u,
+                                 30517578125u,
+                                 152587890625u,
+                                 762939453125u,
+                                 3814697265625u,
+                                 19073486328125u,
+                                 95367431640625u,
+                                 476837158203125u,
+                                 2384185791015625u,
+                                 11920928955078125u,
+                                 59604644775390625u};
+constexpr long POW5_U64_MAX = 24;
+
+// V x 2^E2 / 10^K is an integer, for V >= 1 below 2^56: its twos cover
+// the 2^K and, for K > 0, its fives the 5^K (5^24 < 2^56 < 5^25).
+bool quotient_is_integer(uint64_t v, long e2, long k) {
+  if (__builtin_ctzll(v) + e2 - k < 0)
+    return false;
+  if (k <= 0)
+    return true;
+  return k <= POW5_U64_MAX && v % POW5_U64[k] == 0;
+}
+
+// floor (V x 2^E2 / 10^K) as *FLOOR and whether the quotient is an integer
+// as *INTEGER; false when the quotient does not fit or the product cannot
+// tell its floor.  The product lies less than 2^-64 below the quotient (the
+// power is 10^-K to 128 bits, truncated, and the quotient is below 2^63),
+// so with the fraction's own truncation the quotient's fraction lies in
+// [FRAC, FRAC + 2) / 2^64: an integer quotient shows as FRAC = 0 or as the
+// integer below with FRAC = 2^64 - 1, and otherwise only FRAC = 2^64 - 1
+// leaves the floor open.
+bool exact_floor(uint64_t v, long e2, long k, const pow10_128 &p,
+                 uint64_t *floor, bool *integer) {
+  uint64_t q, frac;
+  if (!scaled_quotient(v, e2, p, &q, &frac))
+    return false;
+  *integer = quotient_is_integer(v, e2, k);
+  if (*integer) {
+    *floor = q + (frac >> 63);
+    return true;
+  }
+  *floor = q;
+  return frac != ~uint64_t{0};
 }
 
 constexpr uint64_t POW10_U64[] = {1u,
@@ -392,6 +448,79 @@ constexpr uint64_t POW10_U64[] = {1u,
                                   100000000000000000u,
                                   1000000000000000000u};
 
+// floor (E log10 2) for |E| <= FLOOR_LOG10_2_SPAN, by a fixed-point
+// product (checked against the exact floors over the span).
+constexpr long FLOOR_LOG10_2_SPAN = 1650;
+inline long floor_log10_2(long e) { return (e * 78913) >> 18; }
+
+// Strips from [*DLO, *DHI] the most trailing digits that leave a multiple of
+// 10^s in it, as the exact search does one digit at a time: steps of 16, 8,
+// 4, 2 and 1 digits, each kept when the range stays nonempty (it does for s
+// whenever it does for some larger s).  *Q becomes floor (*Q / 10^s).
+// Returns s.
+template <int STEP>
+inline int strip_step(uint64_t *dlo, uint64_t *dhi, uint64_t *q) {
+  constexpr uint64_t p = POW10_U64[STEP];
+  // Below 10^STEP the range holds no multiple but 0, and DLO >= 1 (floats
+  // skip the long steps here).
+  if (*dhi < p)
+    return 0;
+  const uint64_t lo = *dlo / p + (*dlo % p != 0), hi = *dhi / p;
+  if (lo > hi)
+    return 0;
+  *dlo = lo;
+  *dhi = hi;
+  *q /= p;
+  return STEP;
+}
+
+int strip_digits(uint64_t *dlo, uint64_t *dhi, uint64_t *q) {
+  int s = strip_step<16>(dlo, dhi, q);
+  s += strip_step<8>(dlo, dhi, q);
+  s += strip_step<4>(dlo, dhi, q);
+  s += strip_step<2>(dlo, dhi, q);
+  s += strip_step<1>(dlo, dhi, q);
+  return s;
+}
+
+// The decimal digits of D > 0 into OUT, two at a time from the end; their
+// number.
+int put_digits(uint64_t d, char *out) {
+  static const char pairs[] =
+      "000102030405060708091011121314151617181920212223242526272829303132333435"
+      "36"
+      "373839404142434445464748495051525354555657585960616263646566676869707172"
+      "73"
+      "7475767778798081828384858687888990919293949596979899";
+  int n = 1;
+  while (n < 19 && d >= POW10_U64[n])
+    n++;
+  char *p = out + n;
+  // Eight digits at a time in 32 bits, the pairs of each independent.
+  while (d >= 100000000) {
+    uint32_t low = static_cast<uint32_t>(d % 100000000);
+    d /= 100000000;
+    for (int i = 0; i < 4; i++) {
+      p -= 2;
+      std::memcpy(p, pairs + 2 * (low % 100), 2);
+      low /= 100;
+    }
+  }
+  while (d >= 100) {
+    const unsigned r = static_cast<unsigned>(d % 100);
+    d /= 100;
+    p -= 2;
+    std::memcpy(p, pairs + 2 * r, 2);
+  }
+  if (d >= 10) {
+    p -= 2;
+    std::memcpy(p, pairs + 2 * d, 2);
+  } else {
+    *--p = static_cast<char>('0' + d);
+  }
+  return n;
+}
+
 // The shortest text of the normal binary V of FMT by the fast path into
 // STR; false (nothing written) when the exact path must decide.
 bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
@@ -411,8 +540,7 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
   if ((m << shift) != top)
     return false;
 
-  // The interval as find_interval has it; its ends turn out to be no
-  // multiples of 10^k here, so whether they are included does not matter.
+  // The interval as find_interval has it.
   const uint64_t x = 4 * m;
   uint64_t lo, hi;
   if (fmt->round_towards_zero) {
@@ -426,50 +554,49 @@ bool put_shortest_fast(char *str, size_t buf_size, const real_value *v,
     hi = x + 2;
   }
   const long grid_exp = q - 2;
-  long k = static_cast<long>(std::floor((grid_exp + 1) * LOG10_2)) - 1;
+  if (grid_exp + 1 < -FLOOR_LOG10_2_SPAN || grid_exp + 1 > FLOOR_LOG10_2_SPAN)
+    return false;
+  long k = floor_log10_2(grid_exp + 1) - 1;
   if (k < POW10_128_MIN_K || k > POW10_128_MAX_K)
     return false;
-  uint64_t qlo, flo, qhi, fhi, qx, fx;
-  if (!scaled_quotient(lo, grid_exp, k, &qlo, &flo) ||
-      !scaled_quotient(hi, grid_exp, k, &qhi, &fhi) ||
-      !scaled_quotient(x, grid_exp, k, &qx, &fx) || !clear_of_integers(flo) ||
-      !clear_of_integers(fhi) || !clear_of_integers(fx))
+  uint64_t qlo, qhi, qx;
+  bool ilo, ihi, ix;
+  const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
+  if (!exact_floor(lo, grid_exp, k, p, &qlo, &ilo) ||
+      !exact_floor(hi, grid_exp, k, p, &qhi, &ihi) ||
+      !exact_floor(x, grid_exp, k, p, &qx, &ix))
     return false;
-  uint64_t dlo = qlo + 1, dhi = qhi;
-  int stripped = 0;
-  while ((dlo + 9) / 10 <= dhi / 10) {
-    dlo = (dlo + 9) / 10;
-    dhi /= 10;
-    stripped++;
-  }
-  // x / 10^k rounded, then kept in the range; no tie can occur, as x / 10^k
-  // has a fraction clear of integers (and of halves, checked for no
-  // stripped digit).
-  uint64_t d;
-  if (stripped == 0) {
-    const uint64_t half = uint64_t{1} << 63;
-    if (fx > half - 2 && fx < half + 2)
-      return false;
-    d = qx + (fx > half ? 1 : 0);
-  } else {
-    const uint64_t p10 = POW10_U64[stripped];
-    d = qx / p10 + ((qx % p10) * 2 >= p10 ? 1 : 0);
-  }
+  // The multiples of 10^k in the interval, its ends included as
+  // find_interval includes them.
+  const bool lo_in = fmt->round_towards_zero || (m & 1) == 0;
+  const bool hi_in = !fmt->round_towards_zero && (m & 1) == 0;
+  uint64_t dlo = ilo && lo_in ? qlo : qlo + 1;
+  uint64_t dhi = ihi && !hi_in ? qhi - 1 : qhi;
+  uint64_t d = qx;
+  const int stripped = strip_digits(&dlo, &dhi, &d);
+  // The interval spans at least 15 x 10^k for the first k, so at least one
+  // digit goes.  x / 10^k = QX + F, F in [0, 1) and 0 only for an integer:
+  // x / 10^(k + stripped) rounded to nearest, a tie needing F = 0 (and
+  // broken to even), then kept in the range.
+  if (stripped == 0)
+    return false;
+  const uint64_t p10 = POW10_U64[stripped];
+  const uint64_t r = qx - d * p10;
+  if (r * 2 > p10 || (r * 2 == p10 && (!ix || (d & 1) != 0)))
+    d++;
   if (d < dlo)
     d = dlo;
   else if (d > dhi)
     d = dhi;
-  // A one-digit range of 1 may have nearer one-digit texts below.
-  if (dlo == 1 && d == 1)
+  // A range of 1 alone may have nearer one-digit texts of the exponent
+  // below (9 x 10^(k-1)...), but only when the interval reaches a tenth
+  // below 10^k: a significand of at least 64 keeps it within 1/32.
+  if (dlo == 1 && d == 1 && m < 64)
     return false;
   k += stripped;
 
   char digits[24];
-  int n = 0;
-  for (uint64_t t = d; t != 0; t /= 10)
-    digits[n++] = static_cast<char>('0' + t % 10);
-  for (int i = 0; i < n / 2; i++)
-    std::swap(digits[i], digits[n - 1 - i]);
+  const int n = put_digits(d, digits);
   *len = put_decimal_number(str, buf_size, v->sign, digits,
                             static_cast<size_t>(n), k + n - 1, form);
   return true;
@@ -488,9 +615,9 @@ bool saturates_to(const real_value *v, const long *image,
 
 size_t put_shortest_binary(char *str, size_t buf_size, const real_value *v,
                            const long *image, const real_format *fmt,
-                           real_text_form form, bool *exact_only) {
+                           real_text_form form, bool *exact_only, bool fast) {
   size_t len;
-  if (put_shortest_fast(str, buf_size, v, fmt, form, &len))
+  if (fast && put_shortest_fast(str, buf_size, v, fmt, form, &len))
     return len;
   rounding_interval iv;
   if (!find_interval(v, fmt, &iv)) {
@@ -535,19 +662,19 @@ size_t put_shortest_decimal_value(char *str, size_t buf_size,
 size_t put_shortest_of_canonical(char *str, size_t buf_size,
                                  const real_value *v, const long *image,
                                  const real_format *fmt, real_text_form form,
-                                 bool *exact_only) {
+                                 bool *exact_only, bool fast = true) {
   if (v->cl != rvc_normal)
     return put_nonfinite_or_zero(str, buf_size, v, form);
   if (v->decimal)
     return put_shortest_decimal_value(str, buf_size, v, form);
-  return put_shortest_binary(str, buf_size, v, image, fmt, form, exact_only);
+  return put_shortest_binary(str, buf_size, v, image, fmt, form, exact_only,
+                             fast);
 }
 
-}  // namespace
-
-size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
-                                      const long *image, const real_format *fmt,
-                                      real_text_form form, bool *exact_only) {
+// real_image_to_shortest_decimal, the fast path used or not.
+size_t image_to_shortest(char *str, size_t buf_size, const long *image,
+                         const real_format *fmt, real_text_form form,
+                         bool *exact_only, bool fast) {
   bool ignored;
   if (!exact_only)
     exact_only = &ignored;
@@ -560,7 +687,22 @@ size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
   if (!canonical)
     return real_to_exact_decimal(str, buf_size, &v, form);
   return put_shortest_of_canonical(str, buf_size, &v, image, fmt, form,
-                                   exact_only);
+                                   exact_only, fast);
+}
+
+}  // namespace
+
+size_t real_image_to_shortest_decimal(char *str, size_t buf_size,
+                                      const long *image, const real_format *fmt,
+                                      real_text_form form, bool *exact_only) {
+  return image_to_shortest(str, buf_size, image, fmt, form, exact_only, true);
+}
+
+size_t real_image_to_shortest_decimal_exactly(char *str, size_t buf_size,
+                                              const long *image,
+                                              const real_format *fmt,
+                                              real_text_form form) {
+  return image_to_shortest(str, buf_size, image, fmt, form, nullptr, false);
 }
 
 size_t real_to_shortest_decimal(char *str, size_t buf_size, const real_value *r,

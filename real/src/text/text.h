@@ -19,6 +19,13 @@ const real_value *ten_to_ptwo(int n);
 const real_value *ten_to_mptwo(int n);
 // *R *= 10^EXP through the cached powers, each step a kernel's truncation.
 void times_pten(real_value *r, int exp);
+// The text real_image_to_shortest_decimal writes for IMAGE, found by the
+// exact search alone, without the 128-bit fast path: for the tests that
+// compare the two.
+size_t real_image_to_shortest_decimal_exactly(char *str, size_t buf_size,
+                                              const long *image,
+                                              const real_format *fmt,
+                                              real_text_form form);
 // 10^-K held to 128 bits, for POW10_128_MIN_K <= K <= POW10_128_MAX_K: about
 // MANT * 2^EXP2 with MANT in [2^127, 2^128), never above 10^-K, and equal
 // to it when 10^-K is an integer of at most 128 significant bits (-55 <= K
@@ -86,6 +93,16 @@ bool real_from_long_decimal(real_value *r, int sign,
 // attempt and then the long one.  For the tests.
 bool real_from_long_decimal(real_value *r, const char *str, int sign,
                             const char *end);
+// The reader of the text the integer readers turn away, of the same form
+// and ending at END: exact integer arithmetic on a prefix of the digits
+// long enough to decide the truncation, whatever the length of the rest.
+// Returns false, with *R untouched, for any other text, for text without a
+// nonzero digit and for decimal exponents past about +-5000; true with the
+// record real_from_decimal_text gives otherwise, bit for bit.  REST, when
+// not null, is where the short reader stopped.
+bool real_from_decimal_prefix(real_value *r, const char *str, int sign,
+                              const char *end,
+                              const decimal_text_rest *rest = nullptr);
 // The reader for any decimal text, through MPFR: returns 1 when the value
 // lies past the exponent range (R is then an infinity), -1 when it lies
 // below it or the text has no nonzero digit before what MPFR stops at (R a
