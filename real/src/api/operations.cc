@@ -8,6 +8,7 @@
 #include "host/system.h"
 #include "real/api.h"
 #include "real/real-primitives.h"
+#include "real/p3109.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
 #include "real/src/core/decimal.h"
@@ -483,7 +484,24 @@ __attribute__((noinline)) value convert_toward(context &ctx,
 
 }  // namespace
 
+namespace {
+
+// convert under a rounding mode beyond the five or a saturation mode:
+// real::project, binary formats only.
+__attribute__((noinline)) value convert_projected(context &ctx,
+                                                  const real_format *fmt,
+                                                  const value &x) {
+  real_value r;
+  ctx.raise(project(&r, fmt, &x.record(), ctx.projection_spec()));
+  return value(r);
+}
+
+}  // namespace
+
 value convert(context &ctx, const real_format *fmt, const value &x) {
+  if (__builtin_expect(ctx.saturation() != saturation::none, 0))
+      [[clang::musttail]]
+    return convert_projected(ctx, fmt, x);
   // Each direction has its own function, with the direction fixed when it
   // is compiled, and ties to even, the context's default, is inline: a
   // binary normal value of a one-word format's range rounded by one carry.
@@ -502,6 +520,11 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
     case rounding::downward:
       [[clang::musttail]] return convert_toward<rounding::downward>(ctx, fmt,
                                                                     x);
+    case rounding::to_odd:
+    case rounding::stochastic_a:
+    case rounding::stochastic_b:
+    case rounding::stochastic_c:
+      [[clang::musttail]] return convert_projected(ctx, fmt, x);
   }
   real_value r;
   if (__builtin_expect(converted_in_one_pass<even_rules>(ctx, fmt, x, &r), 1))

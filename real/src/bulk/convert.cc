@@ -571,7 +571,12 @@ status convert_range(context &ctx, const real_format *src,
   flag_recorder flags(report);
   const size_t ib = image_element_bytes(src), ob = image_element_bytes(dst);
   const int src_bits = real_format_image_bits(src);
-  if (src_bits <= 16) {
+  // A projection beyond the five directions or with a saturation mode
+  // (real/p3109.h) takes the general path element by element, every
+  // element with the context's random bits.
+  const bool projects = !is_ieee_direction(ctx.rounding()) ||
+                        ctx.saturation() != saturation::none;
+  if (src_bits <= 16 && !projects) {
     const table_key k{src,
                       dst,
                       ctx.rounding(),
@@ -586,7 +591,8 @@ status convert_range(context &ctx, const real_format *src,
     }
   }
   small_target t;
-  if ((is_binary32(src) || is_binary64(src)) && small_target_of(dst, ctx, &t)) {
+  if (!projects && (is_binary32(src) || is_binary64(src)) &&
+      small_target_of(dst, ctx, &t)) {
     switch (ctx.rounding()) {
       case rounding::ties_to_even:
         encode_run_by_source<step::nearest_even>(ctx, src, t, dst, in, out, n,
@@ -608,6 +614,8 @@ status convert_range(context &ctx, const real_format *src,
         encode_run_by_source<step::down>(ctx, src, t, dst, in, out, n, base,
                                          flags);
         break;
+      default:
+        break;  // the projections took the general path above
     }
     return flags.flags();
   }
