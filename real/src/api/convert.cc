@@ -238,12 +238,20 @@ bool read_rounded(context &ctx, const real_format *fmt, const char *text,
 }  // namespace
 
 value from_int64(context &ctx, const real_format *fmt, int64_t n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return from_int64(c, f, n);
+    });
   real_value r;
   real_from_integer(&r, VOIDmode, wi::shwi(n, 64), SIGNED);
   return convert(ctx, fmt, value(r));
 }
 
 value from_uint64(context &ctx, const real_format *fmt, uint64_t n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return from_uint64(c, f, n);
+    });
   real_value r;
   real_from_integer(&r, VOIDmode, wi::uhwi(n, 64), UNSIGNED);
   return convert(ctx, fmt, value(r));

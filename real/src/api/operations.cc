@@ -7,8 +7,8 @@
 
 #include "host/system.h"
 #include "real/api.h"
-#include "real/real-primitives.h"
 #include "real/p3109.h"
+#include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
 #include "real/src/core/decimal.h"
@@ -377,16 +377,28 @@ value rounded(context &ctx, round_control *c, const real_format *fmt,
 
 value add(context &ctx, const real_format *fmt, const value &a,
           const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return add(c, f, a, b);
+    });
   return sum(ctx, fmt, a.record(), b.record(), false);
 }
 
 value subtract(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return subtract(c, f, a, b);
+    });
   return sum(ctx, fmt, a.record(), b.record(), true);
 }
 
 value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return multiply(c, f, a, b);
+    });
   const real_value &x = a.record(), &y = b.record();
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
@@ -407,6 +419,10 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
 
 value divide(context &ctx, const real_format *fmt, const value &a,
              const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return divide(c, f, a, b);
+    });
   if (fmt->b == 10) {
     real_value r;
     decimal_operation(ctx, fmt, RDIV_EXPR, a.record(), b.record(), &r);
@@ -656,6 +672,10 @@ value decimal_result(context &ctx, const real_value &r, status s) {
 
 value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
           const value &c) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &wide, const real_format *f) {
+      return fma(wide, f, a, b, c);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(
@@ -670,6 +690,10 @@ value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
 }
 
 value sqrt(context &ctx, const real_format *fmt, const value &x) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return sqrt(c, f, x);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(
@@ -708,6 +732,10 @@ value fmod(context &ctx, const real_format *fmt, const value &x,
 }
 
 value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return scalbn(c, f, x, n);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(
