@@ -119,6 +119,9 @@ bool rounds_up(const truncation &t, bool neg, real::rounding d) {
       return !neg;
     case real::rounding::downward:
       return neg;
+    default:
+      // The modes beyond the five are binary only.
+      break;
   }
   real_unreachable();
 }

@@ -81,6 +81,9 @@ _IDEC_round decimal_library_rounding(real::rounding d) {
       return BID_ROUNDING_UP;
     case real::rounding::downward:
       return BID_ROUNDING_DOWN;
+    default:
+      // The modes beyond the five are binary only.
+      break;
   }
   real_unreachable();
 }

@@ -87,6 +87,22 @@ class context {
   real::tininess tininess() const { return tininess_; }
   void set_tininess(real::tininess t) { tininess_ = t; }
 
+  // Beyond IEEE 754 (real/p3109.h): the saturation mode (none by default,
+  // the formats' own behaviour) and the random bits of the stochastic
+  // rounding modes.  convert and to_image project under the rounding mode,
+  // the saturation and these bits whenever the mode is one of the four
+  // beyond IEEE's five (to_odd, stochastic_a/b/c) or the saturation is not
+  // none; the other operations take the five directions only.
+  real::saturation saturation() const { return saturation_; }
+  void set_saturation(real::saturation s) { saturation_ = s; }
+  void set_random_bits(unsigned count, uint32_t bits) {
+    random_count_ = count;
+    random_bits_ = bits;
+  }
+  real::projection projection_spec() const {
+    return {direction_, saturation_, random_count_, random_bits_};
+  }
+
   // The layout of the images to_image writes and from_image reads.
   real::word_order word_order() const { return word_order_; }
   void set_word_order(real::word_order o) { word_order_ = o; }
@@ -110,6 +126,9 @@ class context {
   real::rounding direction_ = rounding::ties_to_even;
   real::tininess tininess_ = tininess::after_rounding;
   status flags_ = 0;
+  real::saturation saturation_ = saturation::none;
+  unsigned random_count_ = 0;
+  uint32_t random_bits_ = 0;
   real::word_order word_order_;
   real::decimal_encoding encoding_;
   // The bindings of the floating modes, from HFmode to TDmode (the mode

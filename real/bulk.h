@@ -58,6 +58,21 @@ status convert_images_parallel(context &ctx, const real_format *src,
                                void *out, size_t n, unsigned threads,
                                bulk_report *report = nullptr);
 
+// Stochastic rounding of arrays: CTX's rounding one of the stochastic modes
+// (real/p3109.h), element I drawing its COUNT random bits (1 to 32) from a
+// counter-based generator keyed by SEED and I, so that the images depend on
+// the seed alone, never on THREADS (0: the machine's processors).  Each
+// element is projected as real::convert projects it under those bits.
+status convert_images_stochastic(context &ctx, const real_format *src,
+                                 const void *in, const real_format *dst,
+                                 void *out, size_t n, uint64_t seed,
+                                 unsigned count, unsigned threads = 1,
+                                 bulk_report *report = nullptr);
+
+// The random bits element INDEX draws under SEED: the top COUNT bits of
+// splitmix64 (SEED + INDEX x 0x9e3779b97f4a7c15).
+uint32_t stochastic_draw(uint64_t seed, size_t index, unsigned count);
+
 }  // namespace real
 
 REAL_EXPORT_END

@@ -38,7 +38,25 @@ enum real_c_rounding {
   REAL_C_TIES_TO_AWAY = 1,
   REAL_C_TOWARD_ZERO = 2,
   REAL_C_UPWARD = 3,
-  REAL_C_DOWNWARD = 4
+  REAL_C_DOWNWARD = 4,
+  /* Beyond IEEE 754, for binary formats (real/p3109.h): round to odd and
+     the three stochastic roundings, which take real_c_set_random_bits's
+     bits.  real_c_convert, real_c_to_image and real_c_from_text project
+     under them; the other operations take the five directions above and
+     round to odd. */
+  REAL_C_TO_ODD = 5,
+  REAL_C_STOCHASTIC_A = 6,
+  REAL_C_STOCHASTIC_B = 7,
+  REAL_C_STOCHASTIC_C = 8
+};
+
+/* Saturation modes (real/p3109.h), for the same three functions: none
+   (the default: each format's own behaviour, P3109 formats as SatNone),
+   finite and propagate. */
+enum real_c_saturation {
+  REAL_C_SAT_NONE = 0,
+  REAL_C_SAT_FINITE = 1,
+  REAL_C_SAT_PROPAGATE = 2
 };
 
 /* Tininess rules for the underflow flag. */
@@ -65,6 +83,11 @@ void real_c_context_free(real_c_context *ctx);
 int real_c_set_rounding(real_c_context *ctx, int rounding);
 int real_c_get_rounding(const real_c_context *ctx);
 int real_c_set_tininess(real_c_context *ctx, int tininess);
+/* The saturation mode, and the COUNT random bits (1 to 32) of BITS that
+   the stochastic roundings read; 0, or -1 (nothing changed) for a value
+   out of range. */
+int real_c_set_saturation(real_c_context *ctx, int saturation);
+int real_c_set_random_bits(real_c_context *ctx, unsigned count, uint32_t bits);
 
 /* The encoding of decimal images: binary integer decimal or densely packed
    decimal.  A new context takes the process's (real/real.h's

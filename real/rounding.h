@@ -3,6 +3,8 @@
 #ifndef REAL_ROUNDING_H
 #define REAL_ROUNDING_H
 
+#include <cstdint>
+
 #include "real/export.h"
 
 REAL_EXPORT_BEGIN
@@ -16,6 +18,37 @@ enum class rounding : unsigned char {
   toward_zero,   // truncation
   upward,        // toward +infinity
   downward,      // toward -infinity
+  // Beyond IEEE 754: the rounding modes of the P3109 projection
+  // specifications (real/p3109.h), offered for every binary format through
+  // real::project.  The rounding of real/real.h and the context API's
+  // operations take the five above.
+  to_odd,        // inexact: the neighbour whose last code bit is 1
+  stochastic_a,  // away when floor(v 2^N) + R >= 2^N (v the lost fraction)
+  stochastic_b,  // away when floor(v 2^(N+1)) + 2R + 1 >= 2^(N+1)
+  stochastic_c,  // away when rint(v 2^N) + R >= 2^N, ties to even
+};
+
+// Whether D is one of the five IEEE 754 directions.
+constexpr bool is_ieee_direction(rounding d) {
+  return static_cast<unsigned char>(d) <=
+         static_cast<unsigned char>(rounding::downward);
+}
+
+// What becomes of a rounded value past a format's finite range (the P3109
+// saturation modes).  none: infinities where the format and the direction
+// give them, the NaN for values below an unsigned format's range; finite:
+// the extremal finite values; propagate: finite values clamp, infinities
+// stay.
+enum class saturation : unsigned char { none, finite, propagate };
+
+// A projection specification: a rounding mode, a saturation mode, and for
+// the stochastic modes the random bits: RANDOM_COUNT bits N (1 to 32) of
+// RANDOM_BITS, the integer R, 0 <= R < 2^N (higher bits are ignored).
+struct projection {
+  rounding mode = rounding::ties_to_even;
+  saturation sat = saturation::none;
+  unsigned random_count = 0;
+  uint32_t random_bits = 0;
 };
 
 // When a nonzero result counts as tiny for the underflow flag: after

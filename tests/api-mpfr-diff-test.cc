@@ -100,6 +100,9 @@ void round_integer(mpfr_t n, real::rounding d) {
     case real::rounding::downward:
       mpfr_rint(n, n, MPFR_RNDD);
       return;
+    default:
+      // The test runs the five IEEE directions only.
+      FAIL() << "direction beyond the five";
   }
 }
 

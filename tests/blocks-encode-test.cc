@@ -170,6 +170,9 @@ long round_integer(const q &x, real::rounding direction, bool *inexact) {
       case real::rounding::downward:
         up = false;
         break;
+      default:  // the model covers the five IEEE directions
+        ADD_FAILURE() << "no model of direction " << int(direction);
+        break;
     }
     n += up;
   }

@@ -19,6 +19,49 @@ constexpr real::rounding kDirections[] = {
     real::rounding::toward_zero, real::rounding::upward,
     real::rounding::downward};
 
+// An element of BYTES bytes (at most 8) as a number, and back, in host byte
+// order whatever the host.
+uint64_t load_element(const unsigned char *p, size_t bytes) {
+  switch (bytes) {
+    case 1:
+      return *p;
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    default: {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+  }
+}
+
+void store_element(unsigned char *p, size_t bytes, uint64_t v) {
+  const uint8_t b = static_cast<uint8_t>(v);
+  const uint16_t h = static_cast<uint16_t>(v);
+  const uint32_t w = static_cast<uint32_t>(v);
+  switch (bytes) {
+    case 1:
+      std::memcpy(p, &b, 1);
+      return;
+    case 2:
+      std::memcpy(p, &h, 2);
+      return;
+    case 4:
+      std::memcpy(p, &w, 4);
+      return;
+    default:
+      std::memcpy(p, &v, 8);
+  }
+}
+
 // The general path: each element read, converted and written by the
 // context API.
 struct reference {
@@ -34,8 +77,7 @@ reference convert_each(real::context ctx, const real_format *src,
   reference r{std::vector<unsigned char>(n * ob), std::vector<real::status>(n)};
   for (size_t i = 0; i < n; i++) {
     uint32_t words[REAL_MAX_IMAGE_WORDS] = {};
-    uint64_t v = 0;
-    std::memcpy(&v, &in[i * ib], ib);
+    const uint64_t v = load_element(&in[i * ib], ib);
     if (ib == 8) {
       words[0] = static_cast<uint32_t>(v >> 32);
       words[1] = static_cast<uint32_t>(v);
@@ -80,11 +122,11 @@ void expect_as_general(const real_format *src,
   for (size_t i = 0; i < n; i++) {
     all |= want.flags[i];
     if (std::memcmp(&got[i * ob], &want.images[i * ob], ob) != 0) {
-      uint64_t a = 0, b = 0, x = 0;
-      std::memcpy(&a, &got[i * ob], std::min<size_t>(ob, 8));
-      std::memcpy(&b, &want.images[i * ob], std::min<size_t>(ob, 8));
-      std::memcpy(&x, &in[i * real::image_element_bytes(src)],
-                  real::image_element_bytes(src));
+      const uint64_t a = load_element(&got[i * ob], std::min<size_t>(ob, 8));
+      const uint64_t b =
+          load_element(&want.images[i * ob], std::min<size_t>(ob, 8));
+      const uint64_t x = load_element(&in[i * real::image_element_bytes(src)],
+                                      real::image_element_bytes(src));
       FAIL() << src->name << " -> " << dst->name << " direction "
              << static_cast<int>(direction) << " seed " << seed << " element "
              << i << " source 0x" << std::hex << x << ": 0x" << a
@@ -111,7 +153,7 @@ TEST(BulkConvert, Every16BitImageIntoEveryFormat) {
     const size_t ib = real::image_element_bytes(src);
     std::vector<unsigned char> in(n * ib);
     for (size_t i = 0; i < n; i++)
-      std::memcpy(&in[i * ib], &i, ib);
+      store_element(&in[i * ib], ib, i);
     for (int f = 0; f < real_format_catalogue_size; f++)
       for (real::rounding d :
            {real::rounding::ties_to_even, real::rounding::downward})
@@ -216,6 +258,35 @@ TEST(BulkConvert, TininessBeforeRoundingAndTheThreadedRunAgree) {
   EXPECT_EQ(r1.flags, r8.flags);
   for (int bit = 0; bit < 5; bit++)
     EXPECT_EQ(r1.first[bit], r8.first[bit]);
+}
+
+// Stochastic rounding of arrays: each element as real::convert projects it
+// under its own draw, the same images on one thread and on eight.
+TEST(BulkConvert, StochasticDrawsDependOnTheSeedAlone) {
+  const std::vector<unsigned char> in = random_and_boundary<float>(11, 20000);
+  const size_t n = in.size() / 4;
+  real::context ctx;
+  ctx.set_rounding(real::rounding::stochastic_c);
+  std::vector<unsigned char> one(n * 2), many(n * 2);
+  real::bulk_report r1, r8;
+  real::convert_images_stochastic(ctx, &ieee_single_format, in.data(),
+                                  &bfloat16_format, one.data(), n, 42, 12, 1,
+                                  &r1);
+  real::convert_images_stochastic(ctx, &ieee_single_format, in.data(),
+                                  &bfloat16_format, many.data(), n, 42, 12, 8,
+                                  &r8);
+  EXPECT_EQ(one, many);
+  EXPECT_EQ(r1.flags, r8.flags);
+  for (size_t i = 0; i < n; i += 97) {
+    real::context c = ctx;
+    c.set_random_bits(12, real::stochastic_draw(42, i, 12));
+    const reference want = convert_each(
+        c, &ieee_single_format,
+        std::vector<unsigned char>(in.begin() + i * 4, in.begin() + i * 4 + 4),
+        &bfloat16_format, 1);
+    EXPECT_EQ(load_element(&one[i * 2], 2), load_element(want.images.data(), 2))
+        << "element " << i << " seed 42";
+  }
 }
 
 }  // namespace

@@ -46,6 +46,30 @@ int main(void) {
   check(real_c_format_image_bits(dbl) == 64, "image bits");
   check(real_c_set_rounding(down, REAL_C_TOWARD_ZERO) == 0, "set rounding");
   check(real_c_set_rounding(down, 9) == -1, "bad rounding refused");
+  {
+    /* A P3109 format by name, stochastic rounding with its random bits and
+       a saturation mode: 1.1 lies 0.4 of the way from 1 (0x40) to 1.25
+       (0x41) in Binary8p3se, so 4 random bits of value 10 round it up and
+       9 down; infinity saturates to the largest finite value, 0x7e. */
+    const real_c_format *p3 = real_c_format_by_name("binary8p3se");
+    real_c_context *sr = real_c_context_new();
+    uint32_t w[6];
+    check(p3 != NULL, "binary8p3se by name");
+    check(real_c_set_rounding(sr, REAL_C_STOCHASTIC_A) == 0, "stochastic");
+    check(real_c_set_random_bits(sr, 4, 10) == 0, "random bits");
+    check(real_c_set_random_bits(sr, 33, 0) == -1, "too many random bits");
+    real_c_to_image(sr, p3, read(sr, dbl, "1.1"), w);
+    check(w[0] == 0x41, "stochastic rounding up");
+    real_c_set_random_bits(sr, 4, 9);
+    real_c_to_image(sr, p3, read(sr, p3, "1.1"), w);
+    check(w[0] == 0x40, "stochastic rounding down");
+    check(real_c_set_saturation(sr, REAL_C_SAT_FINITE) == 0, "saturation");
+    check(real_c_set_saturation(sr, 3) == -1, "bad saturation refused");
+    real_c_set_rounding(sr, REAL_C_TIES_TO_EVEN);
+    real_c_to_image(sr, p3, read(sr, p3, "inf"), w);
+    check(w[0] == 0x7e, "SatFinite");
+    real_c_context_free(sr);
+  }
   check(real_c_get_rounding(down) == REAL_C_TOWARD_ZERO, "rounding kept");
   check(real_c_set_rounding(up, REAL_C_UPWARD) == 0, "set upward");
 

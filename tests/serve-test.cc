@@ -172,8 +172,8 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
        "/api/show",
        {{"value", "1"}, {"rounding", "sideways"}},
        400,
-       "parameter 'rounding' must be even, away, zero, up or down, not "
-       "'sideways'"},
+       "parameter 'rounding' must be even, away, zero, up, down, odd, "
+       "stochastic-a, stochastic-b or stochastic-c, not 'sideways'"},
       {"GET", "/api/eval", {{"expr", "1"}, {"rounding", "UP"}}, 400, "'UP'"},
       {"GET", "/api/show", {{"value", "1"}, {"rounding", ""}}, 400, "not ''"},
       {"GET",

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/json-schema.h"
+#include "tools/p3109-exemplars.h"
 #include "tools/real-commands.h"
 #include "tools/real-tool.h"
 
@@ -201,6 +202,78 @@ TEST(Show, ImagesAndStatus) {
 
 // Hexadecimal text in a decimal format is read exactly in binary and
 // rounded once to the format.
+// The P3109 formats by name in any case, for every bitwidth from 3 to 16;
+// the projection options: to odd, stochastic rounding with the random bits
+// given (the same bits, the same image), and the saturation modes.
+TEST(Show, P3109FormatsAndProjections) {
+  EXPECT_EQ(show_row("binary8p4se", "2")["image"], "48");
+  EXPECT_EQ(show_row("Binary8P3SE", "-1.5")["image"], "c2");
+  for (int k = 3; k <= 16; k++) {
+    const std::string name = "binary" + std::to_string(k) + "p2se";
+    EXPECT_EQ(show_row(name, "1")["status"], "exact") << name;
+  }
+  struct {
+    args a;
+    const char *image, *status;
+  } cases[] = {
+      // 1.1 lies between 1 (0x40) and 1.25 (0x41) in Binary8p3se, 0.4 of
+      // the way up: floor(0.4 * 16) = 6, so StochasticA rounds away for
+      // R >= 10.
+      {{"show", "--format", "binary8p3se", "--rounding", "stochastic-a",
+        "--random-bits", "4:9", "1.1"},
+       "40",
+       "inexact"},
+      {{"show", "--format", "binary8p3se", "--rounding", "stochastic-a",
+        "--random-bits", "4:10", "1.1"},
+       "41",
+       "inexact"},
+      {{"show", "--format", "binary8p3se", "--rounding", "odd", "1.1"},
+       "41",
+       "inexact"},
+      {{"show", "--format", "ieee_half", "--rounding", "odd", "1"},
+       "3c00",
+       "exact"},
+      {{"show", "--format", "binary8p4se", "--saturation", "finite", "inf"},
+       "7e",
+       "exact"},
+      {{"show", "--format", "binary8p4ue", "--saturation", "propagate", "--",
+        "-inf"},
+       "00",
+       "exact"},
+      {{"show", "--format", "binary8p4ue", "--", "-1"}, "ff", "invalid"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(joined(c.a));
+    const document row = first_row(doc_of(c.a));
+    EXPECT_EQ(row["image"], c.image);
+    EXPECT_EQ(row["status"], c.status);
+  }
+  EXPECT_NE(error_of({"show", "--rounding", "stochastic-b", "--random-bits",
+                      "4:16", "1"})
+                .find("N:R"),
+            std::string::npos);
+  EXPECT_NE(
+      error_of({"eval", "--rounding", "stochastic-c", "1+1"}).find("show only"),
+      std::string::npos);
+}
+
+// docs/p3109/*.yaml are what the generator writes from the library's
+// tables (rebuild them with real-p3109-exemplars docs/p3109).
+TEST(P3109Exemplars, FilesInDocsAreTheGeneratorsText) {
+  std::string docs = REAL_TOOL_SCHEMA_PATH;
+  docs = docs.substr(0, docs.rfind('/')) + "/p3109/";
+  for (const std::string &file : real_tool::p3109_exemplar_files()) {
+    std::ifstream in(docs + file);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string want = real_tool::p3109_exemplar(file);
+    EXPECT_EQ(text.str(), want) << file;
+    EXPECT_EQ(want.rfind("---\nMetadata:\n", 0), 0u) << file;
+  }
+  EXPECT_NE(real_tool::p3109_exemplar("Kappas.yaml").find("\nEmpty: true\n"),
+            std::string::npos);
+}
+
 TEST(Show, HexadecimalTextInDecimalFormats) {
   struct {
     const char *format, *value, *decimal, *status;
@@ -595,8 +668,9 @@ TEST(Neighbours, EvalAgreesWithTheHost) {
 
 TEST(Formats, ExtremesAgreeWithTheHost) {
   const document doc = doc_of({"formats"});
+  // The catalogue, then the 30 P3109 formats of 8 bits.
   ASSERT_EQ(doc["formats"].size(),
-            static_cast<size_t>(real_format_catalogue_size));
+            static_cast<size_t>(real_format_catalogue_size) + 30);
   auto find = [&](const std::string &name) {
     for (const document &f : doc["formats"])
       if (f["name"] == name)
@@ -637,6 +711,14 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
   EXPECT_EQ(dec["epsilon"]["decimal"], "1e-15");
   EXPECT_EQ(dec["emin"], -383);
   EXPECT_EQ(dec["emax"], 384);
+
+  // Binary8p4se: bias 8, +Inf at 0x7f, the largest finite value 224.
+  const document p4 = find("binary8p4se");
+  EXPECT_EQ(p4["precision"], 4);
+  EXPECT_EQ(p4["emin"], -7);
+  EXPECT_EQ(p4["largest_finite"]["image"], "7e");
+  EXPECT_EQ(p4["nan_encoding"], "negative_zero");
+  EXPECT_TRUE(find("binary8p1uf")["smallest_subnormal"].is_null());
 
   const std::string text = real_tool::run_command({"formats"}).text;
   EXPECT_NE(text.find("none"), std::string::npos);

@@ -172,7 +172,18 @@ const struct {
                       {"away", real::rounding::ties_to_away},
                       {"zero", real::rounding::toward_zero},
                       {"up", real::rounding::upward},
-                      {"down", real::rounding::downward}};
+                      {"down", real::rounding::downward},
+                      {"odd", real::rounding::to_odd},
+                      {"stochastic-a", real::rounding::stochastic_a},
+                      {"stochastic-b", real::rounding::stochastic_b},
+                      {"stochastic-c", real::rounding::stochastic_c}};
+
+const struct {
+  const char *name;
+  real::saturation saturation;
+} saturation_names[] = {{"none", real::saturation::none},
+                        {"finite", real::saturation::finite},
+                        {"propagate", real::saturation::propagate}};
 
 }  // namespace
 
@@ -190,6 +201,43 @@ const char *rounding_name(real::rounding r) {
     if (n.rounding == r)
       return n.name;
   return "even";
+}
+
+bool saturation_by_name(const std::string &name, real::saturation *out) {
+  for (const auto &n : saturation_names)
+    if (name == n.name) {
+      *out = n.saturation;
+      return true;
+    }
+  return false;
+}
+
+const char *saturation_name(real::saturation s) {
+  for (const auto &n : saturation_names)
+    if (n.saturation == s)
+      return n.name;
+  return "none";
+}
+
+bool random_bits_by_text(const std::string &text, real::projection *out) {
+  const size_t colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+    return false;
+  try {
+    size_t used = 0;
+    const unsigned long n = std::stoul(text.substr(0, colon), &used, 10);
+    if (used != colon || n < 1 || n > 32)
+      return false;
+    const std::string r_text = text.substr(colon + 1);
+    const unsigned long long r = std::stoull(r_text, &used, 0);
+    if (used != r_text.size() || r >= (1ull << n))
+      return false;
+    out->random_count = static_cast<unsigned>(n);
+    out->random_bits = static_cast<uint32_t>(r);
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 const std::vector<std::string> &rounding_direction_names() {

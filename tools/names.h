@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "real/p3109.h"
 #include "real/real.h"
 #include "real/rounding.h"
 #include "tools/result.h"
@@ -37,6 +38,11 @@ std::string did_you_mean(const std::string &name,
 // back; false for any other name.
 bool rounding_by_name(const std::string &name, real::rounding *out);
 const char *rounding_name(real::rounding r);
+// The names --saturation takes ("none", "finite", "propagate") and back.
+bool saturation_by_name(const std::string &name, real::saturation *out);
+const char *saturation_name(real::saturation s);
+// Reads --random-bits N:R (1 <= N <= 32, R < 2^N, decimal or 0x hex).
+bool random_bits_by_text(const std::string &text, real::projection *out);
 // Those names, ties to even's first.
 const std::vector<std::string> &rounding_direction_names();
 

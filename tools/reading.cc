@@ -161,4 +161,19 @@ result<format_row> show_value(const std::string &text, const real_format *fmt,
       describe(fmt, v.value.record(), ctx.flags(), style));
 }
 
+result<format_row> show_projected(const std::string &text,
+                                  const real_format *fmt,
+                                  const text_style &style,
+                                  const real::projection &rho) {
+  real::context ctx;
+  ctx.set_rounding(rho.mode);
+  ctx.set_saturation(rho.sat);
+  ctx.set_random_bits(rho.random_count, rho.random_bits);
+  const result<real::value> v = read_value(ctx, fmt, text);
+  if (!v.ok)
+    return result<format_row>::failure(v.error.message);
+  return result<format_row>::success(
+      describe(fmt, v.value.record(), ctx.flags(), style));
+}
+
 }  // namespace real_tool

@@ -45,6 +45,13 @@ struct common_options {
   std::string columns;
   bool wide = false;
   real::rounding rounding = real::rounding::ties_to_even;
+  // --saturation and --random-bits (show).
+  real::projection projection;
+  // Whether show projects (real::project) rather than rounds.
+  bool projects() const {
+    return !real::is_ieee_direction(rounding) ||
+           projection.sat != real::saturation::none;
+  }
 };
 
 // Sets the library's word order and decimal encoding for one command and
@@ -233,8 +240,12 @@ document show_document(const common_options &opts,
   for (const std::string &value : values) {
     document rows = document::array();
     for (const real_format *fmt : formats) {
+      real::projection rho = opts.projection;
+      rho.mode = opts.rounding;
       const format_row row =
-          checked(show_value(value, fmt, opts.style, opts.rounding));
+          checked(opts.projects()
+                      ? show_projected(value, fmt, opts.style, rho)
+                      : show_value(value, fmt, opts.style, opts.rounding));
       rows.push_back(row_doc(row, neighbours || opts.wide
                                       ? neighbours_doc(row, opts.style)
                                       : document()));
@@ -243,6 +254,8 @@ document show_document(const common_options &opts,
   }
   document doc = document_for("show");
   doc["rounding"] = rounding_name(opts.rounding);
+  if (opts.projection.sat != real::saturation::none)
+    doc["saturation"] = saturation_name(opts.projection.sat);
   doc["values"] = entries;
   return doc;
 }
@@ -301,6 +314,13 @@ document eval_document(const common_options &opts,
           ? std::vector<const real_format *>{&ieee_double_format}
           : checked(find_formats(format_lists));
   const std::string expression = joined(pieces);
+  // The operations round in the five directions and to odd; the stochastic
+  // modes take their random bits in show only.
+  if (opts.rounding == real::rounding::stochastic_a ||
+      opts.rounding == real::rounding::stochastic_b ||
+      opts.rounding == real::rounding::stochastic_c)
+    reject("--rounding " + std::string(rounding_name(opts.rounding)) +
+           " applies to show only");
   document results = document::array();
   for (const real_format *fmt : formats) {
     const fold_result f =
@@ -373,9 +393,22 @@ void describe_layout(const real_format *f, document *bias, document *fields) {
         document{{"name", field.name}, {"width", field.hi - field.lo + 1}});
 }
 
+// The catalogue, then the 8-bit members of the P3109 family (every other
+// bitwidth from 3 to 16 is named the same way).
+std::vector<const real_format *> listed_formats() {
+  std::vector<const real_format *> out = all_formats();
+  for (int p = 1; p <= 8; p++)
+    for (bool is_signed : {true, false})
+      for (bool extended : {true, false})
+        if (const real_format *f =
+                real_format_p3109({8, p, is_signed, extended}))
+          out.push_back(f);
+  return out;
+}
+
 document formats_document(const common_options &opts) {
   document formats = document::array();
-  for (const real_format *f : all_formats()) {
+  for (const real_format *f : listed_formats()) {
     document bias, fields;
     describe_layout(f, &bias, &fields);
     real_value largest, normal, subnormal, epsilon;
@@ -913,8 +946,10 @@ void add_rounding(CLI::App *cmd, common_options *opts) {
          "Rounding direction of values read and of every operation: even "
          "(default: to nearest, ties to even), away (to nearest, ties away "
          "from zero), zero, up or down; the flags each step raised are the "
-         "IEEE flags of that direction")
-      ->type_name("even|away|zero|up|down")
+         "IEEE flags of that direction.  Binary formats also take odd "
+         "(round to odd) and, in show, stochastic-a, stochastic-b and "
+         "stochastic-c with --random-bits")
+      ->type_name("even|away|zero|up|down|odd|stochastic-a|b|c")
       ->check(CLI::IsMember(rounding_direction_names()));
 }
 
@@ -1106,6 +1141,33 @@ command_outcome run_command(const std::vector<std::string> &args,
                            "  real show --wide --format x87 'snan(0x5)'\n\n") +
                negative_value_text + exit_status_text);
   add_common(show, &opts);
+  show->add_option_function<std::string>(
+          "--saturation",
+          [&opts](const std::string &v) {
+            saturation_by_name(v, &opts.projection.sat);
+          },
+          "What a rounded value past the finite range becomes: none "
+          "(default: the format's own behaviour; P3109 formats as SatNone), "
+          "finite (the extremal finite values) or propagate (finite values "
+          "clamp, infinities stay)")
+      ->type_name("none|finite|propagate")
+      ->check(CLI::IsMember({"none", "finite", "propagate"}));
+  show->add_option_function<std::string>(
+          "--random-bits",
+          [&opts](const std::string &v) {
+            random_bits_by_text(v, &opts.projection);
+          },
+          "The random bits of the stochastic roundings: N bits (1 to 32) "
+          "of the integer R, 0 <= R < 2^N, decimal or 0x hexadecimal")
+      ->type_name("N:R")
+      ->check(CLI::Validator(
+          [](std::string &v) -> std::string {
+            real::projection rho;
+            return random_bits_by_text(v, &rho)
+                       ? std::string()
+                       : "N:R with 1 <= N <= 32 and 0 <= R < 2^N, not " + v;
+          },
+          "N:R"));
 
   CLI::App *decode = app.add_subcommand(
       "decode", "Decode an image: its fields and the value it holds");

@@ -539,7 +539,9 @@ int serve_command(const std::vector<std::string> &args) {
       "  /api/show?value=V[&format=F,...][&digits=N][&neighbours=1]\n"
       "  /api/decode?format=F&image=IMAGE\n"
       "  /api/eval?expr=E[&format=F,...]\n"
-      "  show and eval also take rounding=even|away|zero|up|down; each "
+      "  show and eval also take rounding=even|away|zero|up|down|odd "
+      "(show: also\n"
+      "  stochastic-a|b|c, which need the tool's --random-bits); each "
       "takes\n"
       "  word_order=on|off and decimal_encoding=bid|dpd\n");
   std::vector<std::string> rest(args.rbegin(), args.rend() - 1);

@@ -1,7 +1,7 @@
 // Entry points of the decimal floating-point module.  A decimal real_value has
 // its decimal flag set; its exponent and significand belong to this module.
-#ifndef REAL_HOST_DFP_H
-#define REAL_HOST_DFP_H
+#ifndef REAL_PLUGIN_DFP_H
+#define REAL_PLUGIN_DFP_H
 
 #include <cstddef>
 #include <cstdint>
@@ -13,21 +13,38 @@
 
 REAL_EXPORT_BEGIN
 
+// R = OP0 CODE OP1 (OP1 may be null for the one-operand codes), called by
+// real_arithmetic whenever an operand is decimal, before the code is
+// examined; returns whether the result is inexact.
 bool decimal_real_arithmetic(real_value *r, enum tree_code code,
                              const real_value *op0, const real_value *op1);
+// -1, 0 or 1 as A is below, equal to or above B, for do_compare when one of
+// two nonzero values of one sign is decimal (or one is zero and the other
+// decimal); NAN_RESULT as do_compare takes it.
 int decimal_do_compare(const real_value *a, const real_value *b,
                        int nan_result);
+// *R (a copy of the normal decimal A) truncated toward zero to an integer.
 void decimal_do_fix_trunc(real_value *r, const real_value *a);
+// R = A in the representation of MODE: decimal for a decimal mode, binary
+// (the decimal flag clear) otherwise; R may be A.  real_convert calls it for
+// a decimal A or a decimal mode, round_for_format with DFmode to make a
+// decimal value binary, real_2expN for a decimal mode.
 void decimal_real_convert(real_value *r, machine_mode mode,
                           const real_value *a);
 // decimal_real_convert by descriptor: R = A in FMT's kind (for a decimal FMT,
 // A in its width), not otherwise rounded.
 void decimal_real_convert_fmt(real_value *r, const real_format *fmt,
                               const real_value *a);
+// The decimal R rounded in place to the decimal format FMT.
 void decimal_round_for_format(const real_format *fmt, real_value *r);
+// The normal decimal R truncated toward zero: as a 64-bit integer, and as
+// an integer of PRECISION bits that saturates and sets *FAIL (never clears
+// it) when it does not fit.
 int64_t decimal_real_to_integer(const real_value *r);
 wide_int decimal_real_to_integer(const real_value *r, bool *fail,
                                  int precision);
+// R (all zero on entry) = the largest finite value of the decimal MODE,
+// negative when SIGN is nonzero.
 void decimal_real_maxval(real_value *r, int sign, machine_mode mode);
 // The largest finite value of the decimal format FMT, negated when SIGN.
 void decimal_real_max_finite(real_value *r, int sign, const real_format *fmt);
@@ -42,7 +59,12 @@ void decimal_real_ulp(real_value *r, const real_value *x,
                       const real_format *fmt);
 // R = 10^EXP rounded to the decimal format FMT.
 void decimal_real_power_of_ten(real_value *r, long exp, const real_format *fmt);
+// R = the decimal value of the text S (real_from_string3 for a decimal mode;
+// real_from_integer's digit text ending in ".").
 void decimal_real_from_string(real_value *r, const char *s);
+// The text of the normal decimal R, as real_to_decimal_for_mode writes it
+// (DIGITS significant digits, 0 for all; trailing zeros dropped when
+// CROP_TRAILING_ZEROS), terminated, within BUF_SIZE bytes of STR.
 void decimal_real_to_decimal(char *str, const real_value *r, size_t buf_size,
                              size_t digits, int crop_trailing_zeros);
 
@@ -154,6 +176,10 @@ bool decimal_real_coefficient(const real_value *r, char *digits, int *exp);
 // flag.
 bool decimal_record_is_well_formed(const real_value *r);
 
+// The images of decimal32, decimal64 and decimal128 (1, 2 and 4 words of 32
+// bits in BUF) in the word order and the encoding global_options gives, for
+// the catalogue's decimal codecs: encode writes the image of R, decode reads
+// the value of the image into R.
 void encode_decimal32(const real_format *fmt, long *buf, const real_value *r);
 void decode_decimal32(const real_format *fmt, real_value *r, const long *buf);
 void encode_decimal64(const real_format *fmt, long *buf, const real_value *r);

@@ -1,6 +1,6 @@
 // Glue between MPFR numbers and real_value.
-#ifndef REAL_HOST_REALMPFR_H
-#define REAL_HOST_REALMPFR_H
+#ifndef REAL_PLUGIN_REALMPFR_H
+#define REAL_PLUGIN_REALMPFR_H
 
 #include <mpfr.h>
 

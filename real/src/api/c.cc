@@ -70,7 +70,7 @@ real_c_context *real_c_context_new(void) {
 void real_c_context_free(real_c_context *ctx) { delete ctx; }
 
 int real_c_set_rounding(real_c_context *ctx, int rounding) {
-  if (rounding < REAL_C_TIES_TO_EVEN || rounding > REAL_C_DOWNWARD)
+  if (rounding < REAL_C_TIES_TO_EVEN || rounding > REAL_C_STOCHASTIC_C)
     return -1;
   ctx->ctx.set_rounding(static_cast<real::rounding>(rounding));
   return 0;
@@ -78,6 +78,20 @@ int real_c_set_rounding(real_c_context *ctx, int rounding) {
 
 int real_c_get_rounding(const real_c_context *ctx) {
   return static_cast<int>(ctx->ctx.rounding());
+}
+
+int real_c_set_saturation(real_c_context *ctx, int saturation) {
+  if (saturation < REAL_C_SAT_NONE || saturation > REAL_C_SAT_PROPAGATE)
+    return -1;
+  ctx->ctx.set_saturation(static_cast<real::saturation>(saturation));
+  return 0;
+}
+
+int real_c_set_random_bits(real_c_context *ctx, unsigned count, uint32_t bits) {
+  if (count < 1 || count > 32)
+    return -1;
+  ctx->ctx.set_random_bits(count, bits);
+  return 0;
 }
 
 int real_c_set_tininess(real_c_context *ctx, int tininess) {

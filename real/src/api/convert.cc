@@ -5,6 +5,7 @@
 
 #include "host/system.h"
 #include "real/api.h"
+#include "real/p3109.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
@@ -154,8 +155,38 @@ real_value value_past_reader_range(const char *s, int sign) {
 
 }  // namespace
 
+namespace {
+
+// from_text in one of the five directions or to odd, the rounding of the
+// parse.
+bool read_rounded(context &ctx, const real_format *fmt, const char *text,
+                  value *out);
+
+}  // namespace
+
 bool from_text(context &ctx, const real_format *fmt, const char *text,
                value *out) {
+  if (is_ieee_direction(ctx.rounding()) && ctx.saturation() == saturation::none)
+    return read_rounded(ctx, fmt, text, out);
+  // A projection beyond the five directions or with a saturation mode: the
+  // text read to odd at the internal format's 158 bits, which keep every
+  // bit that a rounding to at most 156 bits reads, then projected once.
+  context odd;
+  odd.set_rounding(rounding::to_odd);
+  value wide;
+  if (!read_rounded(odd, &real_internal_format, text, &wide))
+    return false;
+  real_value r;
+  ctx.raise(project(&r, fmt, &wide.record(), ctx.projection_spec()) |
+            (odd.flags() & status_invalid));
+  *out = value(r);
+  return true;
+}
+
+namespace {
+
+bool read_rounded(context &ctx, const real_format *fmt, const char *text,
+                  value *out) {
   const char *s = text + (text[0] == '+' || text[0] == '-');
   const text_kind kind = classify_text(s);
   if (kind == text_kind::malformed)
@@ -204,13 +235,23 @@ bool from_text(context &ctx, const real_format *fmt, const char *text,
   return true;
 }
 
+}  // namespace
+
 value from_int64(context &ctx, const real_format *fmt, int64_t n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return from_int64(c, f, n);
+    });
   real_value r;
   real_from_integer(&r, VOIDmode, wi::shwi(n, 64), SIGNED);
   return convert(ctx, fmt, value(r));
 }
 
 value from_uint64(context &ctx, const real_format *fmt, uint64_t n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return from_uint64(c, f, n);
+    });
   real_value r;
   real_from_integer(&r, VOIDmode, wi::uhwi(n, 64), UNSIGNED);
   return convert(ctx, fmt, value(r));

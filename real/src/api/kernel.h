@@ -5,10 +5,34 @@
 #define REAL_API_KERNEL_H
 
 #include "real/api.h"
+#include "real/p3109.h"
 #include "real/src/ops/ops.h"
 #include "real/src/significand/significand.h"
 
 namespace real {
+
+inline bool is_stochastic(rounding d) {
+  return d == rounding::stochastic_a || d == rounding::stochastic_b ||
+         d == rounding::stochastic_c;
+}
+
+// An operation under a stochastic mode: OP (CTX', FMT') computed into the
+// internal format rounded to odd (160 bits, which keep every bit the random
+// draw looks at for formats of at most 126 bits), then projected once into
+// FMT with CTX's random bits and saturation; invalid and division by zero
+// come from OP, the other flags from the projection.
+template <class Op>
+value projected_result(context &ctx, const real_format *fmt, Op op) {
+  context wide = ctx;
+  wide.clear();
+  wide.set_rounding(rounding::to_odd);
+  wide.set_saturation(saturation::none);
+  const value w = op(wide, &real_internal_format);
+  ctx.raise(wide.flags() & (status_invalid | status_division_by_zero));
+  real_value r;
+  ctx.raise(project(&r, fmt, &w.record(), ctx.projection_spec()));
+  return value(r);
+}
 
 // The binary record of an operand: a decimal value's exact digits read back
 // at 160 bits with a sticky bit (rounding to odd at 160 bits); a binary

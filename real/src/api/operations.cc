@@ -7,6 +7,7 @@
 
 #include "host/system.h"
 #include "real/api.h"
+#include "real/p3109.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
@@ -376,16 +377,28 @@ value rounded(context &ctx, round_control *c, const real_format *fmt,
 
 value add(context &ctx, const real_format *fmt, const value &a,
           const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return add(c, f, a, b);
+    });
   return sum(ctx, fmt, a.record(), b.record(), false);
 }
 
 value subtract(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return subtract(c, f, a, b);
+    });
   return sum(ctx, fmt, a.record(), b.record(), true);
 }
 
 value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return multiply(c, f, a, b);
+    });
   const real_value &x = a.record(), &y = b.record();
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
@@ -406,6 +419,10 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
 
 value divide(context &ctx, const real_format *fmt, const value &a,
              const value &b) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return divide(c, f, a, b);
+    });
   if (fmt->b == 10) {
     real_value r;
     decimal_operation(ctx, fmt, RDIV_EXPR, a.record(), b.record(), &r);
@@ -483,7 +500,24 @@ __attribute__((noinline)) value convert_toward(context &ctx,
 
 }  // namespace
 
+namespace {
+
+// convert under a rounding mode beyond the five or a saturation mode:
+// real::project, binary formats only.
+__attribute__((noinline)) value convert_projected(context &ctx,
+                                                  const real_format *fmt,
+                                                  const value &x) {
+  real_value r;
+  ctx.raise(project(&r, fmt, &x.record(), ctx.projection_spec()));
+  return value(r);
+}
+
+}  // namespace
+
 value convert(context &ctx, const real_format *fmt, const value &x) {
+  if (__builtin_expect(ctx.saturation() != saturation::none, 0))
+      [[clang::musttail]]
+    return convert_projected(ctx, fmt, x);
   // Each direction has its own function, with the direction fixed when it
   // is compiled, and ties to even, the context's default, is inline: a
   // binary normal value of a one-word format's range rounded by one carry.
@@ -502,6 +536,11 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
     case rounding::downward:
       [[clang::musttail]] return convert_toward<rounding::downward>(ctx, fmt,
                                                                     x);
+    case rounding::to_odd:
+    case rounding::stochastic_a:
+    case rounding::stochastic_b:
+    case rounding::stochastic_c:
+      [[clang::musttail]] return convert_projected(ctx, fmt, x);
   }
   real_value r;
   if (__builtin_expect(converted_in_one_pass<even_rules>(ctx, fmt, x, &r), 1))
@@ -633,6 +672,10 @@ value decimal_result(context &ctx, const real_value &r, status s) {
 
 value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
           const value &c) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &wide, const real_format *f) {
+      return fma(wide, f, a, b, c);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(
@@ -647,6 +690,10 @@ value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
 }
 
 value sqrt(context &ctx, const real_format *fmt, const value &x) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return sqrt(c, f, x);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(
@@ -685,6 +732,10 @@ value fmod(context &ctx, const real_format *fmt, const value &x,
 }
 
 value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
+      return scalbn(c, f, x, n);
+    });
   real_value r;
   if (fmt->b == 10)
     return decimal_result(

@@ -569,7 +569,12 @@ prepared_conversion::prepared_conversion(context &ctx, const real_format *src,
                                          const real_format *dst, size_t n)
     : src_(src), dst_(dst), direction_(ctx.rounding()) {
   const int src_bits = real_format_image_bits(src);
-  if (src_bits <= 16) {
+  // A projection beyond the five directions or with a saturation mode
+  // (real/p3109.h) takes the general path element by element, every
+  // element with the context's random bits.
+  const bool projects = !is_ieee_direction(ctx.rounding()) ||
+                        ctx.saturation() != saturation::none;
+  if (src_bits <= 16 && !projects) {
     const table_key k{src,
                       dst,
                       ctx.rounding(),
@@ -582,7 +587,8 @@ prepared_conversion::prepared_conversion(context &ctx, const real_format *src,
       return;
   }
   small_target t;
-  if ((is_binary32(src) || is_binary64(src)) && small_target_of(dst, ctx, &t)) {
+  if (!projects && (is_binary32(src) || is_binary64(src)) &&
+      small_target_of(dst, ctx, &t)) {
     target_ = std::make_shared<small_target>(t);
   }
 }
@@ -619,6 +625,8 @@ void prepared_conversion::run(context &ctx, const unsigned char *in,
         encode_run_by_source<step::down>(ctx, src_, t, dst_, in, out, n, base,
                                          flags);
         break;
+      default:
+        break;  // the projections took the general path above
     }
     return;
   }
@@ -676,6 +684,74 @@ status convert_images_parallel(context &ctx, const real_format *src,
       c.clear();
       flags[p] = convert_range(c, src, from + lo * ib, dst, to + lo * ob, len,
                                lo, &reports[p]);
+    });
+  }
+  for (std::thread &w : workers)
+    w.join();
+  bulk_report all;
+  for (size_t p = 0; p < parts; p++) {
+    all.flags |= flags[p];
+    for (int bit = 0; bit < 5; bit++)
+      all.first[bit] = std::min(all.first[bit], reports[p].first[bit]);
+  }
+  ctx.raise(all.flags);
+  if (report != nullptr)
+    *report = all;
+  return all.flags;
+}
+
+uint32_t stochastic_draw(uint64_t seed, size_t index, unsigned count) {
+  uint64_t z = seed + (static_cast<uint64_t>(index) + 1) * 0x9e3779b97f4a7c15u;
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+  z ^= z >> 31;
+  return count == 0 ? 0 : static_cast<uint32_t>(z >> (64 - count));
+}
+
+namespace {
+
+// Elements [LO, LO + N) with their own draws, by the general path.
+status stochastic_range(const context &ctx, const real_format *src,
+                        const unsigned char *in, const real_format *dst,
+                        unsigned char *out, size_t lo, size_t n, uint64_t seed,
+                        unsigned count, bulk_report *report) {
+  flag_recorder flags(report);
+  const size_t ib = image_element_bytes(src), ob = image_element_bytes(dst);
+  context c = ctx;
+  for (size_t i = lo; i < lo + n; i++) {
+    c.set_random_bits(count, stochastic_draw(seed, i, count));
+    c.clear();
+    flags.note(i, convert_one(c, src, in + i * ib, dst, out + i * ob));
+  }
+  return flags.flags();
+}
+
+}  // namespace
+
+status convert_images_stochastic(context &ctx, const real_format *src,
+                                 const void *in, const real_format *dst,
+                                 void *out, size_t n, uint64_t seed,
+                                 unsigned count, unsigned threads,
+                                 bulk_report *report) {
+  const auto *from = static_cast<const unsigned char *>(in);
+  auto *to = static_cast<unsigned char *>(out);
+  if (threads == 0)
+    threads = std::max(1u, std::thread::hardware_concurrency());
+  const size_t per = std::max<size_t>((n + threads - 1) / threads, 4096);
+  const size_t parts = n == 0 ? 0 : (n + per - 1) / per;
+  std::vector<bulk_report> reports(std::max<size_t>(parts, 1));
+  std::vector<status> flags(reports.size());
+  std::vector<std::thread> workers;
+  for (size_t p = 0; p < parts; p++) {
+    const size_t lo = p * per, len = std::min(per, n - lo);
+    if (parts == 1) {
+      flags[p] = stochastic_range(ctx, src, from, dst, to, lo, len, seed, count,
+                                  &reports[p]);
+      break;
+    }
+    workers.emplace_back([&, p, lo, len] {
+      flags[p] = stochastic_range(ctx, src, from, dst, to, lo, len, seed, count,
+                                  &reports[p]);
     });
   }
   for (std::thread &w : workers)

@@ -36,6 +36,7 @@
 #include "real/src/core/kernels.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/core/special-operands.h"
+#include "real/src/significand/limbs.h"
 #include "real/src/significand/record-pieces.h"
 
 namespace {
@@ -236,18 +237,7 @@ inline bool frame_truncate(frame &f, int n) {
 inline frame frame_product(const sig160 &x, const sig160 &y) {
   const uint64_t xs[3] = {x.l0, x.l1, x.l2}, ys[3] = {y.l0, y.l1, y.l2};
   frame p = {};
-  for (int i = 0; i < 3; i++) {
-    if (xs[i] == 0)
-      continue;
-    uint64_t carry = 0;
-    for (int j = 0; j < 3; j++) {
-      const unsigned __int128 t =
-          static_cast<unsigned __int128>(xs[i]) * ys[j] + p.w[i + j] + carry;
-      p.w[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
-    p.w[i + 3] = carry;
-  }
+  limbs_multiply<3>(xs, 3, ys, p.w);
   return p;
 }
 

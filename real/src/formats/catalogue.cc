@@ -10,6 +10,7 @@
 
 #include "host/system.h"
 #include "real/real-primitives.h"
+#include "real/p3109.h"
 #include "real/rounding.h"
 #include "real/src/core/decimal.h"
 #include "real/src/formats/codecs.h"
@@ -315,7 +316,8 @@ const real_format *real_format_by_name(const char *name) {
   for (const real_format *fmt : real_format_catalogue)
     if (std::strcmp(fmt->name, name) == 0)
       return fmt;
-  return nullptr;
+  // The P3109 family, built from the parameters its names spell.
+  return real_format_p3109_by_name(name);
 }
 
 int real_format_image_words(const real_format *fmt) { return fmt->image_words; }

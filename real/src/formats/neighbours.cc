@@ -223,7 +223,9 @@ void real_min_normal(real_value *r, const real_format *fmt) {
 }
 
 bool real_min_subnormal(real_value *r, const real_format *fmt) {
-  if (!fmt->has_denorm)
+  // One bit of precision (a P3109 format) leaves no value between zero and
+  // the smallest normal one.
+  if (!fmt->has_denorm || (fmt->b == 2 && fmt->p == 1))
     return false;
   if (fmt->b == 10)
     decimal_real_power_of_ten(r, fmt->emin - fmt->p, fmt);

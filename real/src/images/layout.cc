@@ -133,8 +133,10 @@ class field_list {
 // LOW names the fields of the low double of a pair.
 void ieee_fields(field_list &f, int bits, int p, bool low) {
   f.add(low ? "low sign" : "sign", 1)
-      .add(low ? "low exponent" : "exponent", bits - p)
-      .add(low ? "low fraction" : "fraction", p - 1);
+      .add(low ? "low exponent" : "exponent", bits - p);
+  // One bit of precision (a P3109 format) leaves no fraction.
+  if (p > 1)
+    f.add(low ? "low fraction" : "fraction", p - 1);
 }
 
 // The x87 significand: 15-bit exponent, the explicit integer bit and 63
@@ -408,6 +410,11 @@ int real_image_fields(const real_format *fmt, const long *buf,
       } else if (fmt->encode == encode_vax_f || fmt->encode == encode_vax_d ||
                  fmt->encode == encode_vax_g) {
         vax_fields(f, bits, vax_exponent_bits(fmt));
+      } else if (!fmt->has_sign && fmt->has_zero) {
+        // An unsigned P3109 format: the exponent above the trailing bits.
+        f.add("exponent", bits - fmt->p + 1);
+        if (fmt->p > 1)
+          f.add("fraction", fmt->p - 1);
       } else if (!fmt->has_sign) {
         // E8M0: the exponent is the whole image.
         f.add("exponent", bits);

@@ -62,6 +62,10 @@ bool math_function_by_name(const char *name, math_function *f) {
 
 value evaluate(context &ctx, const real_format *fmt, math_function f,
                const value &x, const value &y, long long n) {
+  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+    return projected_result(ctx, fmt, [&](context &c, const real_format *w) {
+      return evaluate(c, w, f, x, y, n);
+    });
   const math_arity arity = entry(f).arity;
   const value none;
   const real_value &a = x.record();

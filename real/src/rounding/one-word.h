@@ -87,6 +87,14 @@ struct directed_rules_in {
         return !sign & (guard | sticky);
       case real::rounding::downward:
         return sign & (guard | sticky);
+      case real::rounding::to_odd:
+        return (guard | sticky) & !lsb;
+      case real::rounding::stochastic_a:
+      case real::rounding::stochastic_b:
+      case real::rounding::stochastic_c:
+        // Decided from the random bits before the value gets here
+        // (real::project), which then rounds toward zero or away.
+        return false;
     }
     real_unreachable();
   }
@@ -107,6 +115,12 @@ struct directed_rules_in {
         return ~negative & lost;
       case real::rounding::downward:
         return negative & lost;
+      case real::rounding::to_odd:
+        return odd ? 0 : lost;
+      case real::rounding::stochastic_a:
+      case real::rounding::stochastic_b:
+      case real::rounding::stochastic_c:
+        return 0;
     }
     real_unreachable();
   }
@@ -148,11 +162,13 @@ template <class Rules>
 bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k);
 
 // Whether FMT has values that the exponent range and precision alone do not
-// decide: no sign (negative values are its NaN), or a top binade cut short.
-// Such formats take the general rounding's special rules; the others never
-// pay for them.
+// decide: no sign (negative values are its NaN), a top binade cut short, or
+// one bit of precision (the last bit of a code is then its exponent's, which
+// breaks ties).  Such formats take the general rounding's special rules;
+// the others never pay for them.
 inline bool rounds_by_special_rules(const real_format *fmt) {
-  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
+  return __builtin_expect(
+      (fmt->max_sig_gap != 0) | !fmt->has_sign | (fmt->p == 1), 0);
 }
 
 // The precisions that round_one_word serves: every format whose kept bits,

@@ -363,14 +363,86 @@ bool top_binade_cut_short(const real_format *fmt) {
 // a negative value is the NaN; a top binade cut short: a value rounded above
 // the largest finite one is past the range).  Each rule's test reads the
 // format first, so the other formats predict it away.
+// Whether the negative value R, of magnitude below FMT's least positive
+// value 2^(emin - p), rounds to zero by K (its last kept bit a zero).
+template <class Rules>
+bool negative_rounds_to_zero(const real_format *fmt, const real_value *r,
+                             const Rules &k) {
+  const int e = exponent_of(r), half = fmt->emin - fmt->p;
+  if (e > half)
+    return false;
+  const bool guard = e == half;
+  real_value below = *r;
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 1);
+  const bool sticky = !guard || cmp_significand_0(&below) != 0;
+  return !rounds_up(fmt, 1, guard, false, sticky, k);
+}
+
+// A negative normal R into a format without a sign but with a zero (the
+// unsigned P3109 formats, whose smallest value is zero): zero when R rounds
+// to zero or the direction leads towards zero from it (toward zero,
+// upward), the NaN otherwise.
+template <class Rules>
+void negative_into_unsigned(const real_format *fmt, real_value *r,
+                            const Rules &k) {
+  const bool rounds_to_zero = negative_rounds_to_zero(fmt, r, k);
+  if (rounds_to_zero || k.toward_zero_from(fmt, 1)) {
+    k.raise(rounds_to_zero ? real::status_underflow | real::status_inexact
+                           : real::status_inexact);
+    get_zero(r, 0);
+    return;
+  }
+  k.raise(real::status_invalid);
+  single_nan(fmt, r, 0);
+}
+
+// R, a normal value of FMT's normal exponent range, rounded to one bit of
+// precision in a format with a zero (the P3109 formats of precision 1,
+// whose codes are their exponent fields): the last bit of the code, which
+// ties to even and to odd read, is the parity of the field, 1 for 2^emin.
+// False, with R untouched, for a value outside the normal range, which the
+// plain rounding takes.
+template <class Rules>
+bool round_one_bit_normal(const real_format *fmt, real_value *r,
+                          const Rules &k) {
+  const int e = exponent_of(r);
+  if (e < fmt->emin || e > fmt->emax)
+    return false;
+  real_value below = *r;
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 1);
+  const bool guard = test_significand_bit(r, SIG_TOTAL_BITS - 2);
+  clear_significand_bit(&below, SIG_TOTAL_BITS - 2);
+  const bool sticky = cmp_significand_0(&below) != 0;
+  if (!guard && !sticky)
+    return true;
+  const bool odd = ((e - fmt->emin + 1) & 1) != 0;
+  const bool up = rounds_up(fmt, r->sign, guard, odd, sticky, k);
+  k.raise(real::status_inexact);
+  clear_significand_below(r, SIG_TOTAL_BITS - 1);
+  if (!up)
+    return true;
+  if (e + 1 > fmt->emax)
+    past_range(fmt, r, k);
+  else
+    set_exponent(r, e + 1);
+  return true;
+}
+
 template <class Rules>
 void round_normal_for_format(const real_format *fmt, real_value *r,
                              const Rules &k) {
   if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
+    if (fmt->has_zero) {
+      negative_into_unsigned(fmt, r, k);
+      return;
+    }
     k.raise(real::status_invalid);
     single_nan(fmt, r, 0);
     return;
   }
+  if (__builtin_expect(fmt->p == 1, 0) && fmt->has_zero &&
+      round_one_bit_normal(fmt, r, k))
+    return;
   round_plain_normal(fmt, r, k);
   if (__builtin_expect(top_binade_cut_short<Rules>(fmt), 0) &&
       r->cl == rvc_normal && exponent_of(r) == fmt->emax &&

@@ -92,6 +92,27 @@ inline sig160 limbs_top_160(const mp_limb_t *s, int n, int top, bool lost) {
 
 using u128 = unsigned __int128;
 
+// OUT[0, NA + NB) = A[0, NA) x B[0, NB), 64-bit limbs least significant
+// first, by schoolbook: the one long multiplication of the printers, the
+// readers and the multiplication kernel.  A zero limb of A costs one test.
+template <int NB>
+inline void limbs_multiply(const uint64_t *a, int na, const uint64_t *b,
+                           uint64_t *out) {
+  for (int i = 0; i < na + NB; i++)
+    out[i] = 0;
+  for (int i = 0; i < na; i++) {
+    if (a[i] == 0)
+      continue;
+    uint64_t carry = 0;
+    for (int j = 0; j < NB; j++) {
+      const u128 t = static_cast<u128>(a[i]) * b[j] + out[i + j] + carry;
+      out[i + j] = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+    out[i + NB] = carry;
+  }
+}
+
 struct u256 {
   uint64_t l[4];
 };

@@ -28,13 +28,13 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/significand/limbs.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
 #include "real/src/text/text.h"
 
 namespace {
 
-using u128 = unsigned __int128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
@@ -52,27 +52,7 @@ constexpr int M_LIMBS = 4;
 // before they are folded into M.
 constexpr int CHUNK_DIGITS_MAX = 19;
 
-constexpr uint64_t POWERS_OF_TEN[CHUNK_DIGITS_MAX + 1] = {
-    1u,
-    10u,
-    100u,
-    1000u,
-    10000u,
-    100000u,
-    1000000u,
-    10000000u,
-    100000000u,
-    1000000000u,
-    10000000000u,
-    100000000000u,
-    1000000000000u,
-    10000000000000u,
-    100000000000000u,
-    1000000000000000u,
-    10000000000000000u,
-    100000000000000000u,
-    1000000000000000000u,
-    10000000000000000000u};
+static_assert(CHUNK_DIGITS_MAX < POW10_U64_COUNT, "a chunk's scale fits");
 
 // The significant digits read so far: M x 10^CHUNK_DIGITS + CHUNK, with
 // DIGITS of them in all, at most 76; TAIL when a digit past those is
@@ -87,7 +67,7 @@ struct long_digits {
 
   void fold() {
     u128 carry = chunk;
-    const uint64_t scale = POWERS_OF_TEN[chunk_digits];
+    const uint64_t scale = POW10_U64[chunk_digits];
     for (int i = 0; i < limbs; i++) {
       const u128 t = static_cast<u128>(m[i]) * scale + carry;
       m[i] = static_cast<uint64_t>(t);
@@ -240,15 +220,7 @@ bool real_from_long_decimal(real_value *r, int sign,
   // X = M x P in N + 4 limbs, with a zero limb above for bits_at and the
   // carry test.
   uint64_t x[M_LIMBS + 5] = {};
-  for (int i = 0; i < n; i++) {
-    uint64_t carry = 0;
-    for (int j = 0; j < 4; j++) {
-      const u128 t = static_cast<u128>(d.m[i]) * pw.p[j] + x[i + j] + carry;
-      x[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
-    x[i + 4] = carry;
-  }
+  limbs_multiply<4>(d.m, n, pw.p, x);
 
   // X >= 2^(64(N - 1)) x 2^255, so its top bit lies in limb N + 2 or N + 3.
   const int top = x[n + 3] != 0 ? n + 3 : n + 2;

@@ -13,6 +13,7 @@
 #include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
+#include "real/src/significand/limbs.h"
 #include "real/src/text/text.h"
 
 namespace {
@@ -210,20 +211,11 @@ struct wide_number {
   long e;
 };
 
-using u128 = unsigned __int128;
 
 // A * B truncated to 256 bits: too small by less than 2^-255 of itself.
 wide_number wide_multiply(const wide_number &a, const wide_number &b) {
-  uint64_t p[8] = {0};
-  for (int i = 0; i < 4; i++) {
-    uint64_t carry = 0;
-    for (int j = 0; j < 4; j++) {
-      const u128 t = static_cast<u128>(a.m[i]) * b.m[j] + p[i + j] + carry;
-      p[i + j] = static_cast<uint64_t>(t);
-      carry = static_cast<uint64_t>(t >> 64);
-    }
-    p[i + 4] = carry;
-  }
+  uint64_t p[8];
+  limbs_multiply<4>(a.m, 4, b.m, p);
   wide_number r;
   r.e = a.e + b.e + 256;
   if (!(p[7] >> 63)) {
@@ -352,7 +344,6 @@ digit_run scaled_digits(const real_value *r, size_t digits, char *first) {
 
 constexpr size_t FAST_MAX_DIGITS = 19;
 
-using u128 = unsigned __int128;
 
 // 10^N for N <= 20.
 u128 power_of_ten_u128(size_t n) {

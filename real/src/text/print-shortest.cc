@@ -428,26 +428,6 @@ bool exact_floor(uint64_t v, long e2, long k, const pow10_128 &p,
   return frac != ~uint64_t{0};
 }
 
-constexpr uint64_t POW10_U64[] = {1u,
-                                  10u,
-                                  100u,
-                                  1000u,
-                                  10000u,
-                                  100000u,
-                                  1000000u,
-                                  10000000u,
-                                  100000000u,
-                                  1000000000u,
-                                  10000000000u,
-                                  100000000000u,
-                                  1000000000000u,
-                                  10000000000000u,
-                                  100000000000000u,
-                                  1000000000000000u,
-                                  10000000000000000u,
-                                  100000000000000000u,
-                                  1000000000000000000u};
-
 // floor (E log10 2) for |E| <= FLOOR_LOG10_2_SPAN, by a fixed-point
 // product (checked against the exact floors over the span).
 constexpr long FLOOR_LOG10_2_SPAN = 1650;

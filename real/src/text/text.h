@@ -10,6 +10,29 @@
 
 // Cached decimal constants and exact decimal helpers.
 
+// 10^0 to 10^19: every power of ten that a 64-bit integer holds.
+constexpr int POW10_U64_COUNT = 20;
+inline constexpr uint64_t POW10_U64[POW10_U64_COUNT] = {1u,
+                                                        10u,
+                                                        100u,
+                                                        1000u,
+                                                        10000u,
+                                                        100000u,
+                                                        1000000u,
+                                                        10000000u,
+                                                        100000000u,
+                                                        1000000000u,
+                                                        10000000000u,
+                                                        100000000000u,
+                                                        1000000000000u,
+                                                        10000000000000u,
+                                                        100000000000000u,
+                                                        1000000000000000u,
+                                                        10000000000000000u,
+                                                        100000000000000000u,
+                                                        1000000000000000000u,
+                                                        10000000000000000000u};
+
 // Cached decimal constants, filled on first use and kept for the process.
 // The record of the digit N, 0 <= N <= 9.
 const real_value *real_digit(int n);
