@@ -9,6 +9,7 @@
 
 #include "host/dfp.h"
 #include "real/real-internal.h"
+#include "real/src/base/portability.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ struct wide_number {
   long e;
 };
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 
 // A * B truncated to 256 bits: too small by less than 2^-255 of itself.
 wide_number wide_multiply(const wide_number &a, const wide_number &b) {
@@ -347,7 +348,7 @@ digit_run scaled_digits(const real_value *r, size_t digits, char *first) {
 
 constexpr size_t FAST_MAX_DIGITS = 19;
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 
 // 10^N for N <= 20.
 u128 power_of_ten_u128(size_t n) {

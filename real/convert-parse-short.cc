@@ -29,6 +29,7 @@
 #include "real/parse-integer.h"
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
+#include "real/src/base/portability.h"
 
 namespace parse_integer {
 
@@ -75,7 +76,7 @@ const power_of_five &power_of_five_entry(int q) {
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
@@ -204,7 +205,7 @@ bool real_from_short_decimal(real_value *r, const char *str, int sign,
     x[0] = 0;
     s = 64;
   }
-  const int z = __builtin_clzll(x[4]);
+  const int z = real_clz64(x[4]);
   if (z != 0) {
     for (int i = 4; i > 0; i--)
       x[i] = x[i] << z | x[i - 1] >> (64 - z);

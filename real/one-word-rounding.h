@@ -10,6 +10,7 @@
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 #include "real/short-kernels.h"
+#include "real/src/base/portability.h"
 
 // Internal to each file that includes it, as these pieces were when the
 // general rounding's file alone had them: the inliner weighs a file's own
@@ -81,7 +82,7 @@ struct directed_rules_in {
       case real::rounding::toward_zero:
         return false;
       case real::rounding::upward:
-        return !sign & (guard | sticky);
+        return (!sign) & (guard | sticky);
       case real::rounding::downward:
         return sign & (guard | sticky);
     }
@@ -149,7 +150,7 @@ bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k);
 // Such formats take the general rounding's special rules; the others never
 // pay for them.
 inline bool rounds_by_special_rules(const real_format *fmt) {
-  return __builtin_expect((fmt->max_sig_gap != 0) | !fmt->has_sign, 0);
+  return REAL_UNLIKELY((fmt->max_sig_gap != 0) | !fmt->has_sign);
 }
 
 // The precisions that round_one_word serves: every format whose kept bits,
@@ -174,9 +175,9 @@ inline uint64_t word_with_sticky(uint64_t word, uint64_t below) {
 // one, which carries whenever a bit is lost; toward zero, nothing.  A carry
 // out of bit 63 means every kept bit was set and the value rounds up.
 template <class Rules>
-__attribute__((always_inline)) inline uint64_t word_addend(
-    const real_format *fmt, int sign, uint64_t word, uint64_t lost,
-    const Rules &k) {
+REAL_ALWAYS_INLINE uint64_t word_addend(const real_format *fmt, int sign,
+                                        uint64_t word, uint64_t lost,
+                                        const Rules &k) {
   // The last kept bit is the one above the lost ones.
   return k.addend(fmt, sign, lost, (word & (lost + 1)) != 0);
 }
@@ -195,9 +196,10 @@ __attribute__((always_inline)) inline uint64_t word_addend(
 // value raises too): the caller's general path does it, and the inline
 // path keeps K out of memory.
 template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word_of(
-    const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
-    const sig160 &x, bool stored, const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word_of(const real_format *fmt, real_value *r,
+                                          uint32_t header, int exp, int sign,
+                                          const sig160 &x, bool stored,
+                                          const Rules &k) {
   if (exp < fmt->emin || exp > fmt->emax)
     return false;
   const uint64_t word = word_with_sticky(x.l2 << 32 | x.l1 >> 32,
@@ -213,10 +215,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
   k.raise(real::status_inexact);
 
   uint64_t rounded;
-  if (__builtin_expect(
-          __builtin_add_overflow(word, word_addend(fmt, sign, word, lost, k),
-                                 &rounded),
-          0)) {
+  if (REAL_UNLIKELY(real_add_overflow(
+          word, word_addend(fmt, sign, word, lost, k), &rounded))) {
     if constexpr (!Carries) {
       return false;
     } else {
@@ -235,9 +235,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
 
 // round_one_word_of for the value of record A (R may be A).
 template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word(const real_format *fmt, real_value *r,
+                                       const real_value *a, const Rules &k) {
   return round_one_word_of<Rules, Carries>(
       fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
 }
@@ -249,9 +248,10 @@ __attribute__((always_inline)) inline bool round_one_word(
 // it rounded; a value past the range, one that carries out of the top bit
 // and a truncating format are refused, R and the flags untouched.
 template <class Rules>
-__attribute__((always_inline)) inline bool round_one_word_by_carry(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word_by_carry(const real_format *fmt,
+                                                real_value *r,
+                                                const real_value *a,
+                                                const Rules &k) {
   const uint32_t header = load_header(a);
   const int exp = exponent_of(a);
   if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
@@ -262,7 +262,7 @@ __attribute__((always_inline)) inline bool round_one_word_by_carry(
                        static_cast<uint32_t>(mid) | load_sig_limb(a, 0));
   const uint64_t lost = ~uint64_t{0} >> fmt->p;
   uint64_t rounded;
-  if (__builtin_add_overflow(
+  if (real_add_overflow(
           word, word_addend(fmt, header_sign(header), word, lost, k), &rounded))
     return false;
   rounded &= ~lost;
@@ -319,9 +319,9 @@ inline bool multiplies_on_one_word(const real_format *fmt, const real_value *a,
 // that is no normal value and for a result that round_one_word refuses
 // (outside the range, a carry out of the top bit).
 template <class Rules>
-__attribute__((always_inline)) inline bool add_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, bool subtract, const Rules &k) {
+REAL_ALWAYS_INLINE bool add_rounded_by(real_value *r, const real_format *fmt,
+                                       const real_value *a, const real_value *b,
+                                       bool subtract, const Rules &k) {
   const short_sum s = exact_short_sum(a, b, subtract);
   return s.kind == short_sum_kind::normal &&
          round_one_word_of<Rules, false>(
@@ -330,9 +330,11 @@ __attribute__((always_inline)) inline bool add_rounded_by(
 }
 
 template <class Rules>
-__attribute__((always_inline)) inline bool multiply_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, const Rules &k) {
+REAL_ALWAYS_INLINE bool multiply_rounded_by(real_value *r,
+                                            const real_format *fmt,
+                                            const real_value *a,
+                                            const real_value *b,
+                                            const Rules &k) {
   const short_sum p = exact_short_product(a, b);
   return round_one_word_of<Rules, false>(
       fmt, r, record_header(rvc_normal, p.sign, p.exp), p.exp, p.sign, p.sig,

@@ -2,6 +2,7 @@
 // quieting of NaN operands, and the rounding of a kernel's result to
 // nearest in a format.
 #include "real/ops.h"
+#include "real/src/base/portability.h"
 
 op_status op_quiet_nan(real_value *r, const real_value *nan) {
   const op_status s = nan->signalling ? op_invalid : op_exact;
@@ -54,7 +55,7 @@ op_status op_logb_binary(real_value *r, const real_value *x) {
     return op_exact;
   }
   const unsigned long magnitude = v < 0 ? -static_cast<unsigned long>(v) : v;
-  const int bits = 64 - __builtin_clzll(magnitude);
+  const int bits = 64 - real_clz64(magnitude);
   sig160 s = {0, 0, 0};
   s.l2 = (magnitude << (64 - bits)) >> 32;
   s.l1 = (magnitude << (64 - bits)) << 32;

@@ -21,6 +21,7 @@
 #include "host/dfp.h"
 #include "real/print-internal.h"
 #include "real/real-internal.h"
+#include "real/src/base/portability.h"
 
 namespace {
 
@@ -314,10 +315,10 @@ constexpr int FAST_MAX_PRECISION = 53;
 bool scaled_quotient(uint64_t v, long e2, long k, uint64_t *q, uint64_t *frac) {
   const pow10_128 &p = pow10_128_entry(static_cast<int>(k));
   // V * mant as three words.
-  const unsigned __int128 lo =
-      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
-  const unsigned __int128 hi =
-      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant >> 64) +
+  const real_u128 lo =
+      static_cast<real_u128>(v) * static_cast<uint64_t>(p.mant);
+  const real_u128 hi =
+      static_cast<real_u128>(v) * static_cast<uint64_t>(p.mant >> 64) +
       (lo >> 64);
   const uint64_t w0 = static_cast<uint64_t>(lo);
   const uint64_t w1 = static_cast<uint64_t>(hi);

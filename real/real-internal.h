@@ -9,6 +9,7 @@
 #include "real/real.h"
 #include "real/rounding.h"
 #include "real/significand.h"
+#include "real/src/base/portability.h"
 
 // The descriptor of a mode that must have one (required_mode_format), the
 // special-value constructors, rshift_significand, lshift_significand,
@@ -253,7 +254,7 @@ void times_pten(real_value *r, int exp);
 // to it when 10^-K is an integer of at most 128 significant bits (-55 <= K
 // <= 0).  The table is built once through GMP and kept for the process.
 struct pow10_128 {
-  unsigned __int128 mant;
+  real_u128 mant;
   int exp2;
 };
 constexpr int POW10_128_MIN_K = -360;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "real/real-internal.h"
+#include "real/src/base/portability.h"
 #include "test-util.h"
 
 namespace {
@@ -146,7 +147,7 @@ std::string expected_hex(double d, size_t digits, int crop) {
     top = 0;
     exp = 0;
   } else if (biased == 0) {
-    int len = 64 - __builtin_clzll(frac);
+    int len = 64 - real_clz64(frac);
     top = frac << (64 - len);
     exp = len - 1074;
   } else {

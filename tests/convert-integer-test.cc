@@ -12,6 +12,7 @@
 
 #include "host/options.h"
 #include "real/real-internal.h"
+#include "real/src/base/portability.h"
 #include "test-util.h"
 
 namespace {
@@ -94,7 +95,7 @@ void top_128_bits(mpz_t out, const mpz_t v) {
 }
 
 // The host's conversion of V (at most 128 significant bits) to float and
-// double: the top 128 bits go through unsigned __int128, which rounds to
+// double: the top 128 bits go through real_u128, which rounds to
 // nearest even, and the exact scaling by a power of two can only overflow.
 template <typename F>
 F host_convert(const mpz_t v) {
@@ -107,9 +108,8 @@ F host_convert(const mpz_t v) {
     mpz_fdiv_q_2exp(mag.v, mag.v, shift);
   }
   // Limbs beyond the stored ones read as zero.
-  const unsigned __int128 m =
-      static_cast<unsigned __int128>(mpz_getlimbn(mag.v, 1)) << 64 |
-      mpz_getlimbn(mag.v, 0);
+  const real_u128 m = static_cast<real_u128>(mpz_getlimbn(mag.v, 1)) << 64 |
+                      mpz_getlimbn(mag.v, 0);
   F f = std::ldexp(static_cast<F>(m), static_cast<int>(shift));
   return mpz_sgn(v) < 0 ? -f : f;
 }

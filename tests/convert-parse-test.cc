@@ -104,8 +104,9 @@ TEST(RealFromString, WordsHexadecimalAndDecimal) {
     EXPECT_EQ(0u, r.decimal | r.signalling | r.canonical);
     if (c.cl == rvc_normal) {
       EXPECT_TRUE(test_significand_bit(&r, SIG_TOTAL_BITS - 1));
-      if (!std::isnan(c.value))
+      if (!std::isnan(c.value)) {
         EXPECT_TRUE(record_equals_double(&r, c.value));
+      }
     } else {
       // Zero and infinity records have every other bit clear.
       EXPECT_EQ(0, exponent_of(&r));

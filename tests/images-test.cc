@@ -318,10 +318,11 @@ TEST(ImageFields, CoverEveryBitOnce) {
           const int word = real_format_image_words(fmt) - 1 - top / 32;
           real_value v;
           real_from_target_fmt(&v, buf, fmt);
-          if (fmt->has_signed_zero || v.cl != rvc_zero)
+          if (fmt->has_signed_zero || v.cl != rvc_zero) {
             ASSERT_EQ(num[word] >> (top % 32) & 1, v.sign)
                 << fmt->name << " "
                 << hex_words(buf, real_format_image_words(fmt));
+          }
         }
       }
   }

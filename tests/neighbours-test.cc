@@ -243,9 +243,11 @@ TEST(Neighbours, HostFormatsAgainstNextafter) {
     long double ld = d * (1.0L + 0x1p-60L);
     if (i % 5 == 0)
       ld = std::ldexp(ld, -16000);
-    const __float128 q = static_cast<__float128>(ld) * (1 + 0x1p-100Q);
+    const __float128 q =
+        static_cast<__float128>(ld) * (1 + static_cast<__float128>(0x1p-100));
     const long double want_ld = nextafterl(ld, up ? INFINITY : -INFINITY);
-    const __float128 want_q = nextafterf128(q, up ? 1 / 0.0Q : -1 / 0.0Q);
+    const __float128 want_q =
+        nextafterf128(q, static_cast<__float128>(up ? INFINITY : -INFINITY));
     const real_value xl = host_value(&ld, 10, &ieee_extended_intel_128_format);
     const real_value xq = host_value(&q, 16, &ieee_quad_format);
     ASSERT_EQ(step(&ieee_extended_intel_128_format, xl),

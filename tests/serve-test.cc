@@ -22,11 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "real/src/base/portability.h"
 #include "tests/json-schema.h"
 #include "tests/test-util.h"
 #include "tools/real-commands.h"
 
-#pragma STDC FENV_ACCESS ON
+REAL_FENV_ACCESS_ON
 
 extern char **environ;
 

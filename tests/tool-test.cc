@@ -1201,8 +1201,9 @@ TEST(Tables, DefaultLayoutFits100Columns) {
   EXPECT_FALSE(lines.empty());
   for (const std::string &line : lines) {
     const size_t last = line.rfind(' ') + 1;
-    if (line.find("ffffff41cccc") == std::string::npos)
+    if (line.find("ffffff41cccc") == std::string::npos) {
       EXPECT_LE(last, 100u - 48) << line;
+    }
     EXPECT_EQ(line.find('e', last), last + 49) << line;
   }
 }
@@ -1309,8 +1310,9 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
     const run_result r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    if (*c.message)
+    if (*c.message) {
       EXPECT_EQ(r.err, c.message);
+    }
     EXPECT_EQ(r.err.rfind("real: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }

@@ -15,6 +15,7 @@
 #include "host/tree.h"
 #include "real/api.h"
 #include "real/math.h"
+#include "real/src/base/portability.h"
 
 namespace real_tool {
 
@@ -407,7 +408,7 @@ unsigned long long bits_value(const std::string &bits) {
   return v;
 }
 
-std::string decimal_digits(unsigned __int128 v) {
+std::string decimal_digits(real_u128 v) {
   std::string out;
   do {
     out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
@@ -478,7 +479,7 @@ void describe_decimal(format_row &row) {
 
   const bool second_form = !field_bits(fields, "combination", false).empty();
   const std::string coefficient = field_bits(fields, "coefficient", false);
-  unsigned __int128 c = 0;
+  real_u128 c = 0;
   for (char bit : (second_form ? "100" : "") + coefficient)
     c = c << 1 | static_cast<unsigned>(bit - '0');
   row.significand = decimal_digits(c);
@@ -704,7 +705,7 @@ bool number_words(const std::string &digits, int bits, int count,
     const int v = hex_value(digits[i]);
     if (v == 0)
       continue;
-    const int top = bit + 31 - __builtin_clz(static_cast<unsigned>(v));
+    const int top = bit + 31 - real_clz32(static_cast<unsigned>(v));
     if (top >= bits)
       return false;
     words[count - 1 - bit / 32] |= static_cast<uint32_t>(v) << (bit % 32);
