@@ -184,10 +184,10 @@ REAL_ALWAYS_INLINE bool decode_ieee_word_image(const real_format *fmt,
 // zero of a format with signed zeros, an infinity of one with infinities and
 // a sign.  The others, and NaNs, are rounded first.
 inline bool zero_or_inf_kept(const real_format *fmt, uint32_t kind) {
-  if (kind == (record_header(rvc_zero, 0, 0) & 7))
+  if (kind == (record_header(rvc_zero, 0, 0) & header_kind_mask()))
     return fmt->has_zero && fmt->has_signed_zero;
-  return kind == (record_header(rvc_inf, 0, 0) & 7) && fmt->has_inf &&
-         fmt->has_sign;
+  return kind == (record_header(rvc_inf, 0, 0) & header_kind_mask()) &&
+         fmt->has_inf && fmt->has_sign;
 }
 
 // Writes the image of R into BUF when FMT writes it by an IEEE word codec and
@@ -199,10 +199,11 @@ REAL_ALWAYS_INLINE bool encode_ieee_word_image(const real_format *fmt,
                                                long *buf, const real_value *r) {
   return with_ieee_word_codec(fmt, true, [&](auto c) REAL_LAMBDA_INLINE {
     // The class and the decimal flag.
-    const uint32_t kind = load_header(r) & 7;
+    const uint32_t kind = load_header(r) & header_kind_mask();
     const uint32_t top = r->sig[SIG_WORD_COUNT - 1];
     uint64_t image;
-    if (REAL_LIKELY(kind == (record_header(rvc_normal, 0, 0) & 7))) {
+    if (REAL_LIKELY(kind ==
+                    (record_header(rvc_normal, 0, 0) & header_kind_mask()))) {
       const int e = exponent_of(r);
       if (!(top & SIG_TOP_WORD_MSB) || e < fmt->emin || e > fmt->emax ||
           fmt->p >= 64)
@@ -216,7 +217,7 @@ REAL_ALWAYS_INLINE bool encode_ieee_word_image(const real_format *fmt,
     } else if (zero_or_inf_kept(fmt, kind)) {
       // An infinity has the all-ones field, a zero nothing but the sign.
       image = uint64_t{r->sign} << (c.bits - 1) |
-              (kind == (record_header(rvc_inf, 0, 0) & 7)
+              (kind == (record_header(rvc_inf, 0, 0) & header_kind_mask())
                    ? uint64_t{c.field_max} << c.fraction_bits
                    : 0);
     } else {

@@ -282,19 +282,23 @@ inline bool rounds_on_one_word(const real_format *fmt) {
 // Whether A is a binary normal value, normalized, and FMT a binary format
 // that round_one_word serves.
 inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
-  const uint32_t kind = 7;
+  const uint32_t kind = header_kind_mask();
   return fmt->b != 10 && rounds_on_one_word(fmt) &&
          (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
          (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
 }
 
 // Whether A and B are both binary normal values, tested on their header
-// words at once (the low three bits are the class and the decimal flag).
+// words at once (the class and decimal bits, header_kind_mask).
 inline bool both_binary_normal(const real_value *a, const real_value *b) {
-  const uint32_t kind = 7;
+  const uint32_t kind = header_kind_mask();
   const uint32_t normal = record_header(rvc_normal, 0, 0) & kind;
-  return ((load_header(a) & kind) | (load_header(b) & kind) << 3) ==
-         (normal | normal << 3);
+  const uint32_t ka = load_header(a) & kind, kb = load_header(b) & kind;
+  // Both kinds side by side in one word, below or above each other as the
+  // kind bits lie at the bottom or the top of the header.
+  if (kind == 7)
+    return (ka | kb << 3) == (normal | normal << 3);
+  return (ka >> 3 | kb) == (normal >> 3 | normal);
 }
 
 // Whether add_rounded_by and multiply_rounded_by take A and B into FMT:

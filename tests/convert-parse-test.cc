@@ -16,11 +16,14 @@
 #include "host/options.h"
 #include "host/realmpfr.h"
 #include "real/real-internal.h"
+#include "tests/test-util.h"
 
+#if REAL_TEST_X86_HOST_FLOATS
 // glibc defines it, but its header declares it for C++ only for some compilers.
 extern "C" __float128 strtof128(const char *, char **);
 // Built into this MPFR; its header declares it only for C.
 extern "C" __float128 mpfr_get_float128(mpfr_srcptr, mpfr_rnd_t);
+#endif
 
 namespace {
 
@@ -461,7 +464,9 @@ TEST(RealFromStringCorpus, HalfSingleAndDoubleImages) {
 
 // ---------------------------------------------------------------------------
 // Differential: random text, images compared with glibc's strto* (decimal)
-// and with MPFR emulating each format (hexadecimal).
+// and with MPFR emulating each format (hexadecimal).  The images are the
+// bytes of the host's x86 types (REAL_TEST_X86_HOST_FLOATS).
+#if REAL_TEST_X86_HOST_FLOATS
 
 struct host_format {
   const char *name;
@@ -814,5 +819,7 @@ TEST(RealFromStringDifferential, SeventeenDigitRoundTrip) {
     }
   }
 }
+
+#endif
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST(ImageNumber, WidthsOfTheImages) {
         << w.first;
 }
 
+#if REAL_TEST_X86_HOST_FLOATS
 // The host's long double is the x87 image and __float128 the quad image,
 // both in little-endian memory: the number is their bits.
 TEST(ImageNumber, MatchesHostBits) {
@@ -185,6 +186,8 @@ TEST(ImageNumber, MatchesHostBits) {
     }
   }
 }
+
+#endif
 
 TEST(ImageNumber, RoundTripsEveryImage) {
   const uint64_t seed = 19002;

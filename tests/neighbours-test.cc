@@ -20,7 +20,9 @@
 #include "real/real-internal.h"
 #include "test-util.h"
 
+#if REAL_TEST_X86_HOST_FLOATS
 extern "C" __float128 nextafterf128(__float128, __float128);
+#endif
 
 namespace {
 
@@ -238,6 +240,7 @@ TEST(Neighbours, HostFormatsAgainstNextafter) {
                                              d, up ? INFINITY : -INFINITY))))
         << d << " up " << up << " seed " << seed;
 
+#if REAL_TEST_X86_HOST_FLOATS
     // Wider values: the double times 1 + 2^-60, and scaled into the
     // subnormal range of the wide formats now and then.
     long double ld = d * (1.0L + 0x1p-60L);
@@ -258,6 +261,7 @@ TEST(Neighbours, HostFormatsAgainstNextafter) {
         step(&ieee_quad_format, xq),
         image(&ieee_quad_format, host_value(&want_q, 16, &ieee_quad_format)))
         << static_cast<double>(q) << " up " << up << " seed " << seed;
+#endif
   }
 }
 

@@ -18,6 +18,7 @@ using test_util::ModeBinding;
 
 const float host_float_max = FLT_MAX;
 const double host_double_max = DBL_MAX;
+#if REAL_TEST_X86_HOST_FLOATS
 const long double host_long_double_max = LDBL_MAX;
 // (2 - 2^-112) * 2^16383 in the host's quad arithmetic; every step is exact.
 __float128 quad_max() {
@@ -30,6 +31,7 @@ __float128 quad_max() {
   return q;
 }
 const __float128 host_quad_max = quad_max();
+#endif
 
 struct sig_words {
   uint32_t w[SIG_WORD_COUNT];  // w[0] least significant
@@ -192,10 +194,12 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     const void *host;
     size_t bytes;
   } const hosts[] = {
-      {&ieee_single_format, &host_float_max, 4},
-      {&ieee_double_format, &host_double_max, 8},
-      {&ieee_extended_intel_96_format, &host_long_double_max, 10},
-      {&ieee_quad_format, &host_quad_max, 16},
+    {&ieee_single_format, &host_float_max, 4},
+    {&ieee_double_format, &host_double_max, 8},
+#if REAL_TEST_X86_HOST_FLOATS
+    {&ieee_extended_intel_96_format, &host_long_double_max, 10},
+    {&ieee_quad_format, &host_quad_max, 16},
+#endif
   };
   for (const auto &h : hosts) {
     SCOPED_TRACE(h.fmt->name);

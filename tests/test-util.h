@@ -26,6 +26,17 @@
 #include "real/real-internal.h"
 #include "real/record-pieces.h"
 
+// Whether the host's floating-point types are the x86 ones in little-endian
+// memory: float and double, the x87 long double and __float128 as binary128.
+// The tests that take those types' bytes as oracles of images run only
+// there; the golden corpus (tests/data/golden) pins the images on every
+// host.
+#if defined(__x86_64__) || defined(__i386__)
+#define REAL_TEST_X86_HOST_FLOATS 1
+#else
+#define REAL_TEST_X86_HOST_FLOATS 0
+#endif
+
 namespace test_util {
 
 // Whether the build runs under AddressSanitizer or ThreadSanitizer, which
