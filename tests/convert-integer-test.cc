@@ -256,7 +256,7 @@ TEST(RealFromInteger, DecimalModeGoesThroughTheDecimalModule) {
 // A mode number beyond the mode tables is no decimal mode; it has no format,
 // which real_convert reports.
 TEST(RealFromInteger, ModeWithoutAFormatIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   real_value r;
   EXPECT_DEATH(real_from_integer(&r, static_cast<machine_mode>(200),
                                  wi::shwi(1, 32), SIGNED),
@@ -482,7 +482,7 @@ TEST(RealToInteger, SaturationTable) {
 
 // Nine blocks hold at most 576 bits and a precision of 0 has no sign bit.
 TEST(RealToInteger, PrecisionOutsideTheBlocksIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   const real_value one = from_double(1.0), zero = from_double(0.0);
   for (int precision : {0, -1, 577, 1 << 20}) {
     SCOPED_TRACE(precision);

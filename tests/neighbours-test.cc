@@ -281,6 +281,8 @@ TEST(Neighbours, NansStayNansAndTurnQuiet) {
 
 // The extremes against the host's <float.h> and the format's definition.
 TEST(FormatExtremes, HostConstants) {
+  if (!REAL_TEST_X86_HOST_FLOATS)
+    GTEST_SKIP() << "the host's long double is not the x87 format";
   struct Case {
     const real_format *fmt;
     long double max, min_normal, min_subnormal, epsilon;

@@ -211,7 +211,19 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     uint32_t words[4] = {};
     for (size_t w = 0; w < (h.bytes + 3) / 4; w++)
       words[w] = image_word(buf[w]);
-    EXPECT_EQ(0, std::memcmp(words, h.host, h.bytes));
+    // The host's value as 32-bit words, least significant first (the word
+    // order option is off), whatever the host's byte order; the x87 and
+    // quad values are bytes of little-endian x86 hosts.
+    uint32_t host_words[4] = {};
+    if (h.bytes == 8) {
+      uint64_t v;
+      std::memcpy(&v, h.host, 8);
+      host_words[0] = static_cast<uint32_t>(v);
+      host_words[1] = static_cast<uint32_t>(v >> 32);
+    } else {
+      std::memcpy(host_words, h.host, h.bytes);
+    }
+    EXPECT_EQ(0, std::memcmp(words, host_words, h.bytes));
   }
 }
 

@@ -39,10 +39,12 @@
 
 namespace test_util {
 
-// Whether the build runs under AddressSanitizer or ThreadSanitizer, which
+// Whether the build runs under AddressSanitizer or ThreadSanitizer, or under
+// an emulator (a cross build run by qemu-user, REAL_TEST_EMULATED), which
 // makes large random sweeps several times slower: such tests run fewer
 // cases there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(REAL_TEST_EMULATED)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -52,6 +54,18 @@ constexpr bool kSanitized = false;
 #endif
 #else
 constexpr bool kSanitized = false;
+#endif
+
+// Whether the tests run under an emulator (REAL_TEST_EMULATED), and the
+// death-test style of the tests that need one that is safe with threads:
+// gtest's "threadsafe" re-executes the test program, which a program run by
+// qemu-user cannot do, so under an emulator they fork only.
+#if defined(REAL_TEST_EMULATED)
+constexpr bool kEmulated = true;
+constexpr const char *kThreadsafeDeathTests = "fast";
+#else
+constexpr bool kEmulated = false;
+constexpr const char *kThreadsafeDeathTests = "threadsafe";
 #endif
 
 // ---------------------------------------------------------------------------
