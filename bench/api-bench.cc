@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "real/api.h"
+#include "real/real.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "real/api.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

@@ -10,17 +10,16 @@ install(TARGETS real EXPORT realTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The public header, the version, the value primitives a replacement decimal
-# module or MPFR glue builds on, and every host interface (an embedder that
-# replaces a piece implements its header).  The module's private headers and
-# the decimal module's glue to Intel's library stay in the tree.
-install(FILES ${PROJECT_SOURCE_DIR}/real/real.h
-              ${PROJECT_SOURCE_DIR}/real/version.h
-              ${PROJECT_SOURCE_DIR}/real/real-primitives.h
-              ${PROJECT_SOURCE_DIR}/real/rounding.h
-              ${PROJECT_SOURCE_DIR}/real/api.h
-              ${PROJECT_SOURCE_DIR}/real/real_c.h
-        DESTINATION ${REAL_INCLUDE_ROOT}/real)
+# Every public header: the top level of real/ holds exactly the public
+# headers and real/plugin/ the interfaces a replacement decimal module or
+# MPFR glue implements, so the glob is the list.  Everything below real/src/
+# is private and stays in the tree, as does the decimal module's glue to
+# Intel's library.
+file(GLOB REAL_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/real/*.h)
+file(GLOB REAL_PLUGIN_HEADERS ${PROJECT_SOURCE_DIR}/real/plugin/*.h)
+install(FILES ${REAL_PUBLIC_HEADERS} DESTINATION ${REAL_INCLUDE_ROOT}/real)
+install(FILES ${REAL_PLUGIN_HEADERS}
+        DESTINATION ${REAL_INCLUDE_ROOT}/real/plugin)
 # A header replaced through REAL_HOST_INCLUDE_DIR is installed in place of
 # the library's, since the library was compiled against it.
 file(GLOB REAL_HOST_HEADERS ${PROJECT_SOURCE_DIR}/host/*.h)

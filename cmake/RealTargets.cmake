@@ -2,7 +2,7 @@
 # libreal (real::real) holds the module and every piece that is switched on,
 # so a program links one library whichever pieces it brings itself.
 #
-#   real_module     real/*.cc: the module
+#   real_module     real/src/**.cc: the module
 #   real::host      host/*.cc: the stand-ins of the host compiler  REAL_HOST
 #   real::mpfr_glue mpfr/*.cc: real_from_mpfr, mpfr_from_real     REAL_MPFR_GLUE
 #   real::decimal   decimal/*.cc: the decimal module              REAL_DECIMAL
@@ -38,8 +38,8 @@ function(real_piece name)
 endfunction()
 
 # New files in these folders join their piece without an edit here.
-file(GLOB REAL_MODULE_SOURCES CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/real/*.cc)
+file(GLOB_RECURSE REAL_MODULE_SOURCES CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/real/src/*.cc)
 file(GLOB REAL_HOST_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/host/*.cc)
 file(GLOB REAL_MPFR_GLUE_SOURCES CONFIGURE_DEPENDS
@@ -48,6 +48,13 @@ file(GLOB REAL_DECIMAL_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/decimal/*.cc)
 
 real_piece(real_module ${REAL_MODULE_SOURCES})
+# The module and the decimal module export only what the public headers
+# declare (real/export.h); their kernels, their glue to Intel's library and
+# the std:: code they instantiate stay inside a shared libreal.  The host
+# stand-ins and the MPFR glue define only what their installed headers
+# declare, so they keep the default.
+set_target_properties(real_module PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                             VISIBILITY_INLINES_HIDDEN ON)
 # The module computes its cached constants and reads long decimal text with
 # MPFR itself; only the conversion to and from real_value is glue.
 target_link_libraries(real_module PUBLIC real::mpfr real::gmp)
@@ -64,12 +71,20 @@ if(REAL_MPFR_GLUE)
 endif()
 if(REAL_DECIMAL)
   real_piece(real_decimal ${REAL_DECIMAL_SOURCES})
+  set_target_properties(real_decimal PROPERTIES CXX_VISIBILITY_PRESET hidden
+                                                VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(real_decimal PUBLIC real::bid real::mpfr real::gmp)
   add_library(real::decimal ALIAS real_decimal)
 endif()
 
 add_library(real $<TARGET_OBJECTS:real_module>)
 add_library(real::real ALIAS real)
+if(BUILD_SHARED_LIBS)
+  target_link_options(real PRIVATE
+    LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/real-exports.map)
+  set_property(TARGET real APPEND PROPERTY LINK_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/real-exports.map)
+endif()
 foreach(dir ${real_include_dirs})
   target_include_directories(real PUBLIC $<BUILD_INTERFACE:${dir}>)
 endforeach()

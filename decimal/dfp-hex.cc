@@ -9,8 +9,8 @@
 #include <string>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gmp.h>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

@@ -33,8 +33,8 @@
 // decimal results as the exact values.
 #include "decimal/dfp-math-enclosure.h"
 
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

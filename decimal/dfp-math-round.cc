@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "decimal/dfp-math.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include <mpfr.h>
 
 #include "decimal/dfp-math-enclosure.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

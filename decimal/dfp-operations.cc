@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 
@@ -82,16 +82,12 @@ dfp128 default_nan() {
   return x;
 }
 
-// The DECIMAL_OP_ bits of the entry points of real.h for the flags S.
-unsigned nearest_status(real::status s) {
-  unsigned d = 0;
-  if (s & real::status_inexact)
-    d |= DECIMAL_OP_INEXACT;
-  if (s & real::status_invalid)
-    d |= DECIMAL_OP_INVALID;
-  if (s & real::status_division_by_zero)
-    d |= DECIMAL_OP_DIVISION_BY_ZERO;
-  return d;
+// The flags that the nearest-even entry points of real.h report: the
+// exceptions of the operation itself, without the range flags that the
+// rounded entry points raise.
+real::status nearest_status(real::status s) {
+  return s & (real::status_inexact | real::status_invalid |
+              real::status_division_by_zero);
 }
 
 constexpr real::rounding nearest = real::rounding::ties_to_even;
@@ -175,9 +171,9 @@ real::status decimal_real_fma_rounded(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_fma(real_value *r, const real_format *fmt,
-                          const real_value *a, const real_value *b,
-                          const real_value *c) {
+real::status decimal_real_fma(real_value *r, const real_format *fmt,
+                              const real_value *a, const real_value *b,
+                              const real_value *c) {
   return nearest_status(decimal_real_fma_rounded(r, fmt, a, b, c, nearest));
 }
 
@@ -194,8 +190,8 @@ real::status decimal_real_sqrt_rounded(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_sqrt(real_value *r, const real_format *fmt,
-                           const real_value *a) {
+real::status decimal_real_sqrt(real_value *r, const real_format *fmt,
+                               const real_value *a) {
   return nearest_status(decimal_real_sqrt_rounded(r, fmt, a, nearest));
 }
 
@@ -214,9 +210,9 @@ real::status decimal_real_remainder_flags(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_remainder(real_value *r, const real_format *fmt,
-                                const real_value *x, const real_value *y,
-                                bool remainder_p) {
+real::status decimal_real_remainder(real_value *r, const real_format *fmt,
+                                    const real_value *x, const real_value *y,
+                                    bool remainder_p) {
   return nearest_status(
       decimal_real_remainder_flags(r, fmt, x, y, remainder_p));
 }
@@ -237,8 +233,8 @@ real::status decimal_real_quantize_rounded(real_value *r,
   });
 }
 
-unsigned decimal_real_quantize(real_value *r, const real_format *fmt,
-                               const real_value *x, const real_value *y) {
+real::status decimal_real_quantize(real_value *r, const real_format *fmt,
+                                   const real_value *x, const real_value *y) {
   return nearest_status(decimal_real_quantize_rounded(r, fmt, x, y, nearest));
 }
 
@@ -270,8 +266,8 @@ real::status decimal_real_logb_flags(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_logb(real_value *r, const real_format *fmt,
-                           const real_value *x) {
+real::status decimal_real_logb(real_value *r, const real_format *fmt,
+                               const real_value *x) {
   return nearest_status(decimal_real_logb_flags(r, fmt, x));
 }
 
@@ -289,7 +285,7 @@ real::status decimal_real_scalbn_rounded(real_value *r, const real_format *fmt,
   });
 }
 
-unsigned decimal_real_scalbn(real_value *r, const real_format *fmt,
-                             const real_value *x, long n) {
+real::status decimal_real_scalbn(real_value *r, const real_format *fmt,
+                                 const real_value *x, long n) {
   return nearest_status(decimal_real_scalbn_rounded(r, fmt, x, n, nearest));
 }

@@ -1,6 +1,6 @@
 // The check that a decimal record is one the module can hold.
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 

@@ -2,13 +2,14 @@
 // the context API: Intel's library takes the direction and returns the
 // flags on every call, so each operation computes in its format's width
 // and rounds once there.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "decimal/dfp-bid.h"
-#include "host/dfp.h"
 #include "host/system.h"
+#include "real/plugin/dfp.h"
 
 namespace {
 
@@ -119,6 +120,9 @@ namespace {
 struct decimal_digits {
   std::string digits;
   long exp = 0;
+  // The exponent of the last digit as written, before the trailing zeros
+  // were taken off (the text's own quantum).
+  long written_exp = 0;
   // The exponent of the first digit: the value lies in [10^a, 10^(a+1)).
   long adjusted() const { return exp + static_cast<long>(digits.size()) - 1; }
 };
@@ -148,6 +152,7 @@ decimal_digits digits_of_text(const char *text) {
       e = -1000000000L;
   }
   d.exp = e + point_shift;
+  d.written_exp = d.exp;
   while (!d.digits.empty() && d.digits.back() == '0') {
     d.digits.pop_back();
     d.exp++;
@@ -174,6 +179,34 @@ decimal_digits digits_of_value(const real_value *r) {
 long adjusted_emin(const real_format *fmt) { return fmt->emin - 1; }
 long adjusted_emax(const real_format *fmt) { return fmt->emax - 1; }
 
+// Text longer than this goes to the library in the short form below: its
+// reading of very long digit strings with exponents of many digits is
+// wrong (it overflows where the value is in range).
+constexpr size_t LONG_DECIMAL_TEXT = 128;
+
+// The text that the library reads for TEXT (of D's digits) in a format of
+// P digits: TEXT itself when it is short, and otherwise one of the same
+// rounding and the same result: the first P + 2 significant digits and a
+// sticky 1 for a longer significand (which cannot end in zeros), or the
+// significant digits with as many of the written trailing zeros as a
+// coefficient of P digits holds, so that an exact value keeps the exponent
+// nearest the text's own, as the library chooses it.
+std::string text_for_library(const char *text, const decimal_digits &d, int p) {
+  if (std::strlen(text) <= LONG_DECIMAL_TEXT)
+    return text;
+  std::string t = *text == '-' ? "-" : "";
+  const long n = static_cast<long>(d.digits.size());
+  if (n == 0)
+    return t + "0e" + std::to_string(d.written_exp);
+  if (n > p + 2)
+    return t + d.digits.substr(0, p + 2) + "1e" +
+           std::to_string(d.exp + n - (p + 3));
+  const long zeros = std::min(d.exp - d.written_exp, static_cast<long>(p) - n);
+  const long kept = zeros > 0 ? zeros : 0;
+  return t + d.digits + std::string(static_cast<size_t>(kept), '0') + "e" +
+         std::to_string(d.exp - kept);
+}
+
 }  // namespace
 
 real::status decimal_real_from_text_rounded(real_value *r,
@@ -184,12 +217,12 @@ real::status decimal_real_from_text_rounded(real_value *r,
   // range are not those of the operations, so they are derived here from
   // the digits of the text and of the result (tininess before rounding, as
   // the decimal arithmetic detects it).
-  std::string copy(text);
+  const decimal_digits exact = digits_of_text(text);
+  std::string copy = text_for_library(text, exact, fmt->p);
   const _IDEC_round rnd = decimal_library_rounding(d);
   in_width(r, fmt, [&](auto width, _IDEC_flags *f) {
     return decltype(width)::from_string(&copy[0], rnd, f);
   });
-  const decimal_digits exact = digits_of_text(text);
   if (exact.digits.empty())
     return 0;
   real::status s = 0;

@@ -3,7 +3,7 @@
 // the DPD images are done by Intel's decimal library.  Conversions between
 // binary and decimal are done exactly on integers (GMP) and rounded once, by
 // the library, to the target.
-#include "host/dfp.h"
+#include "real/plugin/dfp.h"
 
 #include <gmp.h>
 

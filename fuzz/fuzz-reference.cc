@@ -15,7 +15,7 @@
 
 #include "fuzz/fuzz-util.h"
 #include "host/options.h"
-#include "real/ops.h"
+#include "real/src/ops/ops.h"
 #include "reference/reference-formats.h"
 #include "reference/reference-kernels.h"
 

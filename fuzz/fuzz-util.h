@@ -13,7 +13,15 @@
 #include <string>
 
 #include "host/machmode.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/images/images.h"
+#include "real/src/rounding/rounding.h"
+#include "real/src/text/text.h"
 #include "tools/real-tool.h"
 
 namespace fuzz {

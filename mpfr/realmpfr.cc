@@ -1,6 +1,6 @@
 // Glue between MPFR numbers and real_value: both keep the value as
 // 0.1f (binary) * 2^exponent, so the exponents carry over unchanged.
-#include "host/realmpfr.h"
+#include "real/plugin/realmpfr.h"
 
 #include <gmp.h>
 

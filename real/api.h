@@ -50,8 +50,15 @@
 
 #include <cstdint>
 
-#include "real/real.h"
+#include "real/export.h"
 #include "real/rounding.h"
+#include "real/value.h"
+
+REAL_EXPORT_BEGIN
+
+// The host compiler's machine modes (host/machmode.h), which a context binds
+// to formats; the context API needs nothing else of the host binding.
+enum machine_mode : int;
 
 namespace real {
 
@@ -105,7 +112,10 @@ class context {
   status flags_ = 0;
   real::word_order word_order_;
   real::decimal_encoding encoding_;
-  const real_format *bindings_[NUM_FLOAT_FORMAT_MODES];
+  // The bindings of the floating modes, from HFmode to TDmode (the mode
+  // numbers are fixed; the definition checks the count).
+  static constexpr int float_modes = 6;
+  const real_format *bindings_[float_modes];
 };
 
 // A value: the module's record, by value.  Operations take values of their
@@ -124,7 +134,7 @@ class value {
   bool is_negative() const { return r_.sign != 0; }
 
  private:
-  // The operations write their results in place (real/api-operations.cc).
+  // The operations write their results in place (real/src/api/operations.cc).
   friend struct value_writer;
   struct unset {};
   explicit value(unset) {}
@@ -152,10 +162,15 @@ value convert(context &ctx, const real_format *fmt, const value &x);
 // first) into BUF, REAL_MAX_IMAGE_WORDS elements at most, as
 // real_to_target_fmt writes it but in the context's word order and decimal
 // encoding; and the value of an image in that layout, exact.  A NaN keeps
-// its signalling bit.
+// its signalling bit.  Every image of a format of fixed width is a value;
+// six words of real_internal are one only when they are a record the module
+// makes (real_internal_image_is_well_formed): any other gives the quiet NaN
+// with invalid, and never reaches an operation.
 void to_image(context &ctx, const real_format *fmt, const value &x, long *buf);
-value from_image(const context &ctx, const real_format *fmt, const long *buf);
-// The value of an image in the layout global_options gives now.
+value from_image(context &ctx, const real_format *fmt, const long *buf);
+// The value of an image in the layout global_options gives now; an
+// ill-formed real_internal image gives the quiet NaN (there is no context to
+// raise invalid in).
 value from_image(const real_format *fmt, const long *buf);
 
 // Reads TEXT, rounded once to FMT, into *OUT: decimal ("1.5e-3", ".5",
@@ -188,9 +203,9 @@ value round_to_integral_exact(context &ctx, const real_format *fmt,
 
 // The other IEEE operations, each rounded once to FMT in the context's
 // direction, with the flags above.  Binary formats compute on the kernels
-// of real/ops.h (the exact result at 160 bits, a sticky bit, one rounding);
-// decimal formats in the decimal module, its operands first rounded to FMT.
-// NaN operands give the first NaN, quiet, with invalid when any operand
+// of real/src/ops/ops.h (the exact result at 160 bits, a sticky bit, one
+// rounding); decimal formats in the decimal module, its operands first rounded
+// to FMT. NaN operands give the first NaN, quiet, with invalid when any operand
 // signals, except where an operation says otherwise.
 //
 // fma: A * B + C with one rounding.  0 * Inf is invalid whatever C is, a
@@ -262,5 +277,7 @@ relation compare_quiet(context &ctx, const value &a, const value &b);
 relation compare_signalling(context &ctx, const value &a, const value &b);
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

@@ -28,6 +28,9 @@
 #define REAL_MATH_H
 
 #include "real/api.h"
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
 
 namespace real {
 
@@ -89,5 +92,7 @@ REAL_MATH_FUNCTIONS(REAL_MATH_UNARY, REAL_MATH_BINARY, REAL_MATH_INTEGER)
 #undef REAL_MATH_INTEGER
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

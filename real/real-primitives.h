@@ -9,7 +9,10 @@
 
 #include "host/machmode.h"
 #include "host/system.h"
+#include "real/export.h"
 #include "real/real.h"
+
+REAL_EXPORT_BEGIN
 
 // The descriptor bound to MODE.  When MODE is not a float mode or has no
 // descriptor, which callers never allow, the program stops with an internal
@@ -39,5 +42,7 @@ void clear_significand_bit(real_value *r, unsigned int n);
 
 // The 32 bits that an image element carries.
 inline uint32_t image_word(long w) { return static_cast<uint32_t>(w); }
+
+REAL_EXPORT_END
 
 #endif

@@ -16,6 +16,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -76,11 +80,12 @@ int real_c_get_decimal_encoding(const real_c_context *ctx);
 unsigned real_c_get_flags(const real_c_context *ctx);
 void real_c_clear_flags(real_c_context *ctx, unsigned mask);
 
-/* The format named NAME, or null; its name; the width of its image in
-   bits. */
+/* The format named NAME, or null; its name; the width of its value's image
+   in bits and the number of 32-bit words its image takes (real_c_to_image). */
 const real_c_format *real_c_format_by_name(const char *name);
 const char *real_c_format_name(const real_c_format *fmt);
 int real_c_format_image_bits(const real_c_format *fmt);
+int real_c_format_image_words(const real_c_format *fmt);
 
 /* A + B, A - B, A * B, A / B and X rounded to FMT. */
 real_c_value real_c_add(real_c_context *ctx, const real_c_format *fmt,
@@ -124,14 +129,19 @@ real_c_value real_c_round_to_integral_exact(real_c_context *ctx,
                                             real_c_value x);
 
 /* The image of X in FMT as one number, most significant 32-bit word first
-   (real_c_format_image_bits (FMT) bits in (bits + 31) / 32 words, at most
-   six), X first rounded to FMT in the context's direction, a decimal image
-   in the context's encoding; and the value of such an image, in the
-   context's encoding (real_c_from_image: in the process's). */
+   in WORDS[0] to WORDS[real_c_format_image_words (FMT) - 1], the image's
+   real_c_format_image_bits (FMT) bits in its low bits: (bits + 31) / 32
+   words, except where the layout is wider than the value
+   (ieee_extended_intel_128: 80 bits in four words, the first zero), X first
+   rounded to FMT in the context's direction, a decimal image in the context's
+   encoding; and the value of such an image, in the context's encoding
+   (real_c_from_image: in the process's).  Six words of real_internal that
+   are no record the library makes give a quiet NaN, with REAL_C_INVALID in
+   the context for real_c_from_image_in; no later operation aborts on
+   them. */
 void real_c_to_image(real_c_context *ctx, const real_c_format *fmt,
                      real_c_value x, uint32_t words[6]);
-real_c_value real_c_from_image_in(const real_c_context *ctx,
-                                  const real_c_format *fmt,
+real_c_value real_c_from_image_in(real_c_context *ctx, const real_c_format *fmt,
                                   const uint32_t words[6]);
 real_c_value real_c_from_image(const real_c_format *fmt,
                                const uint32_t words[6]);
@@ -202,6 +212,27 @@ int real_c_compare_quiet(real_c_context *ctx, real_c_value a, real_c_value b);
 int real_c_compare_signalling(real_c_context *ctx, real_c_value a,
                               real_c_value b);
 
+/* Bulk conversion (real/bulk.h): the N images of SRC at IN converted into
+   images of DST at OUT, each rounded once in the context's direction as
+   real_c_convert rounds one value.  Elements are images as unsigned numbers
+   in host byte order, real_c_image_element_bytes (FMT) bytes each (1, 2, 4
+   or 8; a wider image is its 32-bit words, most significant first).  The
+   flags raised are ORed into the context and returned; FIRST, when not
+   null, gets for each flag (REAL_C_INVALID first, REAL_C_INEXACT last) the
+   index of the first element that raised it, or SIZE_MAX.  The parallel
+   form splits the work over THREADS threads (0: every processor) with the
+   same result. */
+size_t real_c_image_element_bytes(const real_c_format *fmt);
+unsigned real_c_convert_images(real_c_context *ctx, const real_c_format *src,
+                               const void *in, const real_c_format *dst,
+                               void *out, size_t n, size_t first[5]);
+unsigned real_c_convert_images_parallel(real_c_context *ctx,
+                                        const real_c_format *src,
+                                        const void *in,
+                                        const real_c_format *dst, void *out,
+                                        size_t n, unsigned threads,
+                                        size_t first[5]);
+
 /* Class tests. */
 int real_c_is_nan(real_c_value x);
 int real_c_is_inf(real_c_value x);
@@ -211,5 +242,7 @@ int real_c_is_negative(real_c_value x);
 #ifdef __cplusplus
 }
 #endif
+
+REAL_EXPORT_END
 
 #endif

@@ -3,6 +3,10 @@
 #ifndef REAL_ROUNDING_H
 #define REAL_ROUNDING_H
 
+#include "real/export.h"
+
+REAL_EXPORT_BEGIN
+
 namespace real {
 
 // The five IEEE 754 rounding directions.
@@ -22,6 +26,7 @@ enum class tininess : unsigned char { after_rounding, before_rounding };
 
 // The IEEE 754 exception flags as bits of a status word.
 using status = unsigned;
+constexpr status status_none = 0;
 constexpr status status_invalid = 1u << 0;
 constexpr status status_division_by_zero = 1u << 1;
 constexpr status status_overflow = 1u << 2;
@@ -30,5 +35,7 @@ constexpr status status_inexact = 1u << 4;
 constexpr status status_all = (1u << 5) - 1;
 
 }  // namespace real
+
+REAL_EXPORT_END
 
 #endif

@@ -11,7 +11,9 @@ packages=(cmake ninja-build clang libmpfr-dev libgmp-dev libintelrdfpmath-dev
           nlohmann-json3-dev libclang-rt-14-dev pkg-config python3
           clang-format libpython3.11-testsuite llvm-22-dev libfmt-dev
           libcpp-httplib-dev chromium chromium-driver
-          libfast-float-dev gnuplot-nox python3-mpmath)
+          libfast-float-dev gnuplot-nox python3-mpmath
+          python3-dev python3-pybind11 python3-numpy python3-pytest
+          python3-pip python3-setuptools)
 # The browser test drives chromium from node; a machine without node gets
 # Debian's.
 if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host/dfp.h"
 #include "real/api.h"
+#include "real/plugin/dfp.h"
 #include "tests/test-util.h"
 
 namespace {

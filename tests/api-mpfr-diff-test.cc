@@ -17,12 +17,17 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "host/system.h"
 #include "real/api.h"
-#include "real/real-internal.h"
-#include "real/record-pieces.h"
+#include "real/plugin/realmpfr.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 
 namespace {
@@ -159,6 +164,23 @@ real::status oracle_round(mpfr_t out, const mpfr_t y, bool exact,
   return flags;
 }
 
+// Y, truncated with the ternary value T, rounded to odd: the truncation
+// with its last bit set when it was inexact.
+void odd_from_truncation(mpfr_t y, int t) {
+  if (t == 0 || !mpfr_regular_p(y))
+    return;
+  mpz_t m;
+  mpz_init(m);
+  const long ex = mpfr_get_z_2exp(m, y);
+  const int negative = mpz_sgn(m) < 0;
+  mpz_abs(m, m);
+  mpz_setbit(m, 0);
+  if (negative)
+    mpz_neg(m, m);
+  mpfr_set_z_2exp(y, m, ex, MPFR_RNDN);
+  mpz_clear(m);
+}
+
 // The operations: the four of arithmetic, then fma (A * B + C), sqrt (of
 // A) and the conversion of A (a value of a wider format).
 enum operation { op_add, op_sub, op_mul, op_div, op_fma, op_sqrt, op_convert };
@@ -208,19 +230,7 @@ bool oracle_operation(mpfr_t y, int op, const mpfr_t a, const mpfr_t b,
   if (op < 2 && mpfr_zero_p(y) && mpfr_zero_p(a) && mpfr_zero_p(b) &&
       (mpfr_signbit(a) != mpfr_signbit(b)) == (op == 0))
     mpfr_setsign(y, y, d == real::rounding::downward, MPFR_RNDN);
-  if (t != 0) {
-    // Round to odd: the truncation with its last bit set.
-    mpz_t m;
-    mpz_init(m);
-    const long ex = mpfr_get_z_2exp(m, y);
-    const int negative = mpz_sgn(m) < 0;
-    mpz_abs(m, m);
-    mpz_setbit(m, 0);
-    if (negative)
-      mpz_neg(m, m);
-    mpfr_set_z_2exp(y, m, ex, MPFR_RNDN);
-    mpz_clear(m);
-  }
+  odd_from_truncation(y, t);
   return t == 0;
 }
 
@@ -438,6 +448,185 @@ const real_format *const kPairAndVax[] = {&ibm_extended_format, &vax_f_format,
 
 INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrPairAndVax,
                          ::testing::ValuesIn(kPairAndVax),
+                         [](const auto &info) {
+                           return std::string(info.param->name);
+                         });
+
+// ---------------------------------------------------------------------------
+// The ends of each format's range, real_internal's (the record's own) and
+// double-double's included: products, quotients, scalbn and hexadecimal
+// text whose exact results lie in the last two binades below the largest
+// value and past it, or about the least normal value and below the least
+// subnormal one, against the oracle above (MPFR at the format's precision
+// and range; double-double by its 106-bit definition with the descriptor's
+// largest value; the flush of the formats without subnormals).
+
+enum range_end_op { end_mul, end_div, end_scalbn, end_text, end_ops };
+
+// A random normal value of FMT: p random bits, all ones, or a power of two
+// with a few low bits, of exponent EXP.
+real_value random_of_format(std::mt19937_64 &gen, const real_format *fmt,
+                            int exp) {
+  sig160 x = {gen(), gen(), gen() & SIG_TOP_LIMB_MASK};
+  switch (gen() % 4) {
+    case 0:
+      x = {~0ull, ~0ull, SIG_TOP_LIMB_MASK};
+      break;
+    case 1:
+      x = {gen() % 8, 0, 0};
+      break;
+    default:
+      break;
+  }
+  x.l2 |= SIG_TOP_WORD_MSB;
+  x = sig_and_not(x, sig_mask_below(SIG_TOTAL_BITS - fmt->p));
+  real_value r;
+  store_normal(&r, static_cast<int>(gen() % 2), exp, x);
+  return r;
+}
+
+// An exponent of an exact result at one end of FMT's range: within two
+// binades of emax on either side, or from three binades above the least
+// normal value down to two below the least subnormal one.
+long range_end_exponent(std::mt19937_64 &gen, const real_format *fmt) {
+  if (gen() % 2)
+    return fmt->emax - 2 + static_cast<long>(gen() % 5);
+  const long low = fmt->emin - (fmt->has_denorm ? fmt->p : 0) - 2;
+  return low + static_cast<long>(gen() % (fmt->emin + 3 - low));
+}
+
+int clamp_exponent(long e, const real_format *fmt) {
+  return static_cast<int>(e < fmt->emin   ? fmt->emin
+                          : e > fmt->emax ? fmt->emax
+                                          : e);
+}
+
+// The hexadecimal text of R with a significand of 160 bits and more (a
+// random tail of up to three digits past the record's 40), and the exact
+// value it stands for in EXACT.
+std::string range_end_text(std::mt19937_64 &gen, const real_value &r, long exp,
+                           mpfr_t exact) {
+  static const char digits[] = "0123456789abcdef";
+  std::string t = r.sign ? "-0x0." : "0x0.";
+  for (int w = SIG_WORD_COUNT - 1; w >= 0; w--)
+    for (int k = 28; k >= 0; k -= 4)
+      t += digits[(r.sig[w] >> k) & 15];
+  const int tail = static_cast<int>(gen() % 4);
+  for (int i = 0; i < tail; i++)
+    t += digits[gen() % 2 ? gen() % 16 : 0];
+  t += "p" + std::to_string(exp);
+  mpfr_set_str(exact, t.c_str(), 0, MPFR_RNDN);
+  return t;
+}
+
+void range_ends_in(const real_format *fmt, real::rounding d, int cases) {
+  const mpfr_prec_t q = 2 * fmt->p + 8;
+  const mpfr_range_scope wide(mpfr_get_emin_min(), mpfr_get_emax_max());
+  std::mt19937_64 gen(kSeed ^ static_cast<uint64_t>(fmt->p));
+  real::context ctx;
+  ctx.set_rounding(d);
+  int failures = 0;
+  mpfr_var a(fmt->p), b(fmt->p), y(q), want(q), got(q), text_value(200);
+  for (long i = 0; i < cases; i++) {
+    const int op = static_cast<int>(i % end_ops);
+    const long target = range_end_exponent(gen, fmt);
+    // A first operand anywhere in the range; the second brings the result
+    // to the end chosen.
+    const int ea =
+        fmt->emin + static_cast<int>(gen() % (fmt->emax - fmt->emin));
+    const real_value ra = random_of_format(gen, fmt, ea);
+    const real_value rb = random_of_format(
+        gen, fmt,
+        clamp_exponent(op == end_div ? ea - target + 1 : target - ea, fmt));
+    const long shift = target - ea;
+    test_util::to_mpfr(a.v, ra);
+    test_util::to_mpfr(b.v, rb);
+    std::string text;
+    int t = 0;
+    real::value r;
+    ctx.clear();
+    switch (op) {
+      case end_mul:
+        t = mpfr_mul(y.v, a.v, b.v, MPFR_RNDZ);
+        r = real::multiply(ctx, fmt, real::value(ra), real::value(rb));
+        break;
+      case end_div:
+        t = mpfr_div(y.v, a.v, b.v, MPFR_RNDZ);
+        r = real::divide(ctx, fmt, real::value(ra), real::value(rb));
+        break;
+      case end_scalbn:
+        t = mpfr_mul_2si(y.v, a.v, shift, MPFR_RNDZ);
+        r = real::scalbn(ctx, fmt, real::value(ra), shift);
+        break;
+      default: {
+        real_value full = random_of_format(gen, &real_internal_format, 0);
+        full.sig[0] |= static_cast<uint32_t>(gen() % 4);
+        text = range_end_text(gen, full, target, text_value.v);
+        t = mpfr_set(y.v, text_value.v, MPFR_RNDZ);
+        EXPECT_TRUE(real::from_text(ctx, fmt, text.c_str(), &r)) << text;
+        break;
+      }
+    }
+    odd_from_truncation(y.v, t);
+    real::status want_flags = oracle_round(want.v, y.v, t == 0, fmt, d,
+                                           real::tininess::after_rounding);
+    if (!fmt->has_signed_zero && mpfr_zero_p(want.v))
+      mpfr_set_zero(want.v, 1);
+    test_util::to_mpfr(got.v, r.record());
+    bool same = !r.is_nan() && mpfr_equal_p(got.v, want.v) &&
+                mpfr_signbit(got.v) == mpfr_signbit(want.v);
+    if (mpfr_inf_p(want.v) && mpfr_inf_p(got.v))
+      same = mpfr_signbit(got.v) == mpfr_signbit(want.v);
+    // The image shows the value: an infinity only for an infinity.
+    if (fmt->has_inf) {
+      long image[REAL_MAX_IMAGE_WORDS];
+      real::context plain;
+      real::to_image(plain, fmt, r, image);
+      const real::value back = real::from_image(plain, fmt, image);
+      same = same && plain.flags() == 0 && back.is_inf() == r.is_inf();
+    }
+    if ((!same || ctx.flags() != want_flags) && ++failures <= 8)
+      ADD_FAILURE() << fmt->name << " " << name_of(d) << " op " << op
+                    << " case " << i << " (seed " << kSeed
+                    << "): " << test_util::describe(ra) << ", "
+                    << test_util::describe(rb) << ", shift " << shift << " "
+                    << text << ": want " << mpfr_get_d(want.v, MPFR_RNDN)
+                    << " flags " << want_flags << ", got "
+                    << test_util::describe(r.record()) << " flags "
+                    << ctx.flags();
+  }
+  EXPECT_EQ(failures, 0) << fmt->name << " " << name_of(d) << ": " << cases
+                         << " cases";
+}
+
+class ApiMpfrRangeEnds : public ::testing::TestWithParam<const real_format *> {
+};
+
+TEST_P(ApiMpfrRangeEnds, EveryDirection) {
+  std::vector<std::thread> threads;
+  for (real::rounding d : kDirections)
+    threads.emplace_back(range_ends_in, GetParam(), d, kCases / 10);
+  for (std::thread &t : threads)
+    t.join();
+}
+
+const real_format *const kRangeEndFormats[] = {
+    &ieee_half_format,
+    &bfloat16_format,
+    &ieee_single_format,
+    &ieee_double_format,
+    &ieee_extended_intel_96_format,
+    &ieee_quad_format,
+    &ibm_extended_format,
+    &mips_extended_format,
+    &vax_f_format,
+    &vax_g_format,
+    &float8_e4m3_format,
+    &real_internal_format,
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, ApiMpfrRangeEnds,
+                         ::testing::ValuesIn(kRangeEndFormats),
                          [](const auto &info) {
                            return std::string(info.param->name);
                          });

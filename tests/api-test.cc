@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "host/options.h"
@@ -163,6 +165,46 @@ TEST(Api, IntegerConversionsOutOfRange) {
             0xfffffffffffff800u);
   EXPECT_EQ(real::to_int64(ctx, read(ctx, d, "nan")), INT64_MIN);
   EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(real::to_int64(ctx, read(ctx, d, "-0x1p64")), INT64_MIN);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+}
+
+// Decimal text just past the largest value rounds to an infinity with
+// overflow and inexact, as Python's decimal module rounds it.
+TEST(Api, DecimalTextPastTheLargestValueOverflows) {
+  for (const auto &c :
+       {std::make_pair(&decimal_single_format, "9.9999999e96"),
+        std::make_pair(&decimal_double_format, "9.99999999999999999e384"),
+        std::make_pair(&decimal_quad_format,
+                       "-9.99999999999999999999999999999999999e6144")}) {
+    real::context ctx;
+    const real::value v = read(ctx, c.first, c.second);
+    EXPECT_TRUE(v.is_inf()) << c.second;
+    EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact)
+        << c.second;
+  }
+}
+
+// The NaN an extremum of two NaNs gives: the first, quiet, its payload
+// kept; invalid when either signals.
+TEST(Api, ExtremaOfTwoNaNsGiveTheFirstQuiet) {
+  const real_format *s = &ieee_single_format;
+  const auto nan = [&](real::context &ctx, long bits) {
+    const long buf[REAL_MAX_IMAGE_WORDS] = {bits};
+    return real::from_image(ctx, s, buf);
+  };
+  real::context ctx;
+  const real::value q1 = nan(ctx, 0x7fc00001), q2 = nan(ctx, 0x7fc00002),
+                    s2 = nan(ctx, 0x7f800002);
+  ASSERT_TRUE(s2.is_signalling());
+  EXPECT_EQ(image(s, real::minimum_number(ctx, s, q1, q2)), 0x7fc00001u);
+  EXPECT_EQ(ctx.flags(), 0u);
+  EXPECT_EQ(image(s, real::maximum_number(ctx, s, q1, s2)), 0x7fc00001u);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
+  ctx.clear();
+  EXPECT_EQ(image(s, real::maximum_number(ctx, s, s2, q1)), 0x7fc00002u);
+  EXPECT_EQ(ctx.flags(), real::status_invalid);
 }
 
 TEST(Api, TextThatIsNoNumberIsRefused) {
@@ -181,6 +223,143 @@ TEST(Api, TextThatIsNoNumberIsRefused) {
   const real::value q = real::convert(ctx, &ieee_single_format, v);
   EXPECT_TRUE(q.is_nan() && !q.is_signalling());
   EXPECT_EQ(ctx.flags(), real::status_invalid);
+}
+
+// Texts of ten million digits whose written exponents bring them back into
+// range (a hundred thousand for the binary formats, whose reading takes
+// longer): exact values read exactly (a decimal one with the exponent
+// nearest the text's, as a short text of the same value gives it), and a
+// digit far down still decides the direction.
+TEST(Api, VeryLongTextsWithHugeExponents) {
+  const struct {
+    const real_format *fmt;
+    size_t zeros;
+    const char *one, *next_up;
+  } formats[] = {
+      {&decimal_single_format, 10000000, "1.000000", "1.000001"},
+      {&decimal_double_format, 10000000, "1.000000000000000",
+       "1.000000000000001"},
+      {&decimal_quad_format, 10000000, "1.000000000000000000000000000000000",
+       "1.000000000000000000000000000000001"},
+      {&ieee_double_format, 100000, "1", "0x1.0000000000001p0"},
+      {&real_internal_format, 100000, "1",
+       "0x0.8000000000000000000000000000000000000004p1"},
+  };
+  for (const auto &f : formats) {
+    const std::string zeros(f.zeros, '0'), n = std::to_string(f.zeros),
+                                           n1 = std::to_string(f.zeros + 1);
+    const std::string one = "1" + zeros + "e-" + n;
+    const std::string three_halves = "0." + zeros + "15e" + n1;
+    const std::string above_one = "1" + zeros + "1e-" + n1;
+    real::context ctx;
+    const real::value want_one = read(ctx, f.fmt, f.one),
+                      want_three_halves = read(ctx, f.fmt, "1.5"),
+                      want_next = read(ctx, f.fmt, f.next_up);
+    ASSERT_EQ(ctx.flags(), 0u) << f.fmt->name;
+    long a[REAL_MAX_IMAGE_WORDS] = {}, b[REAL_MAX_IMAGE_WORDS] = {};
+    const auto same_image = [&](const real::value &x, const real::value &y) {
+      real_to_target_fmt(a, &x.record(), f.fmt);
+      real_to_target_fmt(b, &y.record(), f.fmt);
+      return std::equal(a, a + REAL_MAX_IMAGE_WORDS, b);
+    };
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, one.c_str()), want_one))
+        << f.fmt->name;
+    EXPECT_TRUE(
+        same_image(read(ctx, f.fmt, three_halves.c_str()), want_three_halves))
+        << f.fmt->name;
+    EXPECT_EQ(ctx.flags(), 0u) << f.fmt->name;
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, above_one.c_str()), want_one))
+        << f.fmt->name;
+    EXPECT_EQ(ctx.flags(), real::status_inexact) << f.fmt->name;
+    ctx.set_rounding(rounding::upward);
+    EXPECT_TRUE(same_image(read(ctx, f.fmt, above_one.c_str()), want_next))
+        << f.fmt->name;
+  }
+}
+
+// real_internal, the record's own range: text, products and quotients past
+// either end overflow or flush (it has no subnormals) with their flags in
+// every direction, as every other format does; its least normal value is
+// exact however it is written.
+TEST(Api, RealInternalAtItsRangeLimits) {
+  const real_format *f = &real_internal_format;
+  const std::string largest =
+      "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431";
+  const std::string least = "-" + largest;
+  const real::status overflow = real::status_overflow | real::status_inexact,
+                     underflow = real::status_underflow | real::status_inexact;
+  const struct {
+    const char *a, *op, *b;
+    rounding dir;
+    const char *want;
+    real::status flags;
+  } cases[] = {
+      {"0x1p40000000", "", "", rounding::ties_to_even, "inf", overflow},
+      {"0x1p33554431", "", "", rounding::upward, "inf", overflow},
+      {"1e10100891", "", "", rounding::toward_zero, largest.c_str(), overflow},
+      {"-1e10100891", "", "", rounding::upward, least.c_str(), overflow},
+      {"0x1p-33554432", "", "", rounding::ties_to_even, "0x0.8p-33554431", 0},
+      {"0x1p-40000000", "", "", rounding::upward, "0", underflow},
+      {"-0x1p-40000000", "", "", rounding::downward, "-0", underflow},
+      {"0x1p33554430", "*", "2", rounding::ties_to_even, "inf", overflow},
+      {"0x1p33554430", "*", "2", rounding::downward, largest.c_str(), overflow},
+      {"0x1p33554430", "/", "0.5", rounding::ties_to_away, "inf", overflow},
+      {"0x1p-33554432", "*", "0.5", rounding::upward, "0", underflow},
+      {"0x1p-33554432", "/", "2", rounding::upward, "0", underflow},
+      {"0x1p-33554432", "/", "2", rounding::ties_to_even, "0", underflow},
+  };
+  for (const auto &c : cases) {
+    real::context ctx;
+    ctx.set_rounding(c.dir);
+    real::value r = read(ctx, f, c.a);
+    if (*c.op) {
+      const real::value b = read(ctx, f, c.b);
+      r = *c.op == '*' ? real::multiply(ctx, f, r, b)
+                       : real::divide(ctx, f, r, b);
+    }
+    const std::string what = std::string(c.a) + " " + c.op + " " + c.b +
+                             " direction " +
+                             std::to_string(static_cast<int>(c.dir));
+    real::context exact;
+    const real::value want = read(exact, f, c.want);
+    long a[REAL_MAX_IMAGE_WORDS] = {}, b[REAL_MAX_IMAGE_WORDS] = {};
+    real_to_target_fmt(a, &r.record(), f);
+    real_to_target_fmt(b, &want.record(), f);
+    EXPECT_TRUE(std::equal(a, a + 6, b)) << what;
+    EXPECT_EQ(ctx.flags(), c.flags) << what;
+  }
+}
+
+// Double-double past its largest pair (0x1.fffffffffffff7ffffffffffff8p+1023,
+// the high double's largest value and a low double half a unit of it
+// short): an infinity with overflow to nearest, away and up, the largest
+// pair toward zero and down; never exact.
+TEST(Api, DoubleDoublePastItsLargestPairOverflows) {
+  const uint64_t inf = 0x7ff0000000000000u, max = 0x7fefffffffffffffu;
+  for (const char *x :
+       {"0x1.ffffffffffffffffffffffffffp+1023", "1.7976931348623159e308",
+        "0x1.fffffffffffff8p+1023", "0x1.ffffffffffffffcp+1023"}) {
+    for (rounding dir :
+         {rounding::ties_to_even, rounding::ties_to_away, rounding::upward,
+          rounding::toward_zero, rounding::downward}) {
+      real::context ctx;
+      ctx.set_rounding(dir);
+      const real::value v = read(ctx, &ibm_extended_format, x);
+      const bool to_max =
+          dir == rounding::toward_zero || dir == rounding::downward;
+      EXPECT_EQ(image(&ibm_extended_format, v), to_max ? max : inf)
+          << x << " " << static_cast<int>(dir);
+      EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact)
+          << x << " " << static_cast<int>(dir);
+    }
+  }
+  // The product that lands there too.
+  real::context ctx;
+  const real::value p = real::multiply(
+      ctx, &ibm_extended_format, read(ctx, &ibm_extended_format, "0x1p1023"),
+      read(ctx, &ibm_extended_format, "0x1.ffffffffffffffffffffffffffp0"));
+  EXPECT_TRUE(p.is_inf());
+  EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact);
 }
 
 // An exact zero from opposite signs is -0 only downward.
@@ -506,6 +685,28 @@ TEST(Api, OtherOperationsRoundAndRaise) {
        "", 0, "2", none},
       {"ieee_double", "quantize", rounding::ties_to_even, "1", "1", "", 0,
        "nan", invalid},
+      // The second operand's signalling counts too.
+      {"ieee_single", "nextafter", rounding::ties_to_even, "nan", "snan", "", 0,
+       "nan", invalid},
+      // Equal decimal values, members of one cohort: the first operand, its
+      // exponent kept (the image tells).
+      {"decimal_double", "maximum", rounding::ties_to_even, "1.0", "1.00", "",
+       0, "1.0", none},
+      {"decimal_double", "maximum", rounding::ties_to_even, "1.00", "1.0", "",
+       0, "1.00", none},
+      {"decimal_double", "minimum", rounding::ties_to_even, "1.0", "1.00", "",
+       0, "1.0", none},
+      {"decimal_double", "minimum", rounding::ties_to_even, "1.00", "1.0", "",
+       0, "1.00", none},
+      // real_internal at the ends of its range, the record's own.
+      {"real_internal", "scalbn", rounding::ties_to_even, "0.75", "", "",
+       33554431, "0x0.cp33554431", none},
+      {"real_internal", "scalbn", rounding::ties_to_even, "1", "", "", 40000000,
+       "inf", overflow},
+      {"real_internal", "scalbn", rounding::toward_zero, "0x1p33554430", "", "",
+       1000, "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431", overflow},
+      {"real_internal", "scalbn", rounding::upward, "0x1p-33554432", "", "", -1,
+       "0", underflow},
   };
   for (const auto &c : cases) {
     const real_format *fmt = real::format_by_name(c.fmt);

@@ -131,8 +131,7 @@ real::context new_context(real::rounding d) {
   return ctx;
 }
 
-real::value value_of(const real::context &ctx, const real_format *fmt,
-                     bits80 v) {
+real::value value_of(real::context &ctx, const real_format *fmt, bits80 v) {
   const long buf[4] = {static_cast<long>(static_cast<uint32_t>(v.sig)),
                        static_cast<long>(static_cast<uint32_t>(v.sig >> 32)),
                        static_cast<long>(v.se), 0};
@@ -164,7 +163,7 @@ double double_of(const real::value &v) {
   return d;
 }
 
-real::value value_of(const real::context &ctx, double d) {
+real::value value_of(real::context &ctx, double d) {
   uint64_t u;
   std::memcpy(&u, &d, sizeof u);
   const long buf[2] = {static_cast<long>(static_cast<uint32_t>(u)),

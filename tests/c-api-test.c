@@ -203,8 +203,7 @@ int main(void) {
         "exp(1) down");
   check(real_c_get_flags(up) == REAL_C_INEXACT, "exp inexact");
   real_c_clear_flags(up, ~0u);
-  check(real_c_math(up, dbl, "atan2pi", one, read(up, dbl, "-1"), 0, &r) ==
-                0 &&
+  check(real_c_math(up, dbl, "atan2pi", one, read(up, dbl, "-1"), 0, &r) == 0 &&
             image64(up, dbl, r) == 0x3fe8000000000000ull,
         "atan2pi(1, -1)");
   check(real_c_math(up, dbl, "pown", read(up, dbl, "-2"), zero, 3, &r) == 0 &&
@@ -212,11 +211,75 @@ int main(void) {
         "pown(-2, 3)");
   check(real_c_get_flags(up) == 0, "exact math results raise nothing");
   check(real_c_math(up, dbl, "log", zero, zero, 0, &r) == 0 &&
-            real_c_is_inf(r) &&
-            real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO,
+            real_c_is_inf(r) && real_c_get_flags(up) == REAL_C_DIVISION_BY_ZERO,
         "log(0)");
   check(real_c_math(up, dbl, "exp3", one, one, 0, &r) == -1,
         "unknown function");
+
+  /* Bulk conversion: binary32 into bfloat16, the flags and where each was
+     first raised. */
+  {
+    const real_c_format *f32 = real_c_format_by_name("ieee_single");
+    const real_c_format *bf16 = real_c_format_by_name("bfloat16");
+    const float in[4] = {1.0f, 0.1f, 3.4e38f, -2.5f};
+    uint16_t out[4];
+    size_t first[5];
+    real_c_context *ctx = real_c_context_new();
+    const unsigned flags =
+        real_c_convert_images(ctx, f32, in, bf16, out, 4, first);
+    check(real_c_image_element_bytes(bf16) == 2, "bfloat16 elements");
+    check(out[0] == 0x3f80 && out[1] == 0x3dcd && out[2] == 0x7f80 &&
+              out[3] == 0xc020,
+          "bulk images");
+    check(flags == (REAL_C_INEXACT | REAL_C_OVERFLOW) &&
+              real_c_get_flags(ctx) == flags,
+          "bulk flags");
+    check(first[4] == 1 && first[2] == 2 && first[0] == SIZE_MAX,
+          "bulk first indices");
+    real_c_context_free(ctx);
+  }
+
+  /* Downward: 1 - 1e-60 is the double below 1, -1 + 1e-60 gives -1. */
+  check(real_c_set_rounding(up, REAL_C_DOWNWARD) == 0 &&
+            real_c_get_rounding(up) == REAL_C_DOWNWARD,
+        "set downward");
+  r = real_c_subtract(up, dbl, one, tiny);
+  check(image64(up, dbl, r) == 0x3fefffffffffffffull, "1 - 1e-60 downward");
+  r = real_c_add(up, dbl, read(up, dbl, "-1"), tiny);
+  check(image64(up, dbl, r) == 0xbff0000000000000ull, "-1 + 1e-60 downward");
+
+  /* Image widths: the 80-bit extended value in its 128-bit layout. */
+  {
+    const real_c_format *x128 =
+        real_c_format_by_name("ieee_extended_intel_128");
+    uint32_t w[6] = {9, 9, 9, 9, 9, 9};
+    check(real_c_format_image_bits(x128) == 80 &&
+              real_c_format_image_words(x128) == 4 &&
+              real_c_format_image_words(dbl) == 2,
+          "image words");
+    real_c_to_image(up, x128, one, w);
+    check(w[0] == 0 && w[1] == 0x3fff && w[2] == 0x80000000u && w[3] == 0,
+          "extended 1 in four words");
+  }
+
+  /* Six words that are no record of the library: a quiet NaN, invalid in
+     the context, and later operations do not abort. */
+  {
+    const real_c_format *internal = real_c_format_by_name("real_internal");
+    const uint32_t bad[6] = {0x6e5e6b1du, 0x1f6db08bu, 0x347a292au,
+                             0x624dd7f8u, 0x19adb257u, 0x915e9cf3u};
+    real_c_clear_flags(up, ~0u);
+    r = real_c_from_image_in(up, internal, bad);
+    check(real_c_is_nan(r) && real_c_get_flags(up) == REAL_C_INVALID,
+          "ill-formed internal image in a context");
+    r = real_c_from_image(internal, bad);
+    check(real_c_is_nan(r), "ill-formed internal image");
+    r = real_c_scalbn(up, internal, r, 1);
+    check(real_c_is_nan(r), "its scalbn is a NaN");
+    real_c_to_image(up, internal, real_c_from_image(internal, bad), words);
+    r = real_c_from_image(internal, words);
+    check(real_c_is_nan(r), "the NaN reads back");
+  }
 
   real_c_context_free(down);
   real_c_context_free(up);

@@ -3,9 +3,13 @@
 
 #include <cstring>
 
-#include "host/dfp.h"
+#include "host/system.h"
 #include "host/tree.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 
 namespace {
 

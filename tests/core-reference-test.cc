@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/rounding/rounding.h"
 #include "reference/reference-kernels.h"
 
 namespace {
@@ -634,7 +639,7 @@ TEST(ReferenceKernels, MultiplicationJustBelowPowersOfTwo) {
 }
 
 // Operands on both sides of each condition under which the accumulation is
-// the exact product truncated once (path 3 of real/core-multiply.cc): b's
+// the exact product truncated once (path 3 of real/src/core/multiply.cc): b's
 // bit 0, a's bits 0 to 143 equal to 1 (which the accumulation treats apart
 // when b's even half-words are zero), b's even half-words zero or just bit
 // 1, significands of 128 bits and one bit more (the edge of its 128-bit

@@ -7,7 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 
 namespace {
 

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 
 namespace dfp_images {
 

@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "host/dfp.h"
 #include "real/api.h"
 #include "real/math.h"
+#include "real/plugin/dfp.h"
 #include "tests/test-util.h"
 
 namespace {

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "dfp-images.h"
-#include "host/dfp.h"
 #include "host/options.h"
-#include "real/ops.h"
+#include "real/plugin/dfp.h"
+#include "real/src/core/kernels.h"
+#include "real/src/ops/ops.h"
 
 namespace {
 
@@ -32,18 +33,18 @@ const int WIDTHS[] = {32, 64, 128};
 // zero, "-" for none.
 std::string flags_text(unsigned status) {
   std::string f;
-  if (status & DECIMAL_OP_INEXACT)
+  if (status & real::status_inexact)
     f += 'x';
-  if (status & DECIMAL_OP_INVALID)
+  if (status & real::status_invalid)
     f += 'i';
-  if (status & DECIMAL_OP_DIVISION_BY_ZERO)
+  if (status & real::status_division_by_zero)
     f += 'z';
   return f.empty() ? "-" : f;
 }
 
-std::string status_text(op_status s) {
-  return flags_text(((s & op_inexact) ? DECIMAL_OP_INEXACT : 0) |
-                    ((s & op_invalid) ? DECIMAL_OP_INVALID : 0));
+std::string status_text(real::status s) {
+  return flags_text(((s & real::status_inexact) ? real::status_inexact : 0) |
+                    ((s & real::status_invalid) ? real::status_invalid : 0));
 }
 
 // Whether the images GOT and WANT agree: bit for bit, or, for a result
@@ -149,7 +150,7 @@ std::string check_case(const std::string &line) {
     const real_value x = decode(w, a), y = decode(w, b);
     const op_extremum kind = extremum_of(op);
     extremum_value(&r, fmt, &x, &y, kind);
-    const op_status s = op_min_max(&t, &x, &y, kind);
+    const real::status s = op_min_max(&t, &x, &y, kind);
     real_convert_fmt(&t, fmt, &t);
     const std::string got = encode(w, r);
     if (!same_result(w, got, want) || status_text(s) != flags)

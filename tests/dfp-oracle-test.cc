@@ -16,9 +16,12 @@
 #include <vector>
 
 #include "dfp-images.h"
-#include "host/dfp.h"
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The decimal module end to end: known images, word order, arithmetic as a
 // compiler folds _Decimal64, conversions, text, integers and the hand-off
 // points of the binary module.
-#include "host/dfp.h"
+#include "real/plugin/dfp.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
 
 namespace {
 

@@ -14,8 +14,11 @@
 #include <string>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
 #include "real/src/base/portability.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 namespace {

@@ -8,7 +8,12 @@
 #include <string>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
 #include "test-util.h"
 
 namespace {

@@ -15,10 +15,16 @@
 #include <random>
 #include <string>
 
-#include "host/dfp.h"
 #include "host/options.h"
-#include "host/realmpfr.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/plugin/dfp.h"
+#include "real/plugin/realmpfr.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/rounding/rounding.h"
+#include "real/src/text/text.h"
 #include "reference/reference-formats.h"
 #include "test-util.h"
 
@@ -173,13 +179,22 @@ TEST(ReferenceFormats, RoundingMatches) {
 
     // The context API's rounding in ties to even (its own instance of the
     // rounding, without the direction's dispatch) gives the same record but
-    // for quieting a signalling NaN, and in a format that truncates, where
-    // an overflow stops at the largest finite value.
+    // for quieting a signalling NaN, in a format that truncates, where an
+    // overflow stops at the largest finite value, and in double-double past
+    // its largest pair, where it gives the infinity the image shows.
     real_value ef = cr;
     if ((a.cl != rvc_nan || !a.signalling) && !fmt->round_towards_zero) {
       std::memset(&ef, 0x3c, sizeof(ef));
       convert_rounded(&ef, fmt, &a, real::rounding::ties_to_even,
                       real::tininess::after_rounding);
+      if (fmt->pnan < fmt->p && ef.cl == rvc_inf && cr.cl == rvc_normal) {
+        long shown[REAL_MAX_IMAGE_WORDS] = {};
+        real_value back;
+        real_to_target_fmt(shown, &cr, fmt);
+        real_from_target_fmt(&back, shown, fmt);
+        if (back.cl == rvc_inf && back.sign == ef.sign)
+          ef = cr;
+      }
     }
 
     // The image of A, through the descriptor and through the mode; the

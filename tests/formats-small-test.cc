@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "host/options.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 namespace {

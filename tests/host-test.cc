@@ -135,8 +135,8 @@ TEST(Trees, ElementModeAndRtxMode) {
 }
 
 TEST(FancyAbortDeathTest, NamesFunctionFileAndLine) {
-  EXPECT_DEATH(fancy_abort("real/core-record.cc", 42, "normalize"),
-               "internal error in normalize, at real/core-record.cc:42");
+  EXPECT_DEATH(fancy_abort("real/src/core/record.cc", 42, "normalize"),
+               "internal error in normalize, at real/src/core/record.cc:42");
 }
 
 }  // namespace

@@ -46,10 +46,13 @@
 #include <thread>
 #include <vector>
 
-#include "host/dfp.h"
+#include "host/system.h"
 #include "real/api.h"
 #include "real/math.h"
-#include "real/real-internal.h"
+#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "tests/test-util.h"
 
 namespace {
@@ -499,6 +502,12 @@ test_case make_case(generator &g, math_function f) {
         if (f == F::rootn)
           c.n = g.chance(0.8) ? n : -n;
       }
+      // Very large negative N: the root lies within far less than an ulp
+      // of 1 (or -1), where MPFR's rootn for negative N has gone wrong.
+      if (f == F::rootn && g.chance(0.3))
+        c.n = -static_cast<long long>(
+                  std::exp(g.uniform(std::log(1e3), std::log(1e13)))) |
+              (g.chance(0.5) ? 1 : 0);
       break;
     }
     case F::cbrt:

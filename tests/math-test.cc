@@ -381,6 +381,86 @@ TEST(Math, ExactResultsRaiseNothing) {
       }
 }
 
+// hypot of two normal decimal values far apart is the larger one rounded,
+// inexact but not tiny: no underflow, whatever the smaller one is.
+TEST(Math, DecimalHypotOfNormalValuesDoesNotUnderflow) {
+  for (rounding dir : kDirections) {
+    real::context ctx;
+    ctx.set_rounding(dir);
+    const real::value r =
+        apply(ctx, &decimal_single_format, "hypot", "1e-95", "1e-101", 0);
+    const bool up = dir == rounding::upward;
+    expect_result(&decimal_single_format, r,
+                  up ? "1.000001e-95" : "1.000000e-95", "hypot(1e-95, 1e-101)");
+    EXPECT_EQ(ctx.flags(), X) << static_cast<int>(dir);
+  }
+}
+
+// rootn with a very large negative N: the root lies just below 1, at a
+// distance far below the format's precision, so it is inexact in every
+// direction and toward zero and downward give the value below 1 (below -1
+// for a negative X).  N is taken past the counts from where MPFR's
+// rootn for negative N went wrong at the format's working precision.
+TEST(Math, RootnOfLargeNegativeNIsJustBelowOne) {
+  const struct {
+    const real_format *fmt;
+    const char *x;
+    long long n;
+    rounding dir;
+    const char *want;
+  } cases[] = {
+      {&ieee_half_format, "2", -4226228, rounding::ties_to_even, "1"},
+      {&ieee_half_format, "2", -4226228, rounding::ties_to_away, "1"},
+      {&ieee_half_format, "2", -4226228, rounding::upward, "1"},
+      {&ieee_half_format, "2", -4226228, rounding::toward_zero, "0x1.ffcp-1"},
+      {&ieee_half_format, "2", -4226228, rounding::downward, "0x1.ffcp-1"},
+      {&ieee_half_format, "2", -2907270, rounding::toward_zero, "0x1.ffcp-1"},
+      {&ieee_half_format, "2", -2907271, rounding::toward_zero, "0x1.ffcp-1"},
+      {&ieee_half_format, "2", -2907271, rounding::upward, "1"},
+      {&ieee_half_format, "-2", -4978855, rounding::toward_zero, "-0x1.ffcp-1"},
+      {&ieee_half_format, "-2", -4978855, rounding::downward, "-1"},
+      {&ieee_half_format, "0.5", -4226228, rounding::upward, "0x1.004p0"},
+      {&ieee_half_format, "0.5", -4226228, rounding::ties_to_even, "1"},
+      {&float8_e4m3_format, "2", -22713, rounding::toward_zero, "0x1.ep-1"},
+      {&float8_e4m3_format, "2", -22714, rounding::toward_zero, "0x1.ep-1"},
+      {&float8_e4m3_format, "2", -22714, rounding::ties_to_even, "1"},
+      {&ieee_single_format, "2", -1000000000000, rounding::toward_zero,
+       "0x1.fffffep-1"},
+      {&ieee_single_format, "2", -1000000000000, rounding::upward, "1"},
+      {&ieee_single_format, "3", INT64_MIN, rounding::downward,
+       "0x1.fffffep-1"},
+      {&bfloat16_format, "2", -4226228, rounding::downward, "0x1.fep-1"},
+  };
+  for (const auto &c : cases) {
+    real::context ctx;
+    ctx.set_rounding(c.dir);
+    const std::string what = std::string(c.fmt->name) + " rootn(" + c.x + ", " +
+                             std::to_string(c.n) + ") dir " +
+                             std::to_string(static_cast<int>(c.dir));
+    expect_result(c.fmt, apply(ctx, c.fmt, "rootn", c.x, nullptr, c.n), c.want,
+                  what);
+    EXPECT_EQ(ctx.flags(), X) << what;
+  }
+  // Exact roots of powers of two stay exact for negative N.
+  for (rounding dir : kDirections) {
+    real::context ctx;
+    ctx.set_rounding(dir);
+    expect_result(
+        &ieee_half_format,
+        apply(ctx, &ieee_half_format, "rootn", "0x1p-12", nullptr, -6), "4",
+        "rootn(2^-12, -6)");
+    expect_result(
+        &ieee_half_format,
+        apply(ctx, &ieee_half_format, "rootn", "-0x1p-14", nullptr, -7), "-4",
+        "rootn(-2^-14, -7)");
+    expect_result(
+        &ieee_single_format,
+        apply(ctx, &ieee_single_format, "rootn", "1", nullptr, INT64_MIN), "1",
+        "rootn(1, INT64_MIN)");
+    EXPECT_EQ(ctx.flags(), 0u);
+  }
+}
+
 // Known values: e, sin(1e22) (whose argument reduction needs pi to many
 // bits), each in the directions that bracket it.
 TEST(Math, DirectedResultsBracketTheValue) {

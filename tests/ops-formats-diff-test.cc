@@ -11,7 +11,7 @@
 
 #include <random>
 
-#include "host/realmpfr.h"
+#include "real/plugin/realmpfr.h"
 #include "real/real.h"
 #include "test-util.h"
 

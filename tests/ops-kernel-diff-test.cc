@@ -9,8 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "host/realmpfr.h"
-#include "real/ops.h"
+#include "real/plugin/realmpfr.h"
+#include "real/src/core/kernels.h"
+#include "real/src/ops/ops.h"
+#include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 
 namespace {
@@ -27,22 +29,23 @@ constexpr uint64_t kSeed = 0x6f70732d6b65726eull;
 
 // MPFR's result M of a 160-bit truncating operation with ternary value T, as
 // the kernels' record: the sticky bit set when inexact, an infinity or zero
-// with op_overflow or op_underflow beyond the record's range.
-real_value expected_record(mpfr_t m, int t, op_status *status) {
+// with real::status_overflow or real::status_underflow beyond the record's
+// range.
+real_value expected_record(mpfr_t m, int t, real::status *status) {
   real_value r;
-  *status = t ? op_inexact : op_exact;
+  *status = t ? real::status_inexact : real::status_none;
   if (mpfr_nan_p(m)) {
     get_canonical_qnan(&r, 0);
     return r;
   }
   if (mpfr_regular_p(m) && mpfr_get_exp(m) > EXP_LIMIT) {
     get_inf(&r, mpfr_signbit(m));
-    *status = op_overflow | op_inexact;
+    *status = real::status_overflow | real::status_inexact;
     return r;
   }
   if (mpfr_regular_p(m) && mpfr_get_exp(m) < -EXP_LIMIT) {
     get_zero(&r, mpfr_signbit(m));
-    *status = op_underflow | op_inexact;
+    *status = real::status_underflow | real::status_inexact;
     return r;
   }
   real_from_mpfr(&r, m, nullptr, MPFR_RNDZ);
@@ -74,12 +77,13 @@ class KernelDiff : public ::testing::Test {
       mpfr_clear(*m);
   }
   void check(const char *what, uint64_t i, const real_value &got,
-             op_status got_status, int t,
+             real::status got_status, int t,
              std::initializer_list<real_value> ops) {
-    op_status want_status;
+    real::status want_status;
     const real_value want = expected_record(want_, t, &want_status);
     // Only exactness, overflow and underflow are MPFR's to tell.
-    const op_status mask = op_inexact | op_overflow | op_underflow;
+    const real::status mask =
+        real::status_inexact | real::status_overflow | real::status_underflow;
     if (!same_record(got, want) || (got_status & mask) != want_status) {
       std::string text;
       for (const real_value &v : ops)
@@ -131,7 +135,7 @@ TEST_F(KernelDiff, FusedMultiplyAddMatchesMpfr) {
     to_mpfr(c_, c);
     const int t = mpfr_fma(want_, a_, b_, c_, MPFR_RNDZ);
     real_value got;
-    const op_status s = op_fma(&got, &a, &b, &c);
+    const real::status s = op_fma(&got, &a, &b, &c);
     check("fma", i, got, s, t, {a, b, c});
   }
   mpfr_clear(product);
@@ -152,7 +156,7 @@ TEST_F(KernelDiff, SquareRootMatchesMpfr) {
     to_mpfr(a_, a);
     const int t = mpfr_sqrt(want_, a_, MPFR_RNDZ);
     real_value got;
-    const op_status s = op_sqrt(&got, &a);
+    const real::status s = op_sqrt(&got, &a);
     check("sqrt", i, got, s, t, {a});
   }
 }
@@ -170,7 +174,7 @@ TEST_F(KernelDiff, RemainderAndFmodMatchMpfr) {
       const int t = remainder_p ? mpfr_remainder(want_, a_, b_, MPFR_RNDZ)
                                 : mpfr_fmod(want_, a_, b_, MPFR_RNDZ);
       real_value got;
-      const op_status s = op_remainder(&got, &x, &y, remainder_p);
+      const real::status s = op_remainder(&got, &x, &y, remainder_p);
       check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
     }
   }
@@ -189,7 +193,7 @@ TEST_F(KernelDiff, RemainderAcrossTheWholeExponentRange) {
       const int t = remainder_p ? mpfr_remainder(want_, a_, b_, MPFR_RNDZ)
                                 : mpfr_fmod(want_, a_, b_, MPFR_RNDZ);
       real_value got;
-      const op_status s = op_remainder(&got, &x, &y, remainder_p);
+      const real::status s = op_remainder(&got, &x, &y, remainder_p);
       check(remainder_p ? "remainder" : "fmod", i, got, s, t, {x, y});
     }
   }
@@ -238,8 +242,9 @@ class NarrowPaths : public ::testing::Test {
     return r;
   }
   void compare(const char *what, uint64_t i, const real_value &fast,
-               op_status fast_status, const real_value &wide,
-               op_status wide_status, std::initializer_list<real_value> ops) {
+               real::status fast_status, const real_value &wide,
+               real::status wide_status,
+               std::initializer_list<real_value> ops) {
     if (same_record(fast, wide) && fast_status == wide_status)
       return;
     std::string text;
@@ -261,7 +266,7 @@ TEST_F(NarrowPaths, SquareRootMatchesTheGeneralPath) {
     real_value a = narrow_operand(gen, 3000);
     a.sign = 0;
     real_value fast, wide;
-    const op_status fs = op_sqrt(&fast, &a), ws = op_sqrt_wide(&wide, &a);
+    const real::status fs = op_sqrt(&fast, &a), ws = op_sqrt_wide(&wide, &a);
     compare("sqrt", i, fast, fs, wide, ws, {a});
   }
 }
@@ -274,12 +279,10 @@ TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
   const real_format *formats[] = {&ieee_double_format, &ieee_single_format,
                                   &ieee_half_format, &bfloat16_format,
                                   &float8_e4m3fn_format};
-  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
-    real_value a = narrow_operand(gen, 3000);
-    a.sign = 0;
+  const auto check = [&](int i, const real_value &a) {
     real_value full, short_root;
-    const op_status fs = op_sqrt(&full, &a),
-                    ss = op_sqrt_short(&short_root, &a);
+    const real::status fs = op_sqrt(&full, &a),
+                       ss = op_sqrt_short(&short_root, &a);
     real_value odd = full;
     const bool below = odd.sig[0] || odd.sig[1] || odd.sig[2];
     odd.sig[0] = below ? 1 : 0;
@@ -291,6 +294,22 @@ TEST_F(NarrowPaths, ShortRootIsTheFullRootRoundedToOdd) {
       real_convert_fmt(&y, fmt, &full);
       compare(fmt->name, i, x, ss, y, fs, {a});
     }
+  };
+  // Where the remainder X - S^2 of the integer root S equals 2S (the
+  // significand 2^63 + 2 at an odd exponent), and its neighbours; then
+  // random operands.
+  for (uint64_t top : {0x8000000000000002ull, 0x8000000000000001ull,
+                       0x8000000000000003ull, 0xffffffffffffffffull}) {
+    for (int exp : {1, 0}) {
+      real_value a;
+      store_normal(&a, 0, exp, {0, top << 32, top >> 32});
+      check(-1, a);
+    }
+  }
+  for (int i = 0; i < 2 * kCases && failures_ < 10; i++) {
+    real_value a = narrow_operand(gen, 3000);
+    a.sign = 0;
+    check(i, a);
   }
 }
 
@@ -333,8 +352,8 @@ TEST_F(NarrowPaths, FusedMultiplyAddMatchesTheGeneralPath) {
         (exponent_of(&c) > EXP_LIMIT || exponent_of(&c) < -EXP_LIMIT))
       continue;
     real_value fast, wide;
-    const op_status fs = op_fma(&fast, &a, &b, &c),
-                    ws = op_fma_wide(&wide, &a, &b, &c);
+    const real::status fs = op_fma(&fast, &a, &b, &c),
+                       ws = op_fma_wide(&wide, &a, &b, &c);
     compare("fma", i, fast, fs, wide, ws, {a, b, c});
   }
 }

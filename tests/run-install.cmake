@@ -8,7 +8,8 @@
 #   BUILD_DIR    a built tree of the library to install; or
 #   REAL_DIR     the library's sources, configured and built here with
 #                CONFIGURE_ARGS (|-separated) into WORK_DIR/build
-#   CXX, VERSION, LIBDIR (CMAKE_INSTALL_LIBDIR), SHARED (libreal is shared)
+#   CXX, CC, VERSION, LIBDIR (CMAKE_INSTALL_LIBDIR), SHARED (libreal is shared)
+#   PYTHON       runs scripts/check-exports.py on a shared libreal
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out
                   ERROR_VARIABLE err)
@@ -38,14 +39,41 @@ set(prefix ${WORK_DIR}/prefix)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 # One directory of ours under include, which is the include root.
-foreach(header real/real.h real/version.h real/real-primitives.h host/tree.h
-       host/options.h host/dfp.h)
+foreach(header real/real.h real/value.h real/host-binding.h real/math.h
+       real/api.h real/real_c.h real/version.h real/real-primitives.h host/tree.h
+       host/options.h real/plugin/dfp.h)
   check("EXISTS ${prefix}/include/real/${header}" "no include/real/${header}")
 endforeach()
 file(GLOB top_level RELATIVE ${prefix}/include ${prefix}/include/*)
 check("top_level STREQUAL \"real\"" "include/ holds ${top_level}")
-check("NOT EXISTS ${prefix}/include/real/real/real-internal.h"
+check("NOT EXISTS ${prefix}/include/real/real/src"
       "the private header was installed")
+
+# Every installed header compiles on its own, as the first include of a
+# file, warning-free in C++17 and C++20; the C headers also in C99 and C11.
+file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/include/real
+     ${prefix}/include/real/*.h)
+set(header_dir ${WORK_DIR}/headers)
+file(MAKE_DIRECTORY ${header_dir})
+set(strict -Wall -Wextra -pedantic -Werror -fsyntax-only
+    -I${prefix}/include/real)
+foreach(header ${installed_headers})
+  string(MAKE_C_IDENTIFIER ${header} stem)
+  file(WRITE ${header_dir}/${stem}.cc "#include \"${header}\"\n")
+  foreach(standard c++17 c++20)
+    run(${CXX} -std=${standard} ${strict} ${header_dir}/${stem}.cc)
+  endforeach()
+endforeach()
+foreach(header real/real_c.h real/export.h)
+  string(MAKE_C_IDENTIFIER ${header} stem)
+  # A declaration of its own, since a header of macros alone is an empty
+  # translation unit to ISO C.
+  file(WRITE ${header_dir}/${stem}.c
+       "#include \"${header}\"\ntypedef int header_compiles_alone;\n")
+  foreach(standard c99 c11)
+    run(${CC} -std=${standard} ${strict} ${header_dir}/${stem}.c)
+  endforeach()
+endforeach()
 
 # real.pc names no path of this machine: its prefix is where it lies.
 set(pc_file ${prefix}/${LIBDIR}/pkgconfig/real.pc)
@@ -73,6 +101,9 @@ if(SHARED)
   # names cannot take their calls, whatever the link order.
   run(nm -D --defined-only ${prefix}/${LIBDIR}/libreal.so)
   check("NOT last_output MATCHES \"__bid\"" "libreal.so exports __bid functions")
+  # Only names of the installed headers, and exactly the list in the tree.
+  run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/../scripts/check-exports.py
+      ${prefix}/${LIBDIR}/libreal.so ${prefix}/include/real)
   set(pc_flags --cflags --libs real)
   set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 else()

@@ -80,6 +80,8 @@ TEST(ServeApi, AnswersWithTheDocumentOfTheSameCommand) {
       {"/api/eval",
        {{"expr", "1/3"}, {"rounding", "down"}},
        {"eval", "--json", "--rounding", "down", "--", "1/3"}},
+      // An expression that starts like an option is still a value.
+      {"/api/eval", {{"expr", "-abs(2)"}}, {"eval", "--json", "--", "-abs(2)"}},
       {"/api/formats", {}, {"formats", "--json"}},
       // The server keeps each formats document: the options still count.
       {"/api/formats",
@@ -129,6 +131,12 @@ TEST(ServeApi, RefusesBadRequestsWithAnErrorDocument) {
        400,
        "--neighbours"},
       {"GET", "/api/show", {}, 400, "missing parameter 'value'"},
+      // A value is never read as an option of the command.
+      {"GET",
+       "/api/show",
+       {{"value", "--help"}},
+       400,
+       "'--help' is not a number"},
       {"GET",
        "/api/show",
        {{"value", "1"}, {"json", "1"}},
@@ -380,6 +388,30 @@ TEST(ServeApi, ServesThePageFromTheBinary) {
   EXPECT_NE(script.body.find("/api/show"), std::string::npos);
   EXPECT_EQ(answer_request("GET", "/style.css", {}).content_type,
             "text/css; charset=utf-8");
+}
+
+// HEAD answers as GET (the HTTP layer drops the body); a refused method
+// names the ones the path takes.
+TEST(ServeApi, AnswersHeadAsGetAndNamesTheAllowedMethods) {
+  for (const char *path : {"/", "/app.js", "/api/formats"}) {
+    const auto get = answer_request("GET", path, {});
+    const auto head = answer_request("HEAD", path, {});
+    EXPECT_EQ(head.status, 200) << path;
+    EXPECT_EQ(head.content_type, get.content_type) << path;
+    EXPECT_EQ(head.body, get.body) << path;
+  }
+  const struct {
+    const char *method, *path, *allow;
+  } refused[] = {{"DELETE", "/api/show", "GET, HEAD, POST"},
+                 {"PUT", "/api/formats", "GET, HEAD, POST"},
+                 {"POST", "/index.html", "GET, HEAD"},
+                 {"PATCH", "/", "GET, HEAD"}};
+  for (const auto &r : refused) {
+    const auto reply = answer_request(r.method, r.path, {{"value", "1"}});
+    EXPECT_EQ(reply.status, 405) << r.method << " " << r.path;
+    EXPECT_EQ(reply.allow, r.allow) << r.method << " " << r.path;
+  }
+  EXPECT_EQ(answer_request("GET", "/api/show", {{"value", "1"}}).allow, "");
 }
 
 TEST(ServeApi, ReadsJsonObjectBodies) {

@@ -7,8 +7,11 @@
 #include <cstring>
 
 #include "host/options.h"
-#include "host/realmpfr.h"
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/plugin/realmpfr.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 namespace {

@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "host/dfp.h"
 #include "host/machmode.h"
 #include "host/options.h"
+#include "host/system.h"
 #include "host/wide-int.h"
-#include "real/real-internal.h"
-#include "real/record-pieces.h"
+#include "real/plugin/dfp.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/significand/record-pieces.h"
 
 // Whether the host's floating-point types are the x86 ones in little-endian
 // memory: float and double, the x87 long double and __float128 as binary128.

@@ -281,6 +281,20 @@ TEST(Show, DigitsAndHexOptions) {
       first_row(doc_of({"show", "--format", "double", "--digits", "exact",
                         "--all-digits", "0x1p-1074"}))["decimal"];
   EXPECT_EQ(full.find('e'), 752u);
+  // The extremes of real_internal, past the module reader's range, have
+  // short default texts that read back to their images.
+  for (const char *v :
+       {"0x1p-33554432", "-0x1p-33554432", "0x1p33554430",
+        "0x0.fffffffffffffffffffffffffffffffffffffffcp33554431"}) {
+    SCOPED_TRACE(v);
+    const document row = show_row("real_internal", v);
+    const std::string text = row["decimal"];
+    EXPECT_LT(text.size(), 64u) << text.substr(0, 64);
+    EXPECT_EQ(show_row("real_internal", text)["image"], row["image"]);
+  }
+  // --all-digits only lifts the cap of --digits exact.
+  EXPECT_EQ(doc_of({"formats", "--all-digits"}).dump(),
+            doc_of({"formats"}).dump());
   EXPECT_NE(error_of({"show", "--digits", "0", "1"}).find("1 to 48 or exact"),
             std::string::npos);
   EXPECT_NE(error_of({"show", "--hex", "C99", "1"}), "");
@@ -413,6 +427,11 @@ TEST(Fields, ExponentSignificandAndLeadingBit) {
        "false"},
       {"half", "-2", "sign=1 exponent=10 fraction=0", 16, "1", "400", "1",
        "false"},
+      // The smallest normal values: exponent field 1, the leading bit set.
+      {"ieee_single", "1.17549435e-38", "sign=0 exponent=1 fraction=0", 1,
+       "-126", "800000", "1", "false"},
+      {"bfloat16", "1.17549435e-38", "sign=0 exponent=1 fraction=0", 1, "-126",
+       "80", "1", "false"},
       {"x87", "1", "sign=0 exponent=3fff integer bit=1 fraction=0", 16383, "0",
        "8000000000000000", "1", "true"},
       {"ieee_extended_motorola", "1",
@@ -589,6 +608,122 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
   const std::string text = real_tool::run_command({"formats"}).text;
   EXPECT_NE(text.find("none"), std::string::npos);
   EXPECT_NE(text.find("5e-324"), std::string::npos);
+}
+
+// The digits of X as glibc's printf writes them to 81 significant digits,
+// which is exact for the values that have at most as many, without
+// trailing zeros: "4.48e2", "1.25e-1".  (A value with more digits would
+// need 60 zeros or nines in a row to look short.)
+std::string host_digits(long double x) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%.80Le", x);
+  const std::string s = text;
+  const size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  while (mantissa.back() == '0')
+    mantissa.pop_back();
+  if (mantissa.back() == '.')
+    mantissa.pop_back();
+  return mantissa + "e" + std::to_string(std::atoi(s.c_str() + e + 1));
+}
+
+// Every number of the formats document and of the neighbours of a few values
+// in the binary formats a long double holds: "exact" is the value's every
+// digit when there are at most 21, else null, as the host's printf says.
+TEST(Formats, ShortNumbersCarryTheirExactDigits) {
+  std::vector<document> numbers;
+  const document formats = doc_of({"formats"});
+  for (const document &f : formats["formats"]) {
+    if (f["radix"] != 2 || f["precision"] > 64 || f["emax"] > 16383 ||
+        f["emin"] < -16382)
+      continue;
+    for (const char *key :
+         {"largest_finite", "smallest_normal", "smallest_subnormal", "epsilon"})
+      if (!f[key].is_null())
+        numbers.push_back(f[key]);
+    for (const char *value : {"0.1", "-3", "1e-5", "448"}) {
+      const document row =
+          first_row(doc_of({"show", "--neighbours", "--format",
+                            f["name"].get<std::string>(), "--", value}));
+      for (const char *which : {"previous", "next", "ulp"})
+        numbers.push_back(row["neighbours"][which]);
+    }
+  }
+  int exact = 0;
+  for (const document &n : numbers) {
+    const std::string hex = n["hexadecimal"];
+    if (hex.find("0x") == std::string::npos)  // infinities and NaNs
+      continue;
+    SCOPED_TRACE(n.dump());
+    const std::string digits = host_digits(std::strtold(hex.c_str(), nullptr));
+    const size_t significant = digits.find('e') -
+                               (digits.find('.') == std::string::npos ? 0 : 1) -
+                               (digits[0] == '-' ? 1 : 0);
+    if (significant > 21) {
+      EXPECT_TRUE(n["exact"].is_null());
+      continue;
+    }
+    ASSERT_TRUE(n["exact"].is_string());
+    const std::string text = n["exact"];
+    EXPECT_EQ(host_digits(std::strtold(text.c_str(), nullptr)), digits);
+    exact++;
+  }
+  EXPECT_GT(exact, 100);
+  // The examples of the documentation, and decimal numbers.
+  auto limit = [&](const char *format, const char *key) {
+    for (const document &f : formats["formats"])
+      if (f["name"] == format)
+        return f[key]["exact"];
+    return document();
+  };
+  EXPECT_EQ(limit("float8_e4m3fn", "largest_finite"), "448");
+  EXPECT_EQ(limit("float8_e4m3fn", "smallest_normal"), "0.015625");
+  EXPECT_EQ(limit("float6_e2m3fn", "largest_finite"), "7.5");
+  EXPECT_EQ(limit("ieee_half", "largest_finite"), "65504");
+  EXPECT_EQ(limit("ieee_single", "epsilon"), "1.1920928955078125e-7");
+  EXPECT_EQ(limit("decimal_single", "largest_finite"), "9.999999e+96");
+  EXPECT_EQ(limit("decimal_double", "epsilon"), "1e-15");
+  EXPECT_TRUE(limit("ieee_double", "largest_finite").is_null());
+  EXPECT_TRUE(limit("real_internal", "smallest_normal").is_null());
+}
+
+// The C-style text of every row, whatever --hex says.
+TEST(Show, CHexadecimalTextOfEveryRow) {
+  const struct {
+    const char *format, *value, *c_hex;
+  } cases[] = {
+      {"double", "0.1", "0x1.999999999999ap-4"},
+      {"double", "-0x1p-1074", "-0x0.0000000000001p-1022"},
+      {"double", "0", "0x0p+0"},
+      {"half", "-inf", "-inf"},
+      {"x87", "1.5", "0x1.8p+0"},
+      {"bfloat16", "448", "0x1.cp+8"},
+      {"decimal64", "0.1", "N/A"},
+      {"single", "nan(0x12)", "nan(0x12)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.value);
+    for (const char *hex : {"c", "internal"})
+      EXPECT_EQ(first_row(doc_of({"show", "--hex", hex, "--format", c.format,
+                                  "--", c.value}))["c_hexadecimal"],
+                c.c_hex);
+  }
+  // As the host's printf writes doubles.
+  std::mt19937_64 random(20270105);
+  for (int i = 0; i < 200; i++) {
+    const uint64_t bits = random();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (!std::isfinite(x))
+      continue;
+    char expected[64], text[64];
+    std::snprintf(expected, sizeof expected, "%a", x);
+    std::snprintf(text, sizeof text, "%a", x);
+    EXPECT_EQ(first_row(doc_of(
+                  {"show", "--format", "double", "--", text}))["c_hexadecimal"],
+              expected)
+        << "seed 20270105";
+  }
 }
 
 // Where the formats differ in their NaNs, overflow, sign and zero, the

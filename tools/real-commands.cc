@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <sstream>
@@ -86,13 +87,47 @@ document flags_doc(const ieee_flags &f) {
                   {"invalid", f.invalid}};
 }
 
+// The exact decimal value of V when it has at most 21 significant digits
+// (448, 0.015625): positional while its exponent is between -7 and 21, as
+// the shortest text is, else scientific (9.999999e+96).  Null for longer
+// values, infinities and NaNs.
+document short_exact_doc(const real_value &v) {
+  if (v.cl == rvc_inf || v.cl == rvc_nan)
+    return nullptr;
+  constexpr size_t most_digits = 21;
+  bool cut = false;
+  char text[64];
+  real_to_exact_decimal_prefix(text, sizeof text, &v, most_digits, &cut);
+  if (cut)
+    return nullptr;
+  const char *e = std::strchr(text, 'e');
+  const long exponent = e ? std::strtol(e + 1, nullptr, 10) : 0;
+  if (exponent < -7 || exponent >= 21)
+    return text;
+  char positional[64];
+  real_to_exact_decimal(positional, sizeof positional, &v,
+                        real_text_positional);
+  return positional;
+}
+
 // A value of FMT as a number object: its texts and image.
 document number_doc(const real_format *fmt, const real_value &v,
                     const text_style &style) {
   const format_row row = describe(fmt, v, ieee_flags{}, style);
   return document{{"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
-                  {"image", row.number}};
+                  {"image", row.number},
+                  {"exact", short_exact_doc(row.value)}};
+}
+
+// ROW's value as C's printf "%a" writes it; NaNs as the row's text, decimal
+// formats "N/A".
+std::string c_hexadecimal_text(const format_row &row) {
+  if (row.value.cl == rvc_nan)
+    return row.hexadecimal;
+  char text[128];
+  real_to_c_hexadecimal(text, sizeof text, &row.value, row.fmt);
+  return text;
 }
 
 document neighbours_doc(const format_row &row, const text_style &style) {
@@ -150,6 +185,7 @@ document row_doc(const format_row &row, const document &neighbours) {
                   {"negative", row.value.sign == 1},
                   {"decimal", row.decimal},
                   {"hexadecimal", row.hexadecimal},
+                  {"c_hexadecimal", c_hexadecimal_text(row)},
                   {"nan", nan},
                   {"exponent", exponent},
                   {"significand", significand},

@@ -334,7 +334,7 @@ std::string decimal_text(const real_format *fmt, const real_value &r,
     if (n < sizeof text)
       return text;
     // Only the exact value, where no shorter text reads back, is this long.
-    return exact_text(r, style.exact_uncapped);
+    return exact_text(r, false);
   }
   format_binding binding(fmt);
   char text[128];

@@ -250,13 +250,20 @@ http_reply answer_request(const std::string &method, const std::string &path,
   for (const api_command &command : api_commands) {
     if (path != command.path)
       continue;
-    if (method != "GET" && method != "POST")
-      return error_reply(405, "use GET or POST for " + path, command.command);
+    if (method != "GET" && method != "HEAD" && method != "POST") {
+      http_reply reply =
+          error_reply(405, "use GET or POST for " + path, command.command);
+      reply.allow = "GET, HEAD, POST";
+      return reply;
+    }
     return answer_api(command, params);
   }
   if (const embedded_asset *asset = find_asset(path)) {
-    if (method != "GET")
-      return error_reply(405, "use GET for " + path);
+    if (method != "GET" && method != "HEAD") {
+      http_reply reply = error_reply(405, "use GET for " + path);
+      reply.allow = "GET, HEAD";
+      return reply;
+    }
     return {
         200, asset->content_type,
         std::string(reinterpret_cast<const char *>(asset->data), asset->size)};
@@ -326,19 +333,17 @@ void install_routes(httplib::Server &server) {
     const http_reply reply = answer_request(req.method, req.path, params);
     res.status = reply.status;
     res.set_content(reply.body, reply.content_type.c_str());
+    if (!reply.allow.empty())
+      res.set_header("Allow", reply.allow);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Cache-Control", "no-store");
   };
   server.Get(".*", handle);
   server.Post(".*", handle);
-  auto refuse = [](const httplib::Request &, httplib::Response &res) {
-    const http_reply reply = error_reply(405, "use GET or POST");
-    res.status = reply.status;
-    res.set_content(reply.body, reply.content_type.c_str());
-  };
-  server.Put(".*", refuse);
-  server.Patch(".*", refuse);
-  server.Delete(".*", refuse);
+  // Other methods get answer_request's 405, with the path's Allow header.
+  server.Put(".*", handle);
+  server.Patch(".*", handle);
+  server.Delete(".*", handle);
   // Errors the HTTP layer finds itself (a body over the limit, a URI too
   // long) come without a body: give them a JSON one.
   server.set_error_handler(

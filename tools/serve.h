@@ -23,16 +23,19 @@ struct http_reply {
   int status = 200;
   std::string content_type;
   std::string body;
+  // For a 405: the methods the path takes, for the Allow header.
+  std::string allow = {};
 };
 
 // The parameters of a request: its query for GET, its JSON object body for
 // POST (string, number and boolean members).
 using request_params = std::map<std::string, std::string>;
 
-// Answers METHOD (GET, POST) on PATH (without its query) with PARAMS.  "/"
+// Answers METHOD (GET, HEAD, POST) on PATH (without its query) with PARAMS. "/"
 // and the page's assets come from the copies embedded in the binary; paths
 // under /api/ answer with the tool's JSON documents; anything else, and any
-// bad parameter, gets a 4xx reply whose body is {"error": MESSAGE}.  Safe to
+// bad parameter, gets a 4xx reply whose body is {"error": MESSAGE}.  HEAD
+// answers as GET does (the HTTP layer sends no body).  Safe to
 // call from several threads: the library work is serialized.
 http_reply answer_request(const std::string &method, const std::string &path,
                           const request_params &params);

@@ -5,7 +5,8 @@
 //
 // REAL_TOOL: the real binary (default build/default/tools/real);
 // EXPLORER_SCREENSHOT: where the desktop screenshot goes (default
-// build/explorer.png; the 360-pixel one goes to build/explorer-360.png);
+// docs/explorer.png, the README's; the phone one goes to
+// build/explorer-phone.png);
 // EXPLORER_SEED: the seed of the random values.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -19,7 +20,7 @@ import { chromium } from "playwright-core";
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const tool = process.env.REAL_TOOL || path.join(root, "build/default/tools/real");
 const screenshot = process.env.EXPLORER_SCREENSHOT ||
-  path.join(root, "build/explorer.png");
+  path.join(root, "docs/explorer.png");
 const seed = Number(process.env.EXPLORER_SEED || 20261224);
 
 let server, base, browser, userDataDir, formats;
@@ -60,8 +61,10 @@ function toolDocument(args) {
   }
 }
 
-function toolRows(value, formatNames, digits, rounding) {
-  const args = ["show", "--format", formatNames.join(",")];
+// The page shows words in memory order on x86-64, the tool's "off".
+function toolRows(value, formatNames, digits, rounding, wordOrder = "off") {
+  const args = ["show", "--word-order-option", wordOrder,
+                "--format", formatNames.join(",")];
   if (digits) args.push("--digits", digits);
   if (rounding) args.push("--rounding", rounding);
   return toolDocument([...args, "--", value]).values[0].rows;
@@ -69,9 +72,13 @@ function toolRows(value, formatNames, digits, rounding) {
 
 const decodedRow = (format, image) => toolDocument(["decode", format, image]).row;
 
-async function newPage(width = 1200) {
+// The sizes the page is checked at: a desktop and a phone.
+const DESKTOP = [1280, 900];
+const PHONE = [390, 844];
+
+async function newPage(width = DESKTOP[0], height = DESKTOP[1]) {
   const page = await browser.newPage();
-  await page.setViewportSize({ width, height: 900 });
+  await page.setViewportSize({ width, height });
   page.on("pageerror", (e) => { throw e; });
   return page;
 }
@@ -104,6 +111,7 @@ function cards(page) {
     fields: [...a.querySelectorAll(".field")].map((f) => f.dataset.field),
     decimal: a.querySelector('dd[data-term="decimal"]').dataset.full,
     hexadecimal: a.querySelector('dd[data-term="hexadecimal"]').dataset.full,
+    c_hexadecimal: a.querySelector('dd[data-term="c_hexadecimal"]').dataset.full,
     image: a.querySelector("dd.image").textContent,
     words: a.querySelector("dd.words").textContent,
     badges: [...a.querySelectorAll(".badge")].map((b) => b.textContent),
@@ -121,6 +129,7 @@ function assertCardsMatch(shown, rows, context) {
     assert.deepEqual(card.fields, row.fields.map((f) => f.name), where);
     assert.equal(card.decimal, row.decimal, where);
     assert.equal(card.hexadecimal, row.hexadecimal, where);
+    assert.equal(card.c_hexadecimal, row.c_hexadecimal, where);
     assert.equal(card.image, "0x" + row.image, where);
     assert.equal(card.words, row.words.join(" "), where);
     assert.deepEqual(card.badges, [row.class, row.status], where);
@@ -212,7 +221,8 @@ test("expressions fold in each chosen format", async () => {
   const chosen = ["ieee_single", "ieee_double", "vax_g", "decimal_double"];
   for (const expr of ["1/3", "0.1 + 0.2", "sqrt2 * 3", "powi(3, 40)"]) {
     await open(page, "?" + new URLSearchParams({ value: expr, formats: chosen.join(",") }));
-    const doc = toolDocument(["eval", "--format", chosen.join(","), "--", expr]);
+    const doc = toolDocument(["eval", "--word-order-option", "off", "--format",
+                              chosen.join(","), "--", expr]);
     assertCardsMatch(await cards(page), doc.results.map((r) => r.row), `expression ${expr}`);
   }
   await page.close();
@@ -223,13 +233,15 @@ test("the DPD encoding and the other word order are views of their own", async (
   const chosen = ["decimal_single", "decimal_double", "decimal_quad", "ieee_double", "vax_d"];
   for (const value of ["1e-95", "-9.999999e96", "123456789012345678", "nan(0x12)"]) {
     await open(page, "?" + new URLSearchParams({ value, formats: chosen.join(","),
-                                                 encoding: "dpd", word_order: "off" }));
-    const doc = toolDocument(["show", "--decimal-encoding", "dpd", "--word-order-option", "off",
+                                                 encoding: "dpd", word_order: "on" }));
+    const doc = toolDocument(["show", "--decimal-encoding", "dpd", "--word-order-option", "on",
                               "--format", chosen.join(","), "--", value]);
-    assertCardsMatch(await cards(page), doc.values[0].rows, `DPD, word order off: ${value}`);
+    assertCardsMatch(await cards(page), doc.values[0].rows, `DPD, word order on: ${value}`);
   }
   assert.equal(await page.inputValue("#encoding"), "dpd");
-  assert.equal(await page.inputValue("#word-order"), "off");
+  assert.equal(await page.inputValue("#word-order"), "on");
+  // The folded options name the ones chosen.
+  assert.match(await page.textContent("#more-chosen"), /DPD.*most significant first/);
   await page.close();
 });
 
@@ -238,6 +250,9 @@ test("the rounding direction rounds what the page reads and shows its flags", as
   const chosen = ["ieee_single", "ieee_double", "decimal_single"];
   await open(page, "?" + new URLSearchParams({ value: "0.1", formats: chosen.join(",") }));
   assert.equal(await page.inputValue("#rounding"), "");
+  // The direction is one of the options folded under "More options".
+  assert.equal(await page.isVisible("#rounding"), false);
+  await page.click("#more summary");
   // 0.1 lies between two singles and two doubles; decimal32 holds it.
   const images = {};
   for (const rounding of ["up", "down"]) {
@@ -281,7 +296,7 @@ test("the rounding direction rounds what the page reads and shows its flags", as
   for (const rounding of ["up", "down"]) {
     await open(page, "?" + new URLSearchParams({ value: "1/3 - 1e-30",
       formats: "ieee_single,ieee_double", rounding }));
-    const doc = toolDocument(["eval", "--rounding", rounding,
+    const doc = toolDocument(["eval", "--rounding", rounding, "--word-order-option", "off",
                               "--format", "ieee_single,ieee_double", "--", "1/3 - 1e-30"]);
     assertCardsMatch(await cards(page), doc.results.map((r) => r.row), `1/3 - 1e-30 ${rounding}`);
   }
@@ -383,7 +398,7 @@ test("bad input shows the tool's message; long and exact digits are cut", async 
   await open(page, "?value=0.1&formats=ieee_double,decimal_double");
   for (const format of ["ieee_double", "decimal_double"])
     assert.equal(await page.$eval(`[data-format="${format}"] dd[data-term="exact"]`,
-                                  (dd) => dd.dataset.full),
+                                  (dd) => dd.dataset.digits),
                  toolRows("0.1", [format], "exact")[0].decimal, format);
 
   // Every digit of the smallest double subnormal, cut, and all of it on a
@@ -399,33 +414,256 @@ test("bad input shows the tool's message; long and exact digits are cut", async 
   await page.close();
 });
 
-test("every control is labelled and the page fits 360 pixels", async () => {
-  const page = await newPage(360);
-  await open(page, "?value=-0.1&formats=ieee_single,ieee_double,ieee_quad,decimal_quad,real_internal");
-  const unlabelled = await page.$$eval("input, select, button", (controls) =>
-    controls.filter((c) => {
-      const label = c.labels && c.labels.length ? c.labels[0].textContent
-        : c.getAttribute("aria-label") || c.textContent;
-      return !label || !label.trim();
-    }).map((c) => c.outerHTML));
-  assert.deepEqual(unlabelled, []);
-  // Text that sticks out of the page, which scrollWidth alone would only
-  // count.
-  const overflowing = await page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
-    const found = [];
-    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-    for (let node; (node = walker.nextNode());) {
-      const range = document.createRange();
-      range.selectNodeContents(node);
-      if (range.getBoundingClientRect().right > width + 0.5)
-        found.push(`${node.parentElement.className}: ${node.textContent.slice(0, 30)}`);
-    }
-    return found;
+test("every control is labelled and the page fits a phone", async () => {
+  for (const [width, height] of [[360, 800], PHONE]) {
+    const page = await newPage(width, height);
+    await open(page, "?value=-0.1&formats=ieee_single,ieee_double,ieee_quad,decimal_quad,real_internal");
+    // With everything unfolded: the format list, the options and a card's
+    // limits.
+    await page.click("#formats-box summary");
+    await page.click("#more summary");
+    await page.click("article details.limits summary");
+    const unlabelled = await page.$$eval("input, select, button", (controls) =>
+      controls.filter((c) => {
+        const label = c.labels && c.labels.length ? c.labels[0].textContent
+          : c.getAttribute("aria-label") || c.textContent;
+        return !label || !label.trim();
+      }).map((c) => c.outerHTML));
+    assert.deepEqual(unlabelled, []);
+    // Text that sticks out of the page, which scrollWidth alone would only
+    // count.
+    const overflowing = await page.evaluate(() => {
+      const width = document.documentElement.clientWidth;
+      const found = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node; (node = walker.nextNode());) {
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        if (range.getBoundingClientRect().right > width + 0.5)
+          found.push(`${node.parentElement.className}: ${node.textContent.slice(0, 30)}`);
+      }
+      return found;
+    });
+    assert.deepEqual(overflowing, [], `no horizontal scrolling at ${width} px`);
+    assert.ok(await page.evaluate((w) => document.documentElement.scrollWidth <= w, width));
+    if (width === PHONE[0])
+      await page.screenshot({ path: path.join(root, "build/explorer-phone.png") });
+    await page.close();
+  }
+});
+
+// Resolves when RELEASE is called: holds back the answer of /api/formats.
+async function holdFormats(page) {
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  await page.route("**/api/formats", async (route) => {
+    await gate;
+    await route.continue();
   });
-  assert.deepEqual(overflowing, [], "no horizontal scrolling at 360 px");
-  assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= 360));
-  await page.screenshot({ path: path.join(root, "build/explorer-360.png"), fullPage: true });
+  return release;
+}
+
+test("nothing typed is lost while the formats load", async () => {
+  for (const [value, enter] of [["2.5", true], ["-7e-3", false], ["1e-40", true]]) {
+    const page = await newPage();
+    const release = await holdFormats(page);
+    await page.goto(base, { waitUntil: "domcontentloaded" });
+    // A reload would drop this mark.
+    await page.evaluate(() => { window.stillThisPage = true; });
+    await page.fill("#input", value);
+    if (enter) await page.press("#input", "Enter");
+    await page.waitForTimeout(200);
+    release();
+    await page.waitForFunction(() => Number(document.body.dataset.rendered || 0) > 0);
+    await page.waitForTimeout(100);
+    const context = `${value}, ${enter ? "sent" : "typed"} before the formats came`;
+    assert.equal(await page.inputValue("#input"), value, context);
+    assert.equal(await page.evaluate(() => window.stillThisPage), true, context);
+    const defaults = ["ieee_double", "bfloat16", "float8_e4m3fn"];
+    if (enter) {
+      assert.equal(new URL(page.url()).searchParams.get("value"), value, context);
+      assertCardsMatch(await cards(page), toolRows(value, defaults), context);
+    } else {
+      // The example was drawn; the text waits for Enter.
+      assertCardsMatch(await cards(page), toolRows("0.1", defaults), context);
+      await rendered(page, () => page.press("#input", "Enter"));
+      assertCardsMatch(await cards(page), toolRows(value, defaults), context);
+    }
+    await page.close();
+  }
+});
+
+test("the page opens on an example with the controls folded", async () => {
+  for (const [width, height] of [DESKTOP, PHONE]) {
+    const page = await newPage(width, height);
+    await open(page, "");
+    const where = `${width}x${height}`;
+    assert.equal(await page.inputValue("#input"), "0.1", where);
+    assertCardsMatch(await cards(page),
+                     toolRows("0.1", ["ieee_double", "bfloat16", "float8_e4m3fn"]), where);
+    // The controls take little room: the first card starts in the upper
+    // part of the screen, and the rarely used selects are folded.
+    const top = await page.$eval("article.row", (a) => a.getBoundingClientRect().top);
+    assert.ok(top < height * 0.4, `${where}: the first card starts at ${top} px`);
+    for (const id of ["#read", "#rounding", "#digits", "#exact-form", "#encoding", "#word-order"])
+      assert.equal(await page.isVisible(id), false, `${where}: ${id} is folded`);
+    await page.close();
+  }
+});
+
+test("the format picker groups the formats", async () => {
+  const page = await newPage();
+  await open(page, "");
+  await page.click("#formats-box summary");
+  const groups = await page.$$eval(".format-group", (gs) => gs.map((g) => ({
+    group: g.dataset.group, legend: g.querySelector("legend").textContent,
+    names: [...g.querySelectorAll("input")].map((i) => i.value) })));
+  assert.deepEqual(groups.map((g) => g.group), ["ieee", "ml", "legacy", "decimal", "internal"]);
+  const groupOf = Object.fromEntries(groups.flatMap((g) => g.names.map((n) => [n, g.group])));
+  assert.deepEqual(Object.keys(groupOf).sort(), [...formats].sort(), "each format once");
+  for (const [name, group] of [["ieee_double", "ieee"], ["ieee_extended_intel_128", "ieee"],
+                               ["bfloat16", "ml"], ["float8_e4m3fn", "ml"], ["float4_e2m1fn", "ml"],
+                               ["vax_d", "legacy"], ["mips_single", "legacy"],
+                               ["decimal_quad", "decimal"], ["real_internal", "internal"]])
+    assert.equal(groupOf[name], group, name);
+  const checked = () => page.$$eval("#format-list input:checked", (b) => b.map((x) => x.value));
+  assert.deepEqual(await checked(), ["ieee_double", "bfloat16", "float8_e4m3fn"]);
+  await page.click("#formats-common");
+  const common = await checked();
+  for (const name of ["ieee_single", "ieee_double", "bfloat16", "float8_e4m3fn", "float8_e5m2"])
+    assert.ok(common.includes(name), `Common holds ${name}`);
+  await page.click("#formats-none");
+  assert.deepEqual(await checked(), []);
+  assert.equal(await page.textContent("#formats-chosen"), "none");
+  await page.click("#formats-default");
+  assert.deepEqual(await checked(), ["ieee_double", "bfloat16", "float8_e4m3fn"]);
+  await page.close();
+});
+
+// Python's exact fractions as the oracle of the conversion error in double:
+// for each [value, absolute, ulps], "ok" or what differs.
+function pythonErrorCheck(cases) {
+  const program = `
+import json, math, sys
+from fractions import Fraction as F
+for value, absolute, ulps in json.load(sys.stdin):
+    stored = float(value)
+    error = F(stored) - F(value)
+    want_ulps = error / F(math.ulp(stored))
+    got_ulps = F(*map(int, ulps.split("/")))
+    print("ok" if F(absolute) == error and got_ulps == want_ulps else
+          f"{value}: {absolute} {ulps}, want {error} {want_ulps}")
+`;
+  return execFileSync("python3", ["-c", program], { input: JSON.stringify(cases) })
+    .toString().trim().split("\n");
+}
+
+test("exact digits, C hex, bit weights and the conversion error", async () => {
+  const page = await newPage();
+  await open(page, "?value=0.1&formats=ieee_double,bfloat16,float8_e4m3fn,decimal_single,ieee_extended_intel_128");
+  const term = (format, name) => page.$eval(
+    `[data-format="${format}"] dd[data-term="${name}"]`, (dd) => ({ ...dd.dataset, text: dd.textContent }));
+  // Every digit, positional; scientific on request.
+  assert.equal((await term("ieee_double", "exact")).full,
+               "0.1000000000000000055511151231257827021181583404541015625");
+  assert.equal((await term("bfloat16", "exact")).full, "0.10009765625");
+  assert.equal((await term("decimal_single", "exact")).full, "0.1");
+  // C hex, as Python's float.hex writes a double.
+  assert.equal((await term("ieee_double", "c_hexadecimal")).full, "0x1.999999999999ap-4");
+  // A tiny value's zeros are counted in the cut, so that its digits show.
+  await open(page, "?value=0x1p-1074&formats=ieee_double");
+  const tiny = await term("ieee_double", "exact");
+  assert.equal(tiny.full, "0." + "0".repeat(323) +
+               toolRows("0x1p-1074", ["ieee_double"], "exact")[0].decimal
+                 .replace(".", "").replace(/e-324$/, ""));
+  assert.match(tiny.text, /^0\.\(323 zeros\)4940656458412465441765687928682213\d*…all 1076$/);
+  await open(page, "?value=0.1&formats=ieee_double,bfloat16,float8_e4m3fn,decimal_single,ieee_extended_intel_128");
+  // The error of 0.1: stored minus read, exactly and in ulps.
+  const double = await term("ieee_double", "error");
+  assert.equal(double.text, "+0.4 ulp = +5.5511151231257827021181583404541015625e-18");
+  assert.equal((await term("float8_e4m3fn", "error")).ulps, "+0.2");
+  assert.equal((await term("bfloat16", "error")).absolute, "+9.765625e-5");
+  assert.equal((await term("decimal_single", "error")).absolute, "0");
+  // x87 words in memory order on x86-64: the significand's low word first,
+  // then its high word, the sign and exponent, and the padding.
+  const x87Words = async () => (await cards(page)).find(
+    (c) => c.format === "ieee_extended_intel_128").words;
+  assert.equal(await x87Words(), "cccccccd cccccccc 00003ffb 00000000");
+
+  await page.click("#more summary");
+  await page.selectOption("#exact-form", "scientific");
+  await rendered(page, () => page.click("#show"));
+  assert.equal(new URL(page.url()).searchParams.get("exact"), "scientific");
+  assert.equal((await term("ieee_double", "exact")).full,
+               "1.000000000000000055511151231257827021181583404541015625e-1");
+  await page.selectOption("#word-order", "on");
+  await rendered(page, () => page.click("#show"));
+  assert.equal(await x87Words(), "3ffbcccc cccccccc cccd0000 00000000");
+
+  // The hover of each bit: its position and weight; the weights of the set
+  // bits add up to the value (in double arithmetic, exact for these).
+  const values = ["0.1", "-1.5", "448", "3e-310", "65504", ...randomValues(6)];
+  const errorCases = [];
+  for (const value of values) {
+    const chosen = ["ieee_double", "bfloat16", "float8_e4m3fn", "ieee_extended_intel_128"];
+    await open(page, "?" + new URLSearchParams({ value, formats: chosen.join(",") }));
+    const rows = toolRows(value, chosen, "exact");
+    for (const row of rows) {
+      const titles = await page.$$eval(`[data-format="${row.format}"] .bit`, (bits) =>
+        bits.map((b) => [b.dataset.bit, b.textContent, b.title]));
+      let sum = 0;
+      let implicit = row.class === "normal" &&
+        !row.fields.some((f) => f.name === "integer bit");
+      for (const [bit, set, title] of titles) {
+        assert.match(title, new RegExp(`^bit ${bit} · `), `${value} ${row.format}`);
+        const worth = / worth 2\^(-?\d+) in the value/.exec(title);
+        if (worth && set === "1") sum += 2 ** Number(worth[1]);
+      }
+      if (implicit) sum += 2 ** row.exponent.unbiased;
+      // x87's 64-bit significands do not fit a double.
+      if ((row.class === "normal" || row.class === "subnormal") &&
+          row.format !== "ieee_extended_intel_128")
+        assert.equal(sum, Math.abs(Number(row.decimal)), `${value} ${row.format} bit weights`);
+    }
+    const error = await term("ieee_double", "error");
+    errorCases.push([value, error.absolute, error.ulpsExact]);
+  }
+  const hover = await page.getAttribute('[data-format="ieee_double"] .bit[data-bit="62"]', "title");
+  assert.match(hover, /^bit 62 · exponent · weight 2\^10 in the field$/);
+  // An image's value converted: the error against the image's exact value;
+  // DPD's declets have no binary weight.
+  await open(page, "?value=2234000000000003&read=image&encoding=dpd" +
+                   "&formats=decimal_double,ieee_double,bfloat16");
+  assert.equal(await page.$$eval('[data-format="decimal_double"] dd[data-term="error"]',
+                                 (dds) => dds.length), 0);
+  const decoded = toolDocument(["decode", "--decimal-encoding", "dpd", "--digits", "exact",
+                                "decimal_double", "2234000000000003"]).row.decimal;
+  errorCases.push([decoded, (await term("ieee_double", "error")).absolute,
+                   (await term("ieee_double", "error")).ulpsExact]);
+  assert.match(await page.getAttribute('[data-format="decimal_double"] .bit[data-bit="0"]', "title"),
+               /^bit 0 · coefficient continuation$/);
+  assert.deepEqual(pythonErrorCheck(errorCases), errorCases.map(() => "ok"),
+                   `seed ${seed}`);
+  await page.close();
+});
+
+test("the limits are exact where they are short", async () => {
+  const page = await newPage();
+  await open(page, "?value=1&formats=float8_e4m3fn,float8_e5m2,ieee_half,float6_e2m3fn,ieee_double");
+  const limits = await page.$$eval("article", (as) => Object.fromEntries(as.map((a) => [
+    a.dataset.format, Object.fromEntries([...a.querySelectorAll("dd[data-limit]")].map(
+      (dd) => [dd.dataset.limit, dd.textContent]))])));
+  assert.deepEqual(
+    ["largest finite", "smallest normal", "smallest subnormal", "epsilon", "exponent bias"]
+      .map((k) => limits.float8_e4m3fn[k]), ["448", "0.015625", "0.001953125", "0.125", "7"]);
+  assert.equal(limits.float8_e5m2["largest finite"], "57344");
+  assert.equal(limits.ieee_half["largest finite"], "65504");
+  assert.equal(limits.float6_e2m3fn["largest finite"], "7.5");
+  assert.equal(limits.float6_e2m3fn["smallest subnormal"], "0.125");
+  // Longer than 21 digits: the shortest text.
+  assert.equal(limits.ieee_double["largest finite"], "1.7976931348623157e+308");
+  assert.equal(limits.ieee_double["exponent bias"], "1023");
+  assert.equal(limits.ieee_double.bits, "64: sign 1, exponent 11, fraction 52");
   await page.close();
 });
 
@@ -444,23 +682,40 @@ test("the API answers bad requests with JSON errors", async () => {
     ["GET", "no/such/page", null, 404, /no\/such\/page/],
     ["GET", "../../etc/passwd", null, 404, /passwd/],
     ["DELETE", "api/show", null, 405, /GET/],
+    ["PUT", "index.html", null, 405, /GET/],
   ];
   for (const [method, where, body, status, message] of cases) {
-    const response = await fetch(base + where, { method, body });
+    // The page's own requests say their body is JSON.
+    const response = await fetch(base + where, { method, body,
+      headers: body === null ? {} : { "Content-Type": "application/json" } });
     assert.equal(response.status, status, `${method} ${where}`);
     assert.match(response.headers.get("content-type"), /application\/json/);
     const doc = await response.json();
     assert.match(doc.error.message, message, `${method} ${where}`);
   }
+  // A refusal names the methods the path takes; HEAD is answered as GET.
+  assert.equal((await fetch(base + "api/show", { method: "DELETE" })).headers.get("allow"),
+               "GET, HEAD, POST");
+  assert.equal((await fetch(base + "index.html", { method: "PUT" })).headers.get("allow"),
+               "GET, HEAD");
+  for (const where of ["", "app.js", "api/formats"]) {
+    const head = await fetch(base + where, { method: "HEAD" });
+    const get = await fetch(base + where);
+    assert.equal(head.status, 200, `HEAD /${where}`);
+    assert.equal(head.headers.get("content-type"), get.headers.get("content-type"));
+    assert.equal(head.headers.get("content-length"), get.headers.get("content-length"));
+    assert.equal(await head.text(), "");
+  }
   // Within the limit, a long number is read.
   const long = await fetch(base + "api/show", { method: "POST",
+    headers: { "Content-Type": "application/json" },
     body: JSON.stringify({ value: "0." + "3".repeat(60000), format: "ieee_single" }) });
   assert.equal(long.status, 200);
 });
 
 test("screenshot", async () => {
-  const page = await newPage(1100);
-  await open(page, "?value=0.1&formats=ieee_half,ieee_single,ieee_double,ieee_extended_intel_128,decimal_double");
+  const page = await newPage(...DESKTOP);
+  await open(page, "");
   await page.screenshot({ path: screenshot, fullPage: true });
   await page.close();
 });

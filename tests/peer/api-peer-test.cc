@@ -55,9 +55,12 @@
 #include <thread>
 #include <vector>
 
+#include "host/system.h"
 #include "real/api.h"
-#include "real/real-internal.h"
-#include "real/record-pieces.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
+#include "real/src/significand/record-pieces.h"
 #include "test-util.h"
 
 namespace {

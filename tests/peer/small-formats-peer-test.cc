@@ -16,7 +16,10 @@
 #include <random>
 #include <string>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/record.h"
 #include "test-util.h"
 
 namespace {

@@ -11,7 +11,12 @@
 
 #include <mpfr.h>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/formats/codecs.h"
+#include "real/src/rounding/rounding.h"
+#include "real/src/text/text.h"
 
 namespace ref {
 

@@ -11,7 +11,11 @@
 
 #include <cstdint>
 
-#include "real/real-internal.h"
+#include "host/system.h"
+#include "real/real-primitives.h"
+#include "real/rounding.h"
+#include "real/src/core/kernels.h"
+#include "real/src/core/record.h"
 
 namespace ref {
 

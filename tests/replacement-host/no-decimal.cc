@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "host/dfp.h"
 #include "host/machmode.h"
 #include "host/system.h"
 #include "host/tree.h"
+#include "real/plugin/dfp.h"
 #include "real/real.h"
 
 // clang-format off
@@ -57,23 +57,23 @@ void decimal_real_from_string(real_value *, const char *) {
 void decimal_real_to_decimal(char *, const real_value *, size_t, size_t, int) {
   real_unreachable();
 }
-unsigned decimal_real_fma(real_value *, const real_format *, const real_value *,
+real::status decimal_real_fma(real_value *, const real_format *, const real_value *,
                           const real_value *, const real_value *) {
   real_unreachable();
 }
-unsigned decimal_real_sqrt(real_value *, const real_format *,
+real::status decimal_real_sqrt(real_value *, const real_format *,
                            const real_value *) { real_unreachable(); }
-unsigned decimal_real_remainder(real_value *, const real_format *,
+real::status decimal_real_remainder(real_value *, const real_format *,
                                 const real_value *, const real_value *, bool) {
   real_unreachable();
 }
-unsigned decimal_real_quantize(real_value *, const real_format *,
+real::status decimal_real_quantize(real_value *, const real_format *,
                                const real_value *, const real_value *) {
   real_unreachable();
 }
-unsigned decimal_real_logb(real_value *, const real_format *,
+real::status decimal_real_logb(real_value *, const real_format *,
                            const real_value *) { real_unreachable(); }
-unsigned decimal_real_scalbn(real_value *, const real_format *,
+real::status decimal_real_scalbn(real_value *, const real_format *,
                              const real_value *, long) { real_unreachable(); }
 real::status decimal_real_arithmetic_rounded(real_value *, const real_format *,
                                              tree_code, const real_value *,
