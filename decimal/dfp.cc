@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "decimal/dfp-bid.h"
 #include "host/options.h"
 #include "host/system.h"
 #include "real/real-primitives.h"
+#include "real/src/base/portability.h"
 
 namespace {
 
@@ -466,12 +468,12 @@ dfp128 scale_by_power_of_two(dfp128 x, long k, dfp_width w) {
     mpz_mul(n, n, t);
     exp10 += k;
   }
-  char *digits =
-      static_cast<char *>(__builtin_alloca(mpz_sizeinbase(n, 10) + 2));
-  mpz_get_str(digits, 10, n);
+  std::string digits(mpz_sizeinbase(n, 10) + 2, '\0');
+  mpz_get_str(&digits[0], 10, n);
   mpz_clear(n);
   mpz_clear(t);
-  return round_digits(sign, digits, std::strlen(digits), exp10, w);
+  return round_digits(sign, digits.c_str(), std::strlen(digits.c_str()), exp10,
+                      w);
 }
 
 // R's value rounded to W, its tail (if any) taken into account.  The
@@ -683,7 +685,7 @@ bool read_special_value(const char *s, bool sign, dfp128 *x) {
     s++;
   if (!starts_with_word(s, "nan"))
     return false;
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   constexpr int max_payload_digits = 33;
   u128 payload = 0;
   int n = 0;
@@ -842,10 +844,10 @@ bool decimal_real_coefficient(const real_value *r, char *digits, int *exp) {
   // the other one, and coefficients beyond 34 digits, go through the
   // library's text.
   const uint64_t hi = x.w[1], lo = x.w[0];
-  const unsigned __int128 coeff =
-      static_cast<unsigned __int128>(hi & ((uint64_t{1} << 49) - 1)) << 64 | lo;
-  const unsigned __int128 ten19 = 10000000000000000000u;
-  const unsigned __int128 max_coeff = ten19 * ten19 / 10000;  // 10^34
+  const real_u128 coeff =
+      static_cast<real_u128>(hi & ((uint64_t{1} << 49) - 1)) << 64 | lo;
+  const real_u128 ten19 = 10000000000000000000u;
+  const real_u128 max_coeff = ten19 * ten19 / 10000;  // 10^34
   if ((hi >> 61 & 3) == 3 || coeff >= max_coeff) {
     coefficient_text(x, digits, exp);
     return true;

@@ -97,9 +97,16 @@ extern const unsigned char mode_inner[NUM_MACHINE_MODES];
 extern const real_format *real_format_for_mode[NUM_FLOAT_FORMAT_MODES];
 // Descriptor of each accelerator float mode, indexed by mode - BFmode.
 // Optional: a host that does not define the table (a weak reference) has no
-// such modes, and those formats are used by descriptor alone.
+// such modes, and those formats are used by descriptor alone.  A compiler
+// without weak references needs the table defined (the stand-ins define it).
+// Public header: it keeps its own guard rather than the library's
+// portability macros, which are not installed.
+#if defined(__GNUC__) || defined(__clang__)
 extern const real_format *real_format_for_small_mode[NUM_SMALL_FLOAT_MODES]
     __attribute__((weak));
+#else
+extern const real_format *real_format_for_small_mode[NUM_SMALL_FLOAT_MODES];
+#endif
 
 // The descriptor bound to MODE, or null when MODE is not a binary or decimal
 // float mode or has no descriptor.  Every lookup goes through here, so no
@@ -107,9 +114,12 @@ extern const real_format *real_format_for_small_mode[NUM_SMALL_FLOAT_MODES]
 inline const real_format *real_mode_format(int mode) {
   if (mode >= MIN_MODE_FLOAT && mode <= MAX_MODE_DECIMAL_FLOAT)
     return real_format_for_mode[mode - MIN_MODE_FLOAT];
+  // Through a variable: the address of a weak table may be null, which a
+  // compiler that forgets the weakness would warn is never so.
+  const real_format *const *small_table = real_format_for_small_mode;
   if (mode >= MIN_MODE_SMALL_FLOAT && mode <= MAX_MODE_SMALL_FLOAT &&
-      &real_format_for_small_mode[0] != nullptr)
-    return real_format_for_small_mode[mode - MIN_MODE_SMALL_FLOAT];
+      small_table != nullptr)
+    return small_table[mode - MIN_MODE_SMALL_FLOAT];
   return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "host/wide-int.h"
 
 #include "host/system.h"
+#include "real/src/base/portability.h"
 
 namespace {
 
@@ -209,8 +210,7 @@ int clz(const wide_int_ref &x) {
   for (unsigned int i = n; i-- > 0;)
     if (t[i] != 0)
       return static_cast<int>((n - 1 - i) * B +
-                              static_cast<unsigned>(__builtin_clzll(t[i])) -
-                              unused);
+                              static_cast<unsigned>(real_clz64(t[i])) - unused);
   return static_cast<int>(prec);
 }
 

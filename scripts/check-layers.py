@@ -19,6 +19,7 @@ LAYERS = ["base", "significand", "core", "formats", "rounding", "images",
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 DISPATCH = "real/src/core/decimal.h"
+PORTABILITY = "real/src/base/portability.h"
 
 
 def includes(path):
@@ -59,6 +60,11 @@ def main():
             if path.suffix not in (".h", ".cc"):
                 continue
             for inc in includes(path):
+                # The portability macros (the base layer, which includes
+                # nothing) serve the sources of every piece; headers that
+                # are installed keep to the public ones.
+                if inc == PORTABILITY and path.suffix == ".cc":
+                    continue
                 private = inc.startswith("real/src/")
                 if private or not inc.startswith(allowed):
                     if folder == "host" and path.suffix == ".cc" and \

@@ -29,9 +29,30 @@ if [ "$set_name" = all ]; then
   if ! command -v npm >/dev/null 2>&1; then packages+=(nodejs npm); fi
 fi
 
+# The cross hosts (presets s390x, i686 and aarch64): Debian's cross
+# compilers, qemu-user, and the dependencies' packages of each architecture
+# (multiarch).  The header-only ones (CLI11, nlohmann-json) serve every
+# architecture.  libc6 of the foreign architectures is pinned to the version
+# of the native one: multiarch needs them equal, and the security archive
+# may have a newer one for some architectures only.
+native_arch=$(dpkg --print-architecture)
+libc_version=$(dpkg-query -W -f='${Version}' "libc6:$native_arch")
+cross_arches=(s390x)
+if [ "${REAL_CROSS_ALL:-0}" = 1 ]; then cross_arches+=(i386 arm64); fi
+declare -A cross_triplet=([s390x]=s390x-linux-gnu [i386]=i686-linux-gnu
+                          [arm64]=aarch64-linux-gnu)
+packages+=(qemu-user)
+for a in "${cross_arches[@]}"; do
+  packages+=("g++-${cross_triplet[$a]}" "libc6:$a=$libc_version")
+  for p in libmpfr-dev libgmp-dev libintelrdfpmath-dev libgtest-dev \
+           libgmock-dev libfmt-dev; do
+    packages+=("$p:$a")
+  done
+done
+
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "${p%%=*}" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
@@ -47,6 +68,10 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
 # Another apt-get (an unattended upgrade, a parallel build) may hold the lock
 # for a while: wait for it.
+for a in "${cross_arches[@]}"; do
+  dpkg --print-foreign-architectures | grep -qx "$a" ||
+    "${sudo_cmd[@]}" dpkg --add-architecture "$a"
+done
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: done"

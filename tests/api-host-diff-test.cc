@@ -22,9 +22,10 @@
 #include <vector>
 
 #include "real/api.h"
+#include "real/src/base/portability.h"
 #include "test-util.h"
 
-#pragma STDC FENV_ACCESS ON
+REAL_FENV_ACCESS_ON
 
 namespace {
 
@@ -282,6 +283,11 @@ TEST(ApiHostDiff, ConversionsAndIntegers) {
       std::feclearexcept(FE_ALL_EXCEPT);
       volatile long long to_int = std::llrint(d);
       const real::status to_int_flags = host_flags();
+      // Out of range, C leaves llrint's value to the host: x86 gives the
+      // most negative integer, which is the library's answer on every host;
+      // other hosts saturate.  Their flags are still the oracle.
+      if (!REAL_TEST_X86_HOST_FLOATS && (to_int_flags & real::status_invalid))
+        to_int = INT64_MIN;
       std::feclearexcept(FE_ALL_EXCEPT);
       volatile double integral = std::nearbyint(d);
       const real::status integral_flags = host_flags();

@@ -194,7 +194,7 @@ enum operation { op_add, op_sub, op_mul, op_div, op_fma, op_sqrt, op_convert };
 bool oracle_operation(mpfr_t y, int op, const mpfr_t a, const mpfr_t b,
                       const mpfr_t c, real::rounding d, real::status *flags) {
   mpfr_clear_flags();
-  int t;
+  int t = 0;
   switch (op) {
     case op_fma:
       t = mpfr_fma(y, a, b, c, MPFR_RNDZ);

@@ -97,9 +97,10 @@ TEST(Api, OverflowFollowsTheDirectionAndTheFormat) {
     ctx.set_rounding(c.dir);
     const real::value v = read(ctx, c.fmt, c.x);
     EXPECT_EQ(image(c.fmt, v), c.want) << c.fmt->name << " " << c.x;
-    if (std::string(c.x) != "470")
+    if (std::string(c.x) != "470") {
       EXPECT_EQ(ctx.flags(), real::status_overflow | real::status_inexact)
           << c.fmt->name << " " << c.x;
+    }
   }
 }
 

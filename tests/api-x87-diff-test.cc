@@ -36,9 +36,10 @@
 #include <vector>
 
 #include "real/api.h"
+#include "real/src/base/portability.h"
 #include "test-util.h"
 
-#pragma STDC FENV_ACCESS ON
+REAL_FENV_ACCESS_ON
 
 namespace {
 

@@ -12,10 +12,13 @@
 
 namespace {
 
+// The header word as the internal image holds it: the record's own first
+// word where bit-fields are allocated from the least significant bit, and
+// the same bits on every host.
 uint32_t header_word(const real_value &r) {
-  uint32_t w;
-  std::memcpy(&w, &r, sizeof(w));
-  return w;
+  long buf[REAL_MAX_IMAGE_WORDS] = {};
+  real_internal_format.encode(&real_internal_format, buf, &r);
+  return static_cast<uint32_t>(buf[0]);
 }
 
 // A record whose significand has exactly the listed bits set.

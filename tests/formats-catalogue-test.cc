@@ -231,8 +231,9 @@ TEST(Catalogue, DecimalDescriptorsForwardToTheDecimalModule) {
     real_from_string3(&tenth, "0.1", mode);
     long buf[REAL_MAX_IMAGE_WORDS] = {};
     real_to_target(buf, &tenth, mode);
-    if (mode == SDmode)
+    if (mode == SDmode) {
       EXPECT_EQ(image_word(buf[0]), 0x32000001u);  // 1 * 10^-1
+    }
     real_value back;
     real_from_target(&back, buf, mode);
     EXPECT_TRUE(back.decimal);

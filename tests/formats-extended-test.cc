@@ -15,6 +15,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/formats/codecs.h"
 #include "test-util.h"
@@ -512,10 +513,9 @@ bool matches_host_value(const real_value &r, long double x) {
 // The Intel image with the option set, built from the host layout: the 80
 // bits moved to the top of the 96.
 void to_word_order_set(const long *host, long *buf) {
-  const unsigned __int128 bits =
-      (static_cast<unsigned __int128>(image_word(host[2]) & 0xffffu) << 64 |
-       static_cast<unsigned __int128>(image_word(host[1])) << 32 |
-       image_word(host[0]))
+  const real_u128 bits =
+      (static_cast<real_u128>(image_word(host[2]) & 0xffffu) << 64 |
+       static_cast<real_u128>(image_word(host[1])) << 32 | image_word(host[0]))
       << 16;
   buf[0] = static_cast<uint32_t>(bits >> 64);
   buf[1] = static_cast<uint32_t>(bits >> 32);

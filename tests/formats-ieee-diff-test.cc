@@ -17,6 +17,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "test-util.h"
 
@@ -28,7 +29,7 @@ using test_util::float_of;
 using test_util::ModeBinding;
 using test_util::WordOrder;
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 
 constexpr int CASES = 100000;
 
@@ -160,8 +161,9 @@ real_value decode(const real_format *fmt, const Layout &l, u128 x) {
 u128 encode(const real_format *fmt, const Layout &l, const real_value &r) {
   long buf[REAL_MAX_IMAGE_WORDS] = {};
   real_to_target_fmt(buf, &r, fmt);
-  if (l.bits < 32)
+  if (l.bits < 32) {
     EXPECT_EQ(image_word(buf[0]) >> l.bits, 0u);
+  }
   return from_buf(l, buf);
 }
 

@@ -23,7 +23,9 @@
 #include "real/src/core/record.h"
 #include "test-util.h"
 
+#if REAL_TEST_X86_HOST_FLOATS
 extern "C" __float128 nextafterf128(__float128, __float128);
+#endif
 
 namespace {
 
@@ -241,14 +243,17 @@ TEST(Neighbours, HostFormatsAgainstNextafter) {
                                              d, up ? INFINITY : -INFINITY))))
         << d << " up " << up << " seed " << seed;
 
+#if REAL_TEST_X86_HOST_FLOATS
     // Wider values: the double times 1 + 2^-60, and scaled into the
     // subnormal range of the wide formats now and then.
     long double ld = d * (1.0L + 0x1p-60L);
     if (i % 5 == 0)
       ld = std::ldexp(ld, -16000);
-    const __float128 q = static_cast<__float128>(ld) * (1 + 0x1p-100Q);
+    const __float128 q =
+        static_cast<__float128>(ld) * (1 + static_cast<__float128>(0x1p-100));
     const long double want_ld = nextafterl(ld, up ? INFINITY : -INFINITY);
-    const __float128 want_q = nextafterf128(q, up ? 1 / 0.0Q : -1 / 0.0Q);
+    const __float128 want_q =
+        nextafterf128(q, static_cast<__float128>(up ? INFINITY : -INFINITY));
     const real_value xl = host_value(&ld, 10, &ieee_extended_intel_128_format);
     const real_value xq = host_value(&q, 16, &ieee_quad_format);
     ASSERT_EQ(step(&ieee_extended_intel_128_format, xl),
@@ -259,6 +264,7 @@ TEST(Neighbours, HostFormatsAgainstNextafter) {
         step(&ieee_quad_format, xq),
         image(&ieee_quad_format, host_value(&want_q, 16, &ieee_quad_format)))
         << static_cast<double>(q) << " up " << up << " seed " << seed;
+#endif
   }
 }
 
@@ -278,6 +284,8 @@ TEST(Neighbours, NansStayNansAndTurnQuiet) {
 
 // The extremes against the host's <float.h> and the format's definition.
 TEST(FormatExtremes, HostConstants) {
+  if (!REAL_TEST_X86_HOST_FLOATS)
+    GTEST_SKIP() << "the host's long double is not the x87 format";
   struct Case {
     const real_format *fmt;
     long double max, min_normal, min_subnormal, epsilon;

@@ -253,8 +253,9 @@ TEST(VaxImages, RandomImagesMatchTheHostValueAndRoundTrip) {
       if (e == 0) {
         ASSERT_TRUE(same_record(r, special_value(rvc_zero, 0))) << describe(r);
         ASSERT_EQ(image_word(again[0]), 0u);
-        if (n == 2)
+        if (n == 2) {
           ASSERT_EQ(image_word(again[1]), 0u);
+        }
         continue;
       }
       ASSERT_EQ(hex_words(again, n), hex_words(buf, n));

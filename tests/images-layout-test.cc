@@ -148,6 +148,7 @@ TEST(ImageNumber, WidthsOfTheImages) {
         << w.first;
 }
 
+#if REAL_TEST_X86_HOST_FLOATS
 // The host's long double is the x87 image and __float128 the quad image,
 // both in little-endian memory: the number is their bits.
 TEST(ImageNumber, MatchesHostBits) {
@@ -188,6 +189,8 @@ TEST(ImageNumber, MatchesHostBits) {
     }
   }
 }
+
+#endif
 
 TEST(ImageNumber, RoundTripsEveryImage) {
   const uint64_t seed = 19002;
@@ -321,10 +324,11 @@ TEST(ImageFields, CoverEveryBitOnce) {
           const int word = real_format_image_words(fmt) - 1 - top / 32;
           real_value v;
           real_from_target_fmt(&v, buf, fmt);
-          if (fmt->has_signed_zero || v.cl != rvc_zero)
+          if (fmt->has_signed_zero || v.cl != rvc_zero) {
             ASSERT_EQ(num[word] >> (top % 32) & 1, v.sign)
                 << fmt->name << " "
                 << hex_words(buf, real_format_image_words(fmt));
+          }
         }
       }
   }

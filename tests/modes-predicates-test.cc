@@ -8,6 +8,7 @@
 #include "host/options.h"
 #include "host/tree.h"
 #include "real/real.h"
+#include "test-util.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST_F(HonorTest, NonFloatingModesHonourNothing) {
 
 // A floating mode that has no format entry is not a question callers ask.
 TEST_F(HonorTest, FloatingModeWithoutFormatIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   bind(DFmode, nullptr);
   set_options(0xe);
   EXPECT_DEATH(HONOR_NANS(DFmode), "internal error in HONOR_NANS");
@@ -167,7 +168,7 @@ TEST_F(HonorTest, FloatingModeWithoutFormatIsAnInternalError) {
 // HONOR_SNANS on an rtx reads the mode only when the option asks for it, so
 // with the option clear even a mode without a format is answered.
 TEST_F(HonorTest, SnansOnRtxTestsTheOptionFirst) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   bind(DFmode, nullptr);
   rtx_def x = {};
   x.mode = DFmode;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "real/real.h"
 #include "test-util.h"
@@ -125,8 +126,12 @@ void compare(const char *what, int i, T want_arg_text, Host host_op,
   real_value r;
   const bool got_inexact = real_op(&r);
   const T got = host_of<T>(r);
+  // qemu-user's fused multiply-add of s390x raises no inexact flag: under
+  // an emulator the fma's results are compared, not its flag.
+  const bool flag_trusted =
+      !(test_util::kEmulated && std::string(what) == "fma");
   if (!same_bits(got, want) ||
-      (got_inexact != want_inexact && !std::isnan(want))) {
+      (flag_trusted && got_inexact != want_inexact && !std::isnan(want))) {
     if (++*failures <= 10)
       ADD_FAILURE() << what << " case " << i << " (seed " << kSeed
                     << "): first operand " << std::hexfloat << want_arg_text

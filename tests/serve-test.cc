@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "real/src/base/portability.h"
 #include "tests/json-schema.h"
 #include "tests/serve-client.h"
 #include "tests/test-util.h"
 #include "tools/real-commands.h"
 #include "tools/serve-http.h"
 
-#pragma STDC FENV_ACCESS ON
+REAL_FENV_ACCESS_ON
 
 extern char **environ;
 

@@ -417,8 +417,9 @@ TEST(RealLdexp, ExponentLimits) {
     real_ldexp(&r, c.x, c.exp);
     EXPECT_EQ(c.cl, r.cl);
     EXPECT_EQ(c.sign, r.sign);
-    if (c.cl == rvc_normal)
+    if (c.cl == rvc_normal) {
       EXPECT_EQ(c.exponent, exponent_of(&r));
+    }
   }
 }
 

@@ -21,6 +21,7 @@ using test_util::ModeBinding;
 
 const float host_float_max = FLT_MAX;
 const double host_double_max = DBL_MAX;
+#if REAL_TEST_X86_HOST_FLOATS
 const long double host_long_double_max = LDBL_MAX;
 // (2 - 2^-112) * 2^16383 in the host's quad arithmetic; every step is exact.
 __float128 quad_max() {
@@ -33,6 +34,7 @@ __float128 quad_max() {
   return q;
 }
 const __float128 host_quad_max = quad_max();
+#endif
 
 struct sig_words {
   uint32_t w[SIG_WORD_COUNT];  // w[0] least significant
@@ -195,10 +197,12 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     const void *host;
     size_t bytes;
   } const hosts[] = {
-      {&ieee_single_format, &host_float_max, 4},
-      {&ieee_double_format, &host_double_max, 8},
-      {&ieee_extended_intel_96_format, &host_long_double_max, 10},
-      {&ieee_quad_format, &host_quad_max, 16},
+    {&ieee_single_format, &host_float_max, 4},
+    {&ieee_double_format, &host_double_max, 8},
+#if REAL_TEST_X86_HOST_FLOATS
+    {&ieee_extended_intel_96_format, &host_long_double_max, 10},
+    {&ieee_quad_format, &host_quad_max, 16},
+#endif
   };
   for (const auto &h : hosts) {
     SCOPED_TRACE(h.fmt->name);
@@ -210,7 +214,19 @@ TEST(RealMaxval, ImagesReadBackUnchanged) {
     uint32_t words[4] = {};
     for (size_t w = 0; w < (h.bytes + 3) / 4; w++)
       words[w] = image_word(buf[w]);
-    EXPECT_EQ(0, std::memcmp(words, h.host, h.bytes));
+    // The host's value as 32-bit words, least significant first (the word
+    // order option is off), whatever the host's byte order; the x87 and
+    // quad values are bytes of little-endian x86 hosts.
+    uint32_t host_words[4] = {};
+    if (h.bytes == 8) {
+      uint64_t v;
+      std::memcpy(&v, h.host, 8);
+      host_words[0] = static_cast<uint32_t>(v);
+      host_words[1] = static_cast<uint32_t>(v >> 32);
+    } else {
+      std::memcpy(host_words, h.host, h.bytes);
+    }
+    EXPECT_EQ(0, std::memcmp(words, host_words, h.bytes));
   }
 }
 

@@ -29,12 +29,25 @@
 #include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
+// Whether the host's floating-point types are the x86 ones in little-endian
+// memory: float and double, the x87 long double and __float128 as binary128.
+// The tests that take those types' bytes as oracles of images run only
+// there; the golden corpus (tests/data/golden) pins the images on every
+// host.
+#if defined(__x86_64__) || defined(__i386__)
+#define REAL_TEST_X86_HOST_FLOATS 1
+#else
+#define REAL_TEST_X86_HOST_FLOATS 0
+#endif
+
 namespace test_util {
 
-// Whether the build runs under AddressSanitizer or ThreadSanitizer, which
+// Whether the build runs under AddressSanitizer or ThreadSanitizer, or under
+// an emulator (a cross build run by qemu-user, REAL_TEST_EMULATED), which
 // makes large random sweeps several times slower: such tests run fewer
 // cases there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || \
+    defined(REAL_TEST_EMULATED)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
@@ -44,6 +57,18 @@ constexpr bool kSanitized = false;
 #endif
 #else
 constexpr bool kSanitized = false;
+#endif
+
+// Whether the tests run under an emulator (REAL_TEST_EMULATED), and the
+// death-test style of the tests that need one that is safe with threads:
+// gtest's "threadsafe" re-executes the test program, which a program run by
+// qemu-user cannot do, so under an emulator they fork only.
+#if defined(REAL_TEST_EMULATED)
+constexpr bool kEmulated = true;
+constexpr const char *kThreadsafeDeathTests = "fast";
+#else
+constexpr bool kEmulated = false;
+constexpr const char *kThreadsafeDeathTests = "threadsafe";
 #endif
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/text/text.h"
 #include "test-util.h"
 
@@ -97,7 +98,7 @@ void top_128_bits(mpz_t out, const mpz_t v) {
 }
 
 // The host's conversion of V (at most 128 significant bits) to float and
-// double: the top 128 bits go through unsigned __int128, which rounds to
+// double: the top 128 bits go through real_u128, which rounds to
 // nearest even, and the exact scaling by a power of two can only overflow.
 template <typename F>
 F host_convert(const mpz_t v) {
@@ -110,9 +111,8 @@ F host_convert(const mpz_t v) {
     mpz_fdiv_q_2exp(mag.v, mag.v, shift);
   }
   // Limbs beyond the stored ones read as zero.
-  const unsigned __int128 m =
-      static_cast<unsigned __int128>(mpz_getlimbn(mag.v, 1)) << 64 |
-      mpz_getlimbn(mag.v, 0);
+  const real_u128 m = static_cast<real_u128>(mpz_getlimbn(mag.v, 1)) << 64 |
+                      mpz_getlimbn(mag.v, 0);
   F f = std::ldexp(static_cast<F>(m), static_cast<int>(shift));
   return mpz_sgn(v) < 0 ? -f : f;
 }
@@ -259,7 +259,7 @@ TEST(RealFromInteger, DecimalModeGoesThroughTheDecimalModule) {
 // A mode number beyond the mode tables is no decimal mode; it has no format,
 // which real_convert reports.
 TEST(RealFromInteger, ModeWithoutAFormatIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   real_value r;
   EXPECT_DEATH(real_from_integer(&r, static_cast<machine_mode>(200),
                                  wi::shwi(1, 32), SIGNED),
@@ -485,7 +485,7 @@ TEST(RealToInteger, SaturationTable) {
 
 // Nine blocks hold at most 576 bits and a precision of 0 has no sign bit.
 TEST(RealToInteger, PrecisionOutsideTheBlocksIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   const real_value one = from_double(1.0), zero = from_double(0.0);
   for (int precision : {0, -1, 577, 1 << 20}) {
     SCOPED_TRACE(precision);

@@ -13,6 +13,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/text/text.h"
 #include "tests/test-util.h"
 
@@ -117,13 +118,13 @@ std::string random_digits(std::mt19937_64 &rng) {
 // largest 19-digit integer, powers of two and five and their products
 // (exact binary values, fives that cancel), and their neighbours.
 std::string boundary_digits(std::mt19937_64 &rng) {
-  unsigned __int128 v = 1;
+  real_u128 v = 1;
   switch (rng() % 5) {
     case 0:
       return "9999999999999999999";
     case 1: {
       const int twos = static_cast<int>(rng() % 64);
-      v = static_cast<unsigned __int128>(1) << twos;
+      v = static_cast<real_u128>(1) << twos;
       break;
     }
     case 2: {
@@ -142,7 +143,7 @@ std::string boundary_digits(std::mt19937_64 &rng) {
   }
   const int nudge = static_cast<int>(rng() % 3) - 1;
   v += nudge;
-  if (v == 0 || v >= static_cast<unsigned __int128>(10000000000000000000ULL))
+  if (v == 0 || v >= static_cast<real_u128>(10000000000000000000ULL))
     return "1";
   char buf[32];
   std::snprintf(buf, sizeof(buf), "%" PRIu64, static_cast<uint64_t>(v));

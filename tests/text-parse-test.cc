@@ -19,11 +19,14 @@
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/core/record.h"
+#include "tests/test-util.h"
 
+#if REAL_TEST_X86_HOST_FLOATS
 // glibc defines it, but its header declares it for C++ only for some compilers.
 extern "C" __float128 strtof128(const char *, char **);
 // Built into this MPFR; its header declares it only for C.
 extern "C" __float128 mpfr_get_float128(mpfr_srcptr, mpfr_rnd_t);
+#endif
 
 namespace {
 
@@ -107,8 +110,9 @@ TEST(RealFromString, WordsHexadecimalAndDecimal) {
     EXPECT_EQ(0u, r.decimal | r.signalling | r.canonical);
     if (c.cl == rvc_normal) {
       EXPECT_TRUE(test_significand_bit(&r, SIG_TOTAL_BITS - 1));
-      if (!std::isnan(c.value))
+      if (!std::isnan(c.value)) {
         EXPECT_TRUE(record_equals_double(&r, c.value));
+      }
     } else {
       // Zero and infinity records have every other bit clear.
       EXPECT_EQ(0, exponent_of(&r));
@@ -463,7 +467,9 @@ TEST(RealFromStringCorpus, HalfSingleAndDoubleImages) {
 
 // ---------------------------------------------------------------------------
 // Differential: random text, images compared with glibc's strto* (decimal)
-// and with MPFR emulating each format (hexadecimal).
+// and with MPFR emulating each format (hexadecimal).  The images are the
+// bytes of the host's x86 types (REAL_TEST_X86_HOST_FLOATS).
+#if REAL_TEST_X86_HOST_FLOATS
 
 struct host_format {
   const char *name;
@@ -816,5 +822,7 @@ TEST(RealFromStringDifferential, SeventeenDigitRoundTrip) {
     }
   }
 }
+
+#endif
 
 }  // namespace

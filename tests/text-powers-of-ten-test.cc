@@ -151,7 +151,7 @@ TEST(PowersOfTen, NegativePowersAreQuotientsOfOne) {
 // squarings start from (4 to 6, entry 4 coming straight from the integer
 // 10^16); they are read through the returned pointer without asking for them.
 TEST(PowersOfTen, EntrySevenFillsTheEntriesBelowIt) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   EXPECT_EXIT(
       {
         const real_value *seven = ten_to_ptwo(7);
@@ -168,7 +168,7 @@ TEST(PowersOfTen, EntrySevenFillsTheEntriesBelowIt) {
 }
 
 TEST(PowersOfTen, IndexOutOfRangeIsAnInternalError) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, test_util::kThreadsafeDeathTests);
   EXPECT_DEATH(real_digit(-1), "internal error in real_digit");
   EXPECT_DEATH(real_digit(10), "internal error in real_digit");
   EXPECT_DEATH(ten_to_ptwo(-1), "internal error in ten_to_ptwo");

@@ -6,9 +6,11 @@
 
 #include "tests/test-util.h"
 
+#if REAL_TEST_X86_HOST_FLOATS
 // glibc's binary128 text functions; the C++ headers do not declare them.
 extern "C" __float128 strtof128(const char *, char **);
 extern "C" int strfromf128(char *, size_t, const char *, __float128);
+#endif
 
 namespace {
 
@@ -172,6 +174,7 @@ TEST(CHexadecimal, FloatsAgainstPrintf) {
   EXPECT_EQ(c_hex(r, &ieee_single_format), "0x0.000002p-126");
 }
 
+#if REAL_TEST_X86_HOST_FLOATS
 // glibc prints x87 values with the leading hexadecimal digit holding the
 // integer bit and three fraction bits ("0x8p-3" for 1); the same value with
 // a leading 1 is the text expected.
@@ -251,5 +254,7 @@ TEST(CHexadecimal, QuadsAgainstStrfromf128) {
     EXPECT_EQ(c_hex(q, &ieee_quad_format), want) << "seed 19 value " << i;
   }
 }
+
+#endif
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "test-util.h"
 
@@ -149,7 +150,7 @@ std::string expected_hex(double d, size_t digits, int crop) {
     top = 0;
     exp = 0;
   } else if (biased == 0) {
-    int len = 64 - __builtin_clzll(frac);
+    int len = 64 - real_clz64(frac);
     top = frac << (64 - len);
     exp = len - 1074;
   } else {

@@ -313,6 +313,9 @@ bool exited_cleanly(int status) {
 }
 
 TEST(ThreadStress, ColdCachesGiveEveryThreadTheSingleThreadedResults) {
+  if (test_util::kEmulated)
+    GTEST_SKIP() << "the test runs itself as a child, which a program run "
+                    "by qemu-user cannot do";
   // The module relies on MPFR keeping its state per thread.
   ASSERT_TRUE(mpfr_buildopt_tls_p());
   const std::vector<work_item> work = make_work();

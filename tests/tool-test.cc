@@ -18,9 +18,11 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "tests/json-schema.h"
+#include "tests/test-util.h"
 #include "tools/p3109-exemplars.h"
 #include "tools/real-commands.h"
 #include "tools/real-tool.h"
@@ -80,6 +82,24 @@ template <typename T>
 std::string host_image(T v) {
   unsigned char bytes[sizeof(T)];
   std::memcpy(bytes, &v, sizeof(T));
+  // A float or double as an integer of its width, whatever the host's byte
+  // order; wider types (the x87 long double) as the bytes of little-endian
+  // x86 hosts.
+  if (sizeof(T) == 4 || sizeof(T) == 8) {
+    uint64_t b = 0;
+    if (sizeof(T) == 4) {
+      uint32_t w;
+      std::memcpy(&w, &v, 4);
+      b = w;
+    } else {
+      std::memcpy(&b, &v, 8);
+    }
+    char digits[20];
+    std::snprintf(digits, sizeof(digits), "%0*llx",
+                  static_cast<int>(2 * sizeof(T)),
+                  static_cast<unsigned long long>(b));
+    return digits;
+  }
   std::string out;
   char digits[4];
   for (size_t i = sizeof(T); i-- > 0;) {
@@ -694,11 +714,13 @@ TEST(Formats, ExtremesAgreeWithTheHost) {
   EXPECT_EQ(s["epsilon"]["image"], host_image(FLT_EPSILON));
   const document x = find("ieee_extended_intel_128");
   EXPECT_EQ(x["aliases"], document::array({"x87"}));
+#if REAL_TEST_X86_HOST_FLOATS
   // The host long double is the x87 image in the low 80 bits of 16 bytes.
   EXPECT_EQ(x["largest_finite"]["image"], host_image(LDBL_MAX).substr(12));
   EXPECT_EQ(x["smallest_subnormal"]["image"],
             host_image(LDBL_TRUE_MIN).substr(12));
   EXPECT_EQ(x["epsilon"]["image"], host_image(LDBL_EPSILON).substr(12));
+#endif
 
   const document vax = find("vax_f");
   EXPECT_TRUE(vax["smallest_subnormal"].is_null());
@@ -1756,8 +1778,9 @@ TEST(CommandLine, BadInputExitsTwoWithOneLineAndNoOutput) {
     const run_result r = run(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    if (*c.message)
+    if (*c.message) {
       EXPECT_EQ(r.err, c.message);
+    }
     EXPECT_EQ(r.err.rfind("real: ", 0), 0u) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }

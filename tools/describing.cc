@@ -8,6 +8,7 @@
 #include "host/options.h"
 #include "host/tree.h"
 #include "real/api.h"
+#include "real/src/base/portability.h"
 
 namespace real_tool {
 
@@ -149,7 +150,7 @@ unsigned long long bits_value(const std::string &bits) {
   return v;
 }
 
-std::string decimal_digits(unsigned __int128 v) {
+std::string decimal_digits(real_u128 v) {
   std::string out;
   do {
     out.insert(out.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
@@ -220,7 +221,7 @@ void describe_decimal(format_row &row) {
 
   const bool second_form = !field_bits(fields, "combination", false).empty();
   const std::string coefficient = field_bits(fields, "coefficient", false);
-  unsigned __int128 c = 0;
+  real_u128 c = 0;
   for (char bit : (second_form ? "100" : "") + coefficient)
     c = c << 1 | static_cast<unsigned>(bit - '0');
   row.significand = decimal_digits(c);

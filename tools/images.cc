@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "real/src/base/portability.h"
+
 namespace real_tool {
 
 namespace {
@@ -118,7 +120,7 @@ bool number_words(const std::string &digits, int bits, int count,
     const int v = hex_value(digits[i]);
     if (v == 0)
       continue;
-    const int top = bit + 31 - __builtin_clz(static_cast<unsigned>(v));
+    const int top = bit + 31 - real_clz32(static_cast<unsigned>(v));
     if (top >= bits)
       return false;
     words[count - 1 - bit / 32] |= static_cast<uint32_t>(v) << (bit % 32);

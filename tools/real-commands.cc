@@ -242,10 +242,9 @@ document show_document(const common_options &opts,
     for (const real_format *fmt : formats) {
       real::projection rho = opts.projection;
       rho.mode = opts.rounding;
-      const format_row row =
-          checked(opts.projects()
-                      ? show_projected(value, fmt, opts.style, rho)
-                      : show_value(value, fmt, opts.style, opts.rounding));
+      const format_row row = checked(
+          opts.projects() ? show_projected(value, fmt, opts.style, rho)
+                          : show_value(value, fmt, opts.style, opts.rounding));
       rows.push_back(row_doc(row, neighbours || opts.wide
                                       ? neighbours_doc(row, opts.style)
                                       : document()));

@@ -34,8 +34,14 @@ ROUNDINGS = {
     "zero": 2, "toward_zero": 2, "towards_zero": 2, "truncate": 2,
     "up": 3, "upward": 3, "toward_positive": 3, "ceiling": 3,
     "down": 4, "downward": 4, "toward_negative": 4, "floor": 4,
+    # The P3109 modes: round to odd and the three stochastic roundings.
+    "odd": 5, "to_odd": 5,
+    "stochastic_a": 6, "stochastic-a": 6, "stochastic_b": 7,
+    "stochastic-b": 7, "stochastic_c": 8, "stochastic-c": 8,
 }
-_ROUNDING_NAMES = ["even", "away", "zero", "up", "down"]
+_ROUNDING_NAMES = ["even", "away", "zero", "up", "down", "odd",
+                   "stochastic_a", "stochastic_b", "stochastic_c"]
+_SATURATIONS = {"none": 0, None: 0, "finite": 1, "propagate": 2}
 
 # The IEEE exception flags, as the names in Value.flags and Context.flags.
 FLAGS = {
@@ -206,10 +212,35 @@ class Context:
         ctx.flags   # {'inexact'}
     """
 
-    def __init__(self, rounding="even", tininess="after"):
+    def __init__(self, rounding="even", tininess="after", saturation="none",
+                 random_bits=None):
         self._c = _real.Context()
         self.rounding = rounding
         self.tininess = tininess
+        self.saturation = saturation
+        if random_bits is not None:
+            self.random_bits = random_bits
+
+    @property
+    def saturation(self):
+        return ["none", "finite", "propagate"][self._c.saturation]
+
+    @saturation.setter
+    def saturation(self, name):
+        if name not in _SATURATIONS:
+            raise ValueError("saturation is 'none', 'finite' or 'propagate'")
+        self._c.saturation = _SATURATIONS[name]
+
+    @property
+    def random_bits(self):
+        """The stochastic roundings' draw, (N, R): N bits of value R."""
+        return self._random_bits
+
+    @random_bits.setter
+    def random_bits(self, bits):
+        n, r = bits
+        self._c.set_random_bits(int(n), int(r))
+        self._random_bits = (int(n), int(r))
 
     @property
     def rounding(self):
@@ -249,9 +280,10 @@ class Context:
                 f"flags={sorted(self.flags)})")
 
 
-def context(rounding="even", tininess="after"):
+def context(rounding="even", tininess="after", saturation="none",
+            random_bits=None):
     """A new context (see Context)."""
-    return Context(rounding, tininess)
+    return Context(rounding, tininess, saturation, random_bits)
 
 
 _local = threading.local()
@@ -271,7 +303,7 @@ def _current(rounding=None):
 
 
 def _rounding_number(name):
-    if isinstance(name, int) and 0 <= name <= 4:
+    if isinstance(name, int) and 0 <= name <= 8:
         return name
     try:
         return ROUNDINGS[str(name).lower()]
@@ -725,15 +757,23 @@ def _image_array(images, fmt):
     return np.ascontiguousarray(a, dtype=dtype), a.shape
 
 
-def _bulk(src, dst, rounding, data, n, shape, threads):
+def _bulk(src, dst, rounding, data, n, shape, threads, saturation="none",
+          seed=None, random_bits=None):
     """N elements of SRC in the buffer DATA converted to DST: the images as
     a numpy array of SHAPE in DST's layout, the flags, the first indices."""
     np = _numpy()
     dtype, words = _element_layout(dst)
     images = np.empty(tuple(shape) + ((words,) if words else ()), dtype=dtype)
-    raised, first = _real.bulk_convert(src._h, dst._h,
-                                       _rounding_number(rounding), data,
-                                       images, n, threads)
+    mode = _rounding_number(rounding)
+    if saturation not in _SATURATIONS:
+        raise ValueError("saturation is 'none', 'finite' or 'propagate'")
+    if mode >= 6 and seed is None:
+        raise ValueError("a stochastic rounding needs a seed")
+    raised, first = _real.bulk_convert(
+        src._h, dst._h, mode, _SATURATIONS[saturation],
+        0 if seed is None else int(seed) & (2**64 - 1),
+        16 if random_bits is None else int(random_bits), data, images, n,
+        threads)
     return images, raised, first
 
 
@@ -750,28 +790,23 @@ def _report(result, flags, mode):
     return result
 
 
-def _check_saturation(saturation):
-    if saturation not in (None, "none"):
-        raise NotImplementedError(
-            f"saturation {saturation!r}: only 'none' (the format's own "
-            "overflow rule) is available")
-
-
 _HOST_FORMATS = {"float16": "ieee_half", "float32": "ieee_single",
                  "float64": "ieee_double"}
 
 
-def encode(array, fmt, rounding="even", saturation="none", flags=None,
-           threads=1):
+def encode(array, fmt, rounding="even", saturation="none", seed=None,
+           random_bits=None, flags=None, threads=1):
     """The images of the values of ARRAY (floats of any width, or integers)
     rounded once to FMT: an array of the narrowest unsigned dtype that holds
     them, of ARRAY's shape (images wider than 64 bits: a trailing axis of
     uint32 words, most significant first).  FLAGS='return' also returns the
     set of flags raised; 'warn' raises them as a RuntimeWarning.  THREADS
     (0: every processor) splits the work; the result does not depend on
-    it."""
+    it.  SATURATION is 'none' (the format's own overflow rule), 'finite' or
+    'propagate'; under a stochastic ROUNDING ('stochastic_a', '_b', '_c')
+    each element draws RANDOM_BITS bits (16 by default) from a generator
+    keyed by SEED and its index, so the images depend on the seed alone."""
     np = _numpy()
-    _check_saturation(saturation)
     f = format(fmt)
     a = np.asarray(array)
     if a.dtype.kind in "iub":
@@ -787,7 +822,7 @@ def encode(array, fmt, rounding="even", saturation="none", flags=None,
     src = format(_HOST_FORMATS[a.dtype.name])
     data = np.ascontiguousarray(a)
     images, raised, _ = _bulk(src, f, rounding, data, data.size, a.shape,
-                              threads)
+                              threads, saturation, seed, random_bits)
     return _report(images, raised, flags)
 
 
@@ -806,14 +841,15 @@ def decode(images, fmt, dtype=None, rounding="even", flags=None, threads=1):
 
 
 def convert(images, src, dst, rounding="even", saturation="none",
-            flags=None, threads=1):
-    """Images of SRC converted to images of DST, each rounded once."""
+            seed=None, random_bits=None, flags=None, threads=1):
+    """Images of SRC converted to images of DST, each rounded once (the
+    options as for encode)."""
     np = _numpy()
-    _check_saturation(saturation)
     s, d = format(src), format(dst)
     data, shape = _image_array(images, s)
     n = int(np.prod(shape, dtype=np.int64))
-    out, raised, _ = _bulk(s, d, rounding, data, n, shape, threads)
+    out, raised, _ = _bulk(s, d, rounding, data, n, shape, threads,
+                           saturation, seed, random_bits)
     return _report(out, raised, flags)
 
 

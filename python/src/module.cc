@@ -269,9 +269,13 @@ std::tuple<std::vector<uint32_t>, real::status> encode_int64s(
 // each) converted to DST into the buffer OUT, by the bulk conversion,
 // outside the interpreter's lock.  Returns the flags and the first index of
 // each flag (-1 for none).
+//
+// SATURATION is a real::saturation; under a stochastic ROUNDING element I
+// draws RANDOM_COUNT bits from SEED and I (real::stochastic_draw).
 std::tuple<real::status, std::vector<long long>> bulk_convert(
     const format_handle &src, const format_handle &dst, int rounding,
-    py::buffer in, py::buffer out, size_t n, unsigned threads) {
+    int saturation, uint64_t seed, unsigned random_count, py::buffer in,
+    py::buffer out, size_t n, unsigned threads) {
   const py::buffer_info b = in.request();
   const py::buffer_info o = out.request(true);
   if (static_cast<size_t>(b.size * b.itemsize) <
@@ -279,16 +283,29 @@ std::tuple<real::status, std::vector<long long>> bulk_convert(
       static_cast<size_t>(o.size * o.itemsize) <
           n * real::image_element_bytes(dst.fmt))
     throw py::value_error("buffer too small");
+  if (rounding < 0 || rounding > 8 || saturation < 0 || saturation > 2)
+    throw py::value_error("rounding or saturation out of range");
+  const auto mode = static_cast<real::rounding>(rounding);
+  const bool stochastic = mode == real::rounding::stochastic_a ||
+                          mode == real::rounding::stochastic_b ||
+                          mode == real::rounding::stochastic_c;
+  if (stochastic && (random_count < 1 || random_count > 32))
+    throw py::value_error("random_bits is 1 to 32");
   real::context ctx;
-  ctx.set_rounding(static_cast<real::rounding>(rounding));
+  ctx.set_rounding(mode);
+  ctx.set_saturation(static_cast<real::saturation>(saturation));
   ctx.set_word_order(real_global_image_layout().msw_first
                          ? real::word_order::most_significant_first
                          : real::word_order::least_significant_first);
   real::bulk_report report;
   {
     py::gil_scoped_release release;
-    real::convert_images_parallel(ctx, src.fmt, b.ptr, dst.fmt, o.ptr, n,
-                                  threads, &report);
+    if (stochastic)
+      real::convert_images_stochastic(ctx, src.fmt, b.ptr, dst.fmt, o.ptr, n,
+                                      seed, random_count, threads, &report);
+    else
+      real::convert_images_parallel(ctx, src.fmt, b.ptr, dst.fmt, o.ptr, n,
+                                    threads, &report);
   }
   std::vector<long long> first;
   for (size_t f : report.first)
@@ -357,10 +374,21 @@ PYBIND11_MODULE(_real, m) {
           "rounding",
           [](const real::context &c) { return static_cast<int>(c.rounding()); },
           [](real::context &c, int d) {
-            if (d < 0 || d > 4)
+            if (d < 0 || d > 8)
               throw py::value_error("rounding direction out of range");
             c.set_rounding(static_cast<real::rounding>(d));
           })
+      .def_property(
+          "saturation",
+          [](const real::context &c) {
+            return static_cast<int>(c.saturation());
+          },
+          [](real::context &c, int s) {
+            if (s < 0 || s > 2)
+              throw py::value_error("saturation out of range");
+            c.set_saturation(static_cast<real::saturation>(s));
+          })
+      .def("set_random_bits", &real::context::set_random_bits)
       .def_property(
           "tininess_before_rounding",
           [](const real::context &c) {

@@ -188,5 +188,38 @@ def test_bad_input_is_refused_clearly():
         real.value("0.1.2", "double")
     with pytest.raises(ValueError, match="unknown rounding"):
         real.value(1, "double", rounding="sideways")
-    with pytest.raises(NotImplementedError):
-        real.encode(np.zeros(2), "bfloat16", saturation="finite")
+    with pytest.raises(ValueError, match="seed"):
+        real.encode(np.zeros(2), "bfloat16", rounding="stochastic_a")
+    with pytest.raises(ValueError, match="saturation"):
+        real.encode(np.zeros(2), "bfloat16", saturation="clamp")
+
+
+def test_saturation_and_stochastic_rounding_of_arrays():
+    x = np.array([1e10, -1e10, np.inf, 1.0])
+    assert real.encode(x, "float8_e4m3fn").tolist() == [0x7f, 0xff, 0x7f,
+                                                        0x38]
+    assert real.encode(x, "float8_e4m3fn",
+                       saturation="finite").tolist() == [0x7e, 0xfe, 0x7e,
+                                                         0x38]
+    # 1 + 0.15625 of bfloat16's unit: StochasticA rounds up in that
+    # proportion of the draws; the images depend on the seed alone.
+    v = np.full(200_000, 1 + 0.15625 / 128)
+    a = real.encode(v, "bfloat16", rounding="stochastic_a", seed=7,
+                    random_bits=12)
+    b = real.encode(v, "bfloat16", rounding="stochastic_a", seed=7,
+                    random_bits=12, threads=8)
+    assert np.array_equal(a, b)
+    share = np.mean(a == 0x3f81)
+    assert abs(share - 0.15625) < 0.005, share
+    c = real.encode(v, "bfloat16", rounding="stochastic_a", seed=8,
+                    random_bits=12)
+    assert not np.array_equal(a, c)
+
+
+def test_stochastic_scalars_take_the_contexts_draw():
+    x = 1 + real.fractions.Fraction(5, 32 * 128)   # 5/32 of the unit
+    up = 0
+    for r in range(32):
+        with real.context(rounding="stochastic_a", random_bits=(5, r)):
+            up += real.value(x, "bfloat16") > 1
+    assert up == 5

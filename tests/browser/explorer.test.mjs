@@ -674,7 +674,7 @@ test("the API answers bad requests with JSON errors", async () => {
     ["GET", "api/show", null, 400, /value/],
     ["GET", "api/show?value=1&colour=red", null, 400, /colour/],
     ["GET", "api/show?value=1&rounding=sideways", null, 400,
-     /'rounding' must be even, away, zero, up or down, not 'sideways'/],
+     /'rounding' must be even, away, zero, up, down, odd, stochastic-a, stochastic-b or stochastic-c, not 'sideways'/],
     ["GET", "api/decode?format=ieee_double&image=xyz", null, 400, /xyz|word/],
     ["POST", "api/show", "{not json", 400, /JSON/],
     ["POST", "api/show", JSON.stringify({ value: "1".repeat(70000) }), 413, /64 KiB/],

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "real/src/base/portability.h"
+
 namespace ref {
 
 // ---------------------------------------------------------------------------
@@ -153,7 +155,7 @@ void normalize(real_value *r) {
     set_exponent(r, 0);
     return;
   }
-  const int shift = SIG_WORD_BITS * (W - 1 - top) + __builtin_clz(r->sig[top]);
+  const int shift = SIG_WORD_BITS * (W - 1 - top) + real_clz32(r->sig[top]);
   if (shift == 0)
     return;
   const int exp = exponent_of(r) - shift;

@@ -9,6 +9,7 @@
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/rounding/rounding.h"
@@ -238,7 +239,7 @@ bool read_rounded(context &ctx, const real_format *fmt, const char *text,
 }  // namespace
 
 value from_int64(context &ctx, const real_format *fmt, int64_t n) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return from_int64(c, f, n);
     });
@@ -248,7 +249,7 @@ value from_int64(context &ctx, const real_format *fmt, int64_t n) {
 }
 
 value from_uint64(context &ctx, const real_format *fmt, uint64_t n) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return from_uint64(c, f, n);
     });

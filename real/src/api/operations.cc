@@ -11,6 +11,7 @@
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/formats/rows.h"
@@ -59,12 +60,10 @@ struct raising_into : Rules {
 // for IEEE double and single the tests of the descriptor fold into
 // constants.  Inline, so that the rules stay in registers.
 template <class Takes, class Pass>
-__attribute__((always_inline)) inline bool in_one_pass(context &ctx,
-                                                       const real_format *fmt,
-                                                       const Takes &takes,
-                                                       const Pass &pass) {
+REAL_ALWAYS_INLINE bool in_one_pass(context &ctx, const real_format *fmt,
+                                    const Takes &takes, const Pass &pass) {
   return with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+      fmt, [&](const real_format *known) REAL_LAMBDA_INLINE {
         if (!takes(known))
           return false;
         if (ctx.rounding() == rounding::ties_to_even)
@@ -279,25 +278,22 @@ bool short_significand(const real_value &a) {
 // add and subtract for the operands and results that the one-pass sum
 // refuses: R = A + B (A - B when SUBTRACT) rounded to FMT.  Normal operands
 // whose exponents lie within the kernel's window go straight to it.
-__attribute__((noinline)) void sum_in_general(context &ctx,
-                                              const real_format *fmt,
-                                              const real_value &a,
-                                              const real_value &b,
-                                              bool subtract, real_value *r) {
+REAL_NOINLINE void sum_in_general(context &ctx, const real_format *fmt,
+                                  const real_value &a, const real_value &b,
+                                  bool subtract, real_value *r) {
   if (fmt->b == 10) {
     decimal_operation(ctx, fmt, subtract ? MINUS_EXPR : PLUS_EXPR, a, b, r);
     return;
   }
   status flags = 0;
   const int dexp = exponent_of(&a) - exponent_of(&b);
-  if (__builtin_expect(both_binary_normal(&a, &b) && dexp < SIG_TOTAL_BITS &&
-                           dexp > -SIG_TOTAL_BITS,
-                       1)) {
+  if (REAL_LIKELY(both_binary_normal(&a, &b) && dexp < SIG_TOTAL_BITS &&
+                  dexp > -SIG_TOTAL_BITS)) {
     const bool lost = do_add(r, &a, &b, subtract);
     // An exact cancellation is -0 only when rounding downward; a sum past
     // the record's range comes back from the kernel as an infinity, or as
     // a zero with bits lost.
-    if (__builtin_expect(r->cl != rvc_normal, 0)) {
+    if (REAL_UNLIKELY(r->cl != rvc_normal)) {
       if (r->cl == rvc_inf || lost)
         *r = beyond_record(r->sign, r->cl == rvc_inf);
       else
@@ -312,24 +308,20 @@ __attribute__((noinline)) void sum_in_general(context &ctx,
 }
 
 // A + B (A - B when SUBTRACT) rounded to FMT.
-__attribute__((always_inline)) inline value sum(context &ctx,
-                                                const real_format *fmt,
-                                                const real_value &a,
-                                                const real_value &b,
-                                                bool subtract) {
+REAL_ALWAYS_INLINE value sum(context &ctx, const real_format *fmt,
+                             const real_value &a, const real_value &b,
+                             bool subtract) {
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Short significands: the exact sum rounded inline, in one pass.
-  if (__builtin_expect(in_one_pass(
-                           ctx, fmt,
-                           [&](const real_format *known) {
-                             return adds_on_one_word(known, &a, &b);
-                           },
-                           [&](const real_format *known, const auto &k) {
-                             return add_rounded_by(r, known, &a, &b, subtract,
-                                                   k);
-                           }),
-                       1))
+  if (REAL_LIKELY(in_one_pass(
+          ctx, fmt,
+          [&](const real_format *known) {
+            return adds_on_one_word(known, &a, &b);
+          },
+          [&](const real_format *known, const auto &k) {
+            return add_rounded_by(r, known, &a, &b, subtract, k);
+          })))
     return v;
   sum_in_general(ctx, fmt, a, b, subtract, r);
   return v;
@@ -337,17 +329,15 @@ __attribute__((always_inline)) inline value sum(context &ctx,
 
 // multiply for the operands and results that the one-pass product refuses:
 // R = X * Y rounded to FMT.
-__attribute__((noinline)) void product_in_general(context &ctx,
-                                                  const real_format *fmt,
-                                                  const real_value &x,
-                                                  const real_value &y,
-                                                  real_value *r) {
+REAL_NOINLINE void product_in_general(context &ctx, const real_format *fmt,
+                                      const real_value &x, const real_value &y,
+                                      real_value *r) {
   if (fmt->b == 10) {
     decimal_operation(ctx, fmt, MULT_EXPR, x, y, r);
     return;
   }
   status flags = 0;
-  if (__builtin_expect(both_binary_normal(&x, &y), 1)) {
+  if (REAL_LIKELY(both_binary_normal(&x, &y))) {
     // Significands of at most 80 bits each have an exact 160-bit product,
     // which the kernel computes fastest.
     if (short_significand(x) && short_significand(y) &&
@@ -377,7 +367,7 @@ value rounded(context &ctx, round_control *c, const real_format *fmt,
 
 value add(context &ctx, const real_format *fmt, const value &a,
           const value &b) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return add(c, f, a, b);
     });
@@ -386,7 +376,7 @@ value add(context &ctx, const real_format *fmt, const value &a,
 
 value subtract(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return subtract(c, f, a, b);
     });
@@ -395,7 +385,7 @@ value subtract(context &ctx, const real_format *fmt, const value &a,
 
 value multiply(context &ctx, const real_format *fmt, const value &a,
                const value &b) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return multiply(c, f, a, b);
     });
@@ -403,15 +393,14 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
   value v = value_writer::unset();
   real_value *r = value_writer::record(&v);
   // Significands of one word: the product rounded inline, in one pass.
-  if (__builtin_expect(in_one_pass(
-                           ctx, fmt,
-                           [&](const real_format *known) {
-                             return multiplies_on_one_word(known, &x, &y);
-                           },
-                           [&](const real_format *known, const auto &k) {
-                             return multiply_rounded_by(r, known, &x, &y, k);
-                           }),
-                       1))
+  if (REAL_LIKELY(in_one_pass(
+          ctx, fmt,
+          [&](const real_format *known) {
+            return multiplies_on_one_word(known, &x, &y);
+          },
+          [&](const real_format *known, const auto &k) {
+            return multiply_rounded_by(r, known, &x, &y, k);
+          })))
     return v;
   product_in_general(ctx, fmt, x, y, r);
   return v;
@@ -419,7 +408,7 @@ value multiply(context &ctx, const real_format *fmt, const value &a,
 
 value divide(context &ctx, const real_format *fmt, const value &a,
              const value &b) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return divide(c, f, a, b);
     });
@@ -435,9 +424,8 @@ value divide(context &ctx, const real_format *fmt, const value &a,
 namespace {
 
 // convert for a decimal format or a decimal operand.
-__attribute__((noinline)) value convert_decimal(context &ctx,
-                                                const real_format *fmt,
-                                                const value &x) {
+REAL_NOINLINE value convert_decimal(context &ctx, const real_format *fmt,
+                                    const value &x) {
   round_control c = control_of(ctx);
   const real_value &a = x.record();
   if (fmt->b == 10 && a.cl == rvc_normal) {
@@ -460,9 +448,8 @@ __attribute__((noinline)) value convert_decimal(context &ctx,
 
 // convert for the values that the one-word roundings refuse: X rounded to
 // FMT in general.
-__attribute__((noinline)) value convert_in_general(context &ctx,
-                                                   const real_format *fmt,
-                                                   const value &x) {
+REAL_NOINLINE value convert_in_general(context &ctx, const real_format *fmt,
+                                       const value &x) {
   const real_value &a = x.record();
   if (fmt->b == 10 || a.decimal)
     return convert_decimal(ctx, fmt, x);
@@ -474,11 +461,12 @@ __attribute__((noinline)) value convert_in_general(context &ctx,
 // The one-pass conversion of convert: R = X rounded by K when X is a binary
 // normal value of a one-word format's range; false otherwise.
 template <class Rules>
-__attribute__((always_inline)) inline bool converted_in_one_pass(
-    context &ctx, const real_format *fmt, const value &x, real_value *r) {
+REAL_ALWAYS_INLINE bool converted_in_one_pass(context &ctx,
+                                              const real_format *fmt,
+                                              const value &x, real_value *r) {
   const real_value &a = x.record();
   return with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
+      fmt, [&](const real_format *known) REAL_LAMBDA_INLINE {
         return converts_on_one_word(known, &a) &&
                round_one_word_by_carry(
                    known, r, &a,
@@ -488,14 +476,12 @@ __attribute__((always_inline)) inline bool converted_in_one_pass(
 
 // convert in the rounding direction D, which is CTX's.
 template <rounding D>
-__attribute__((noinline)) value convert_toward(context &ctx,
-                                               const real_format *fmt,
-                                               const value &x) {
+REAL_NOINLINE value convert_toward(context &ctx, const real_format *fmt,
+                                   const value &x) {
   real_value r;
-  if (__builtin_expect(converted_in_one_pass<rules_toward<D>>(ctx, fmt, x, &r),
-                       1))
+  if (REAL_LIKELY(converted_in_one_pass<rules_toward<D>>(ctx, fmt, x, &r)))
     return value(r);
-  [[clang::musttail]] return convert_in_general(ctx, fmt, x);
+  REAL_MUSTTAIL return convert_in_general(ctx, fmt, x);
 }
 
 }  // namespace
@@ -504,9 +490,8 @@ namespace {
 
 // convert under a rounding mode beyond the five or a saturation mode:
 // real::project, binary formats only.
-__attribute__((noinline)) value convert_projected(context &ctx,
-                                                  const real_format *fmt,
-                                                  const value &x) {
+REAL_NOINLINE value convert_projected(context &ctx, const real_format *fmt,
+                                      const value &x) {
   real_value r;
   ctx.raise(project(&r, fmt, &x.record(), ctx.projection_spec()));
   return value(r);
@@ -515,9 +500,9 @@ __attribute__((noinline)) value convert_projected(context &ctx,
 }  // namespace
 
 value convert(context &ctx, const real_format *fmt, const value &x) {
-  if (__builtin_expect(ctx.saturation() != saturation::none, 0))
-      [[clang::musttail]]
-    return convert_projected(ctx, fmt, x);
+  if (REAL_UNLIKELY(ctx.saturation() != saturation::none))
+    REAL_MUSTTAIL
+  return convert_projected(ctx, fmt, x);
   // Each direction has its own function, with the direction fixed when it
   // is compiled, and ties to even, the context's default, is inline: a
   // binary normal value of a one-word format's range rounded by one carry.
@@ -526,26 +511,23 @@ value convert(context &ctx, const real_format *fmt, const value &x) {
     case rounding::ties_to_even:
       break;
     case rounding::ties_to_away:
-      [[clang::musttail]] return convert_toward<rounding::ties_to_away>(ctx,
-                                                                        fmt, x);
+      REAL_MUSTTAIL return convert_toward<rounding::ties_to_away>(ctx, fmt, x);
     case rounding::toward_zero:
-      [[clang::musttail]] return convert_toward<rounding::toward_zero>(ctx, fmt,
-                                                                       x);
+      REAL_MUSTTAIL return convert_toward<rounding::toward_zero>(ctx, fmt, x);
     case rounding::upward:
-      [[clang::musttail]] return convert_toward<rounding::upward>(ctx, fmt, x);
+      REAL_MUSTTAIL return convert_toward<rounding::upward>(ctx, fmt, x);
     case rounding::downward:
-      [[clang::musttail]] return convert_toward<rounding::downward>(ctx, fmt,
-                                                                    x);
+      REAL_MUSTTAIL return convert_toward<rounding::downward>(ctx, fmt, x);
     case rounding::to_odd:
     case rounding::stochastic_a:
     case rounding::stochastic_b:
     case rounding::stochastic_c:
-      [[clang::musttail]] return convert_projected(ctx, fmt, x);
+      REAL_MUSTTAIL return convert_projected(ctx, fmt, x);
   }
   real_value r;
-  if (__builtin_expect(converted_in_one_pass<even_rules>(ctx, fmt, x, &r), 1))
+  if (REAL_LIKELY(converted_in_one_pass<even_rules>(ctx, fmt, x, &r)))
     return value(r);
-  [[clang::musttail]] return convert_in_general(ctx, fmt, x);
+  REAL_MUSTTAIL return convert_in_general(ctx, fmt, x);
 }
 
 namespace {
@@ -586,7 +568,7 @@ value quiet_nan_value() {
 }  // namespace
 
 value from_image(context &ctx, const real_format *fmt, const long *buf) {
-  if (__builtin_expect(ill_formed_image(fmt, buf), 0)) {
+  if (REAL_UNLIKELY(ill_formed_image(fmt, buf))) {
     ctx.raise(status_invalid);
     return quiet_nan_value();
   }
@@ -596,7 +578,7 @@ value from_image(context &ctx, const real_format *fmt, const long *buf) {
 }
 
 value from_image(const real_format *fmt, const long *buf) {
-  if (__builtin_expect(ill_formed_image(fmt, buf), 0))
+  if (REAL_UNLIKELY(ill_formed_image(fmt, buf)))
     return quiet_nan_value();
   real_value r;
   real_from_target_fmt(&r, buf, fmt);
@@ -649,9 +631,8 @@ value kernel_rounded(context &ctx, const real_format *fmt,
   if (s & real::status_division_by_zero)
     c.flags |= status_division_by_zero;
   // The record is copied only to be changed.
-  if (__builtin_expect((s & (real::status_overflow | real::status_underflow |
-                             real::status_cancelled_zero)) == 0,
-                       1))
+  if (REAL_LIKELY((s & (real::status_overflow | real::status_underflow |
+                        real::status_cancelled_zero)) == 0))
     return rounded(ctx, &c, fmt, wide);
   real_value changed = wide;
   if (s & (real::status_overflow | real::status_underflow))
@@ -672,7 +653,7 @@ value decimal_result(context &ctx, const real_value &r, status s) {
 
 value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
           const value &c) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &wide, const real_format *f) {
       return fma(wide, f, a, b, c);
     });
@@ -690,7 +671,7 @@ value fma(context &ctx, const real_format *fmt, const value &a, const value &b,
 }
 
 value sqrt(context &ctx, const real_format *fmt, const value &x) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return sqrt(c, f, x);
     });
@@ -732,7 +713,7 @@ value fmod(context &ctx, const real_format *fmt, const value &x,
 }
 
 value scalbn(context &ctx, const real_format *fmt, const value &x, long n) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *f) {
       return scalbn(c, f, x, n);
     });

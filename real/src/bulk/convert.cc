@@ -45,17 +45,20 @@ uint64_t load_small(const unsigned char *p, size_t bytes) {
       return *p;
     case 2: {
       uint16_t v;
-      std::memcpy(&v, p, 2);
+      std::memcpy(&v, p, bytes);
       return v;
     }
     case 4: {
       uint32_t v;
-      std::memcpy(&v, p, 4);
+      std::memcpy(&v, p, bytes);
       return v;
     }
     default: {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
+      // Eight bytes.  Every copy counts BYTES, the case's own width, so
+      // that a compiler that cannot tell which case a caller's buffer
+      // reaches sees no access beyond it.
+      uint64_t v = 0;
+      std::memcpy(&v, p, bytes < 8 ? bytes : 8);
       return v;
     }
   }
@@ -68,16 +71,17 @@ void store_small(unsigned char *p, size_t bytes, uint64_t v) {
       return;
     case 2: {
       const uint16_t w = static_cast<uint16_t>(v);
-      std::memcpy(p, &w, 2);
+      std::memcpy(p, &w, bytes);
       return;
     }
     case 4: {
       const uint32_t w = static_cast<uint32_t>(v);
-      std::memcpy(p, &w, 4);
+      std::memcpy(p, &w, bytes);
       return;
     }
     default:
-      std::memcpy(p, &v, 8);
+      // Eight bytes (see load_small).
+      std::memcpy(p, &v, bytes < 8 ? bytes : 8);
   }
 }
 

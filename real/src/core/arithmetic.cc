@@ -8,6 +8,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
@@ -42,10 +43,8 @@ bool normalize_lost_value(real_value *r) {
 
 // do_add for a short_normal_pair: the same record and result as the general
 // path.
-__attribute__((always_inline)) inline bool add_short(real_value *r,
-                                                     const real_value *a,
-                                                     const real_value *b,
-                                                     int subtract) {
+REAL_ALWAYS_INLINE bool add_short(real_value *r, const real_value *a,
+                                  const real_value *b, int subtract) {
   const short_sum s = exact_short_sum(a, b, subtract);
   switch (s.kind) {
     case short_sum_kind::normal:
@@ -93,7 +92,7 @@ bool add_general(real_value *r, const real_value *a, const real_value *b,
 
 bool do_add(real_value *r, const real_value *a, const real_value *b,
             int subtract_p) {
-  if (__builtin_expect(short_normal_pair(a, b), 1))
+  if (REAL_LIKELY(short_normal_pair(a, b)))
     return add_short(r, a, b, subtract_p);
   if (far_apart_normal_pair(a, b))
     return add_far_apart(r, a, b, subtract_p);
@@ -104,9 +103,8 @@ namespace {
 
 // do_add for every other pair: special operands, and normal ones that are
 // neither short nor far apart.
-__attribute__((noinline)) bool add_general(real_value *r, const real_value *a,
-                                           const real_value *b,
-                                           int subtract_p) {
+REAL_NOINLINE bool add_general(real_value *r, const real_value *a,
+                               const real_value *b, int subtract_p) {
   const int requested = subtract_p;
   int sign = a->sign;
   subtract_p = (a->sign ^ b->sign) ^ subtract_p;
@@ -257,9 +255,9 @@ namespace {
 // the four operations go to their kernels without saving registers.  It
 // takes the code as real_arithmetic does, so that real_arithmetic can jump
 // to it.
-__attribute__((noinline)) bool unary_or_extremum(real_value *r, int icode,
-                                                 const real_value *op0,
-                                                 const real_value *op1) {
+REAL_NOINLINE bool unary_or_extremum(real_value *r, int icode,
+                                     const real_value *op0,
+                                     const real_value *op1) {
   const tree_code code = static_cast<tree_code>(icode);
   switch (code) {
     case FIX_TRUNC_EXPR:
@@ -329,14 +327,16 @@ bool real_arithmetic(real_value *r, int icode, const real_value *op0,
     case ABS_EXPR:
     case MIN_EXPR:
     case MAX_EXPR:
-      if (!any_decimal()) [[clang::musttail]]
-        return unary_or_extremum(r, icode, op0, op1);
+      if (!any_decimal())
+        REAL_MUSTTAIL
+      return unary_or_extremum(r, icode, op0, op1);
       break;
     default:
       // An unknown code is the decimal module's to reject when it has a
       // decimal operand.
-      if (!any_decimal()) [[clang::musttail]]
-        return unary_or_extremum(r, icode, op0, op1);
+      if (!any_decimal())
+        REAL_MUSTTAIL
+      return unary_or_extremum(r, icode, op0, op1);
       break;
   }
   return decimal_real_arithmetic(r, code, op0, op1);

@@ -33,6 +33,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/core/special-operands.h"
@@ -123,14 +124,13 @@ inline bool accumulate(product_sum &acc, const sig160 &u, int exp,
 // bits: every partial sum of the half-word accumulation fits in the window,
 // so the accumulated result is the exact product.  Sets *EXP to the product's
 // exponent offset, to be added to exponent(a) + exponent(b).
-__attribute__((always_inline)) inline sig160 exact_product(sig160 x, sig160 y,
-                                                           int tzx, int tzy,
-                                                           int *exp) {
+REAL_ALWAYS_INLINE sig160 exact_product(sig160 x, sig160 y, int tzx, int tzy,
+                                        int *exp) {
   sig_shift_right_sticky(x, tzx);
   sig_shift_right_sticky(y, tzy);
   // x * y < 2^160: only the low three limbs of the product are nonzero.
   // Often one factor fits a limb (a double's 53 bits, the 3 bits of ten).
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   if ((x.l1 | x.l2) == 0 && (y.l1 | y.l2) != 0) {
     const sig160 t = x;
     x = y;
@@ -178,7 +178,7 @@ struct frame {
 inline int frame_length(const frame &f) {
   for (int i = FRAME_LIMBS - 1; i >= 0; i--)
     if (f.w[i])
-      return 64 * i + 64 - __builtin_clzll(f.w[i]);
+      return 64 * i + 64 - real_clz64(f.w[i]);
   return 0;
 }
 
@@ -192,7 +192,7 @@ inline void frame_add_term(frame &f, const sig160 &u, int s) {
     t1 = u.l1 << b | u.l0 >> (64 - b);
     t0 = u.l0 << b;
   }
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   u128 c = static_cast<u128>(f.w[q]) + t0;
   f.w[q] = static_cast<uint64_t>(c);
   c = static_cast<u128>(f.w[q + 1]) + t1 + static_cast<uint64_t>(c >> 64);
@@ -353,9 +353,10 @@ inline bool odd_rounded_product_applies(const sig160 &x, const sig160 &y) {
 // The product of two normalized significands whose low 32 bits are clear
 // (every format up to quad): the 256-bit product of their top 128 bits, of
 // 255 or 256 bits, rounded to odd at 160.  Returns inexact.
-__attribute__((always_inline)) inline bool odd_rounded_product_128(
-    real_value *r, int sign, int exp, const sig160 &x, const sig160 &y) {
-  using u128 = unsigned __int128;
+REAL_ALWAYS_INLINE bool odd_rounded_product_128(real_value *r, int sign,
+                                                int exp, const sig160 &x,
+                                                const sig160 &y) {
+  using u128 = real_u128;
   const uint64_t hx = x.l2 << 32 | x.l1 >> 32, lx = x.l1 << 32 | x.l0 >> 32;
   const uint64_t hy = y.l2 << 32 | y.l1 >> 32, ly = y.l1 << 32 | y.l0 >> 32;
   const u128 ll = static_cast<u128>(lx) * ly, lh = static_cast<u128>(lx) * hy;
@@ -368,7 +369,7 @@ __attribute__((always_inline)) inline bool odd_rounded_product_128(
            p3 = static_cast<uint64_t>(high >> 64);
   // Both factors are at least 2^127: the top bit is bit 255 or bit 254, and
   // a product of 255 bits moves up by one (C is 0 or 1).
-  const uint64_t c = static_cast<uint64_t>(__builtin_clzll(p3));
+  const uint64_t c = static_cast<uint64_t>(real_clz64(p3));
   p3 = p3 << c | ((p2 >> 63) & c);
   p2 = p2 << c | ((p1 >> 63) & c);
   p1 = p1 << c | ((p0 >> 63) & c);
@@ -381,8 +382,8 @@ __attribute__((always_inline)) inline bool odd_rounded_product_128(
 }
 
 // The product of such operands, X nonzero.  Returns inexact.
-__attribute__((always_inline)) inline bool odd_rounded_product(
-    real_value *r, int sign, int exp, const sig160 &x, const sig160 &y) {
+REAL_ALWAYS_INLINE bool odd_rounded_product(real_value *r, int sign, int exp,
+                                            const sig160 &x, const sig160 &y) {
   // frame_product skips the zero limbs of its first factor; a short b (the
   // decimal printer's multipliers) goes first.
   frame p = y.l0 == 0 ? frame_product(y, x) : frame_product(x, y);
@@ -397,9 +398,10 @@ __attribute__((always_inline)) inline bool odd_rounded_product(
 // frame.  The half-words of a below FIRST contribute their exact product
 // (see do_multiply); the others are accumulated by accumulate_in_frame.
 // Returns inexact.
-__attribute__((always_inline)) inline bool multiply_in_frame(
-    real_value *r, int sign, int exp, const real_value *a, const sig160 &x,
-    const sig160 &y, const sig160 spread[2], int first) {
+REAL_ALWAYS_INLINE bool multiply_in_frame(real_value *r, int sign, int exp,
+                                          const real_value *a, const sig160 &x,
+                                          const sig160 &y,
+                                          const sig160 spread[2], int first) {
   sig160 low = x;
   sig_clear_from(low, 16 * first);
   frame sum = frame_product(low, y);
@@ -471,8 +473,8 @@ bool multiply_128_or_general(real_value *r, const real_value *a,
 // Whether A and B are normal, normalized, with their low 32 bits clear
 // (every format up to quad) and an exponent sum far from both limits: the
 // operands of odd_rounded_product_128, which meet path 3's conditions.
-__attribute__((always_inline)) inline bool product_pair_128(
-    const real_value *a, const real_value *b) {
+REAL_ALWAYS_INLINE bool product_pair_128(const real_value *a,
+                                         const real_value *b) {
   const int exp = exponent_of(a) + exponent_of(b);
   return ((a->sig[0] | b->sig[0]) == 0) && a->cl == rvc_normal &&
          b->cl == rvc_normal &&
@@ -488,7 +490,7 @@ __attribute__((always_inline)) inline bool product_pair_128(
 // save; quad by quad is tested next, before the special operands and the
 // trailing zeros that multiply_general looks at.
 bool do_multiply(real_value *r, const real_value *a, const real_value *b) {
-  if (__builtin_expect(short_product_pair(a, b), 1)) {
+  if (REAL_LIKELY(short_product_pair(a, b))) {
     // Path 1 (real/src/core/short-kernels.h).
     const short_sum p = exact_short_product(a, b);
     store_normal(r, p.sign, p.exp, p.sig);
@@ -501,9 +503,8 @@ namespace {
 
 // The test for path 3's 128-bit instance sits here, not in do_multiply,
 // whose path 1 would otherwise save the registers of the call below.
-__attribute__((noinline)) bool multiply_128_or_general(real_value *r,
-                                                       const real_value *a,
-                                                       const real_value *b) {
+REAL_NOINLINE bool multiply_128_or_general(real_value *r, const real_value *a,
+                                           const real_value *b) {
   if (!product_pair_128(a, b))
     return multiply_general(r, a, b);
   return odd_rounded_product_128(r, a->sign ^ b->sign,
@@ -511,9 +512,8 @@ __attribute__((noinline)) bool multiply_128_or_general(real_value *r,
                                  load_sig(b));
 }
 
-__attribute__((noinline)) bool multiply_general(real_value *r,
-                                                const real_value *a,
-                                                const real_value *b) {
+REAL_NOINLINE bool multiply_general(real_value *r, const real_value *a,
+                                    const real_value *b) {
   const int sign = a->sign ^ b->sign;
   const special_action action = multiply_table[a->cl][b->cl];
   if (action != main_path) {

@@ -11,6 +11,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/significand/record-pieces.h"
 
 void get_zero(real_value *r, int sign) {
@@ -122,7 +123,7 @@ inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, uint64_t d,
   *rem = r;
   return q;
 #else
-  const unsigned __int128 n = static_cast<unsigned __int128>(hi) << 64 | lo;
+  const real_u128 n = static_cast<real_u128>(hi) << 64 | lo;
   *rem = static_cast<uint64_t>(n % d);
   return static_cast<uint64_t>(n / d);
 #endif
@@ -144,7 +145,7 @@ inline reciprocal make_reciprocal(uint64_t d) {
 // HI:LO / D for HI < D, exactly as divide_2by1.
 inline uint64_t divide_2by1(uint64_t hi, uint64_t lo, const reciprocal &rd,
                             uint64_t *rem) {
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   const u128 p =
       static_cast<u128>(rd.v) * hi + (static_cast<u128>(hi) << 64 | lo);
   uint64_t q = static_cast<uint64_t>(p >> 64) + 1;
@@ -188,7 +189,7 @@ bool div_significands(real_value *r, const real_value *a, const real_value *b) {
   u[n + 2] = al.l2;
   uint64_t q[3];
 
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   const uint64_t vtop = v[n - 1];
   const reciprocal vinv = make_reciprocal(vtop);
   const uint64_t vnext = n >= 2 ? v[n - 2] : 0;

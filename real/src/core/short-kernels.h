@@ -8,6 +8,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
 
@@ -38,15 +39,16 @@ struct short_sum {
 // and significand that do_add's definition gives, on the top 96 bits of
 // each significand as one 128-bit number, the bits of the smaller operand
 // shifted below them kept in the low limb.
-__attribute__((always_inline)) inline short_sum exact_short_sum(
-    const real_value *a, const real_value *b, int subtract) {
-  using u128 = unsigned __int128;
+REAL_ALWAYS_INLINE short_sum exact_short_sum(const real_value *a,
+                                             const real_value *b,
+                                             int subtract) {
+  using u128 = real_u128;
   const int signed_dexp = exponent_of(a) - exponent_of(b);
   const bool opposite = (a->sign ^ b->sign ^ subtract) != 0;
   // The operand of the larger exponent first, chosen without a branch (which
   // is larger is as likely one way as the other); the sign is the one that
   // it contributes.
-  const bool swap = __builtin_unpredictable(signed_dexp < 0);
+  const bool swap = REAL_UNPREDICTABLE(signed_dexp < 0);
   int sign = swap ? b->sign ^ subtract : a->sign;
   const int dexp = swap ? -signed_dexp : signed_dexp;
   const real_value *const first = swap ? b : a;
@@ -119,15 +121,15 @@ inline bool short_product_pair(const real_value *a, const real_value *b) {
 // with one hardware multiplication.  Both words have their top bit set, so
 // the product lies in [2^126, 2^128): it is normalized by a shift of one bit
 // at most, chosen without a branch.
-__attribute__((always_inline)) inline short_sum exact_short_product(
-    const real_value *a, const real_value *b) {
-  using u128 = unsigned __int128;
+REAL_ALWAYS_INLINE short_sum exact_short_product(const real_value *a,
+                                                 const real_value *b) {
+  using u128 = real_u128;
   const sig160 x = load_sig(a), y = load_sig(b);
   const uint64_t hx = x.l2 << 32 | x.l1 >> 32, hy = y.l2 << 32 | y.l1 >> 32;
   u128 p = static_cast<u128>(hx) * hy;
   const bool normalized = static_cast<uint64_t>(p >> 64) >> 63;
   const int shift = !normalized;
-  p = __builtin_unpredictable(normalized) ? p : p << 1;
+  p = REAL_UNPREDICTABLE(normalized) ? p : p << 1;
   return {short_sum_kind::normal,
           static_cast<int>(a->sign ^ b->sign),
           exponent_of(a) + exponent_of(b) - shift,

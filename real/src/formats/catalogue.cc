@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "host/system.h"
-#include "real/real-primitives.h"
 #include "real/p3109.h"
+#include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/core/decimal.h"
 #include "real/src/formats/codecs.h"
@@ -322,21 +322,42 @@ const real_format *real_format_by_name(const char *name) {
 
 int real_format_image_words(const real_format *fmt) { return fmt->image_words; }
 
-// The internal image is the record's own six words, copied unchanged: any
-// class, flag or significand survives a round trip bit for bit.
+// The internal image is the record's six words: the header word, then the
+// significand words, so that any class, flag or significand survives a round
+// trip bit for bit.  The header word has the same bits on every host: the
+// class in bits 0-1, then the decimal, sign, signalling and canonical flags,
+// and the exponent field in bits 6-31 (the record's own layout where
+// bit-fields are allocated from the least significant bit).
+namespace {
+
+uint32_t internal_header_word(const real_value *r) {
+  return r->cl | r->decimal << 2 | r->sign << 3 | r->signalling << 4 |
+         r->canonical << 5 | static_cast<uint32_t>(r->uexp) << 6;
+}
+
+void set_from_internal_header_word(real_value *r, uint32_t h) {
+  r->cl = h & 3;
+  r->decimal = h >> 2 & 1;
+  r->sign = h >> 3 & 1;
+  r->signalling = h >> 4 & 1;
+  r->canonical = h >> 5 & 1;
+  r->uexp = h >> 6;
+}
+
+}  // namespace
+
 void encode_internal(const real_format *, long *buf, const real_value *r) {
-  uint32_t words[6];
-  static_assert(sizeof(words) == sizeof(*r), "six words");
-  std::memcpy(words, r, sizeof(words));
-  for (int i = 0; i < 6; i++)
-    buf[i] = words[i];
+  static_assert(sizeof(*r) == 6 * sizeof(uint32_t), "six words");
+  buf[0] = internal_header_word(r);
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    buf[1 + i] = r->sig[i];
 }
 
 void decode_internal(const real_format *, real_value *r, const long *buf) {
-  uint32_t words[6];
-  for (int i = 0; i < 6; i++)
-    words[i] = image_word(buf[i]);
-  std::memcpy(r, words, sizeof(words));
+  *r = real_value();
+  set_from_internal_header_word(r, image_word(buf[0]));
+  for (int i = 0; i < SIG_WORD_COUNT; i++)
+    r->sig[i] = image_word(buf[1 + i]);
 }
 
 void encode_decimal_single(const real_format *fmt, long *buf,

@@ -15,6 +15,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/formats/codecs.h"
 #include "real/src/significand/record-pieces.h"
 
@@ -40,8 +41,8 @@ using ieee_double_codec = ieee_word_codec<2, 64, 52, 1022>;
 // F (C{}) for the IEEE word codec C whose encoder (ENCODER) or decoder is
 // FMT's; false when FMT has none of them.  Double is looked for first.
 template <class F>
-__attribute__((always_inline)) inline bool with_ieee_word_codec(
-    const real_format *fmt, bool encoder, F f) {
+REAL_ALWAYS_INLINE bool with_ieee_word_codec(const real_format *fmt,
+                                             bool encoder, F f) {
   const auto by = [&](auto encode, auto decode) {
     return encoder ? fmt->encode == encode : fmt->decode == decode;
   };
@@ -105,7 +106,7 @@ template <class C>
 inline void decode_ieee_word_subnormal(C c, real_value *r, uint64_t image) {
   const int sign = static_cast<int>(image >> (c.bits - 1)) & 1;
   const uint64_t fraction = image << (64 - c.fraction_bits);
-  const int shift = __builtin_clzll(fraction);
+  const int shift = real_clz64(fraction);
   const uint64_t top = fraction << shift;
   store_record(r, record_header(rvc_normal, sign, -c.bias - shift), 0,
                top << 32, top >> 32);
@@ -131,7 +132,7 @@ template <class C>
 inline bool decode_ieee_word_if_nonzero_finite(C c, const real_format *fmt,
                                                real_value *r, uint64_t image) {
   const uint32_t field = ieee_word_field(c, image);
-  if (__builtin_expect(field - 1 < c.field_max - 1, 1)) {
+  if (REAL_LIKELY(field - 1 < c.field_max - 1)) {
     decode_ieee_word_normal(c, r, image, field);
     return true;
   }
@@ -173,13 +174,12 @@ inline uint64_t encode_ieee_word_normal(C c, const real_value *r) {
 // Decodes the image in BUF into R when FMT reads it by an IEEE word codec
 // and it holds a normal or subnormal value; says whether it did.  The codec
 // itself reads every other image.
-__attribute__((always_inline)) inline bool decode_ieee_word_image(
-    const real_format *fmt, real_value *r, const long *buf) {
-  return with_ieee_word_codec(
-      fmt, false, [&](auto c) __attribute__((always_inline)) {
-        return decode_ieee_word_if_nonzero_finite(
-            c, fmt, r, ieee_word_image(c, buf, word_order_option()));
-      });
+REAL_ALWAYS_INLINE bool decode_ieee_word_image(const real_format *fmt,
+                                               real_value *r, const long *buf) {
+  return with_ieee_word_codec(fmt, false, [&](auto c) REAL_LAMBDA_INLINE {
+    return decode_ieee_word_if_nonzero_finite(
+        c, fmt, r, ieee_word_image(c, buf, word_order_option()));
+  });
 }
 
 // Whether FMT has the zero or the infinity (KIND, a header's class and
@@ -187,10 +187,10 @@ __attribute__((always_inline)) inline bool decode_ieee_word_image(
 // zero of a format with signed zeros, an infinity of one with infinities and
 // a sign.  The others, and NaNs, are rounded first.
 inline bool zero_or_inf_kept(const real_format *fmt, uint32_t kind) {
-  if (kind == (record_header(rvc_zero, 0, 0) & 7))
+  if (kind == (record_header(rvc_zero, 0, 0) & header_kind_mask()))
     return fmt->has_zero && fmt->has_signed_zero;
-  return kind == (record_header(rvc_inf, 0, 0) & 7) && fmt->has_inf &&
-         fmt->has_sign;
+  return kind == (record_header(rvc_inf, 0, 0) & header_kind_mask()) &&
+         fmt->has_inf && fmt->has_sign;
 }
 
 // Writes the image of R into BUF when FMT writes it by an IEEE word codec and
@@ -198,38 +198,37 @@ inline bool zero_or_inf_kept(const real_format *fmt, uint32_t kind) {
 // that is already a value of FMT (its exponent in FMT's range and no bits
 // below FMT's precision, which is at most 63 bits), or a zero or an infinity
 // that FMT has with its sign.  Says whether it did.
-__attribute__((always_inline)) inline bool encode_ieee_word_image(
-    const real_format *fmt, long *buf, const real_value *r) {
-  return with_ieee_word_codec(
-      fmt, true, [&](auto c) __attribute__((always_inline)) {
-        // The class and the decimal flag.
-        const uint32_t kind = load_header(r) & 7;
-        const uint32_t top = r->sig[SIG_WORD_COUNT - 1];
-        uint64_t image;
-        if (__builtin_expect(kind == (record_header(rvc_normal, 0, 0) & 7),
-                             1)) {
-          const int e = exponent_of(r);
-          if (!(top & SIG_TOP_WORD_MSB) || e < fmt->emin || e > fmt->emax ||
-              fmt->p >= 64)
-            return false;
-          const uint64_t word = uint64_t{top} << 32 | load_sig_limb(r, 1) >> 32;
-          const uint64_t below =
-              static_cast<uint32_t>(load_sig_limb(r, 1)) | load_sig_limb(r, 0);
-          if (((word & (~uint64_t{0} >> fmt->p)) | below) != 0)
-            return false;
-          image = encode_ieee_word_fields(c, r->sign, e, word, true);
-        } else if (zero_or_inf_kept(fmt, kind)) {
-          // An infinity has the all-ones field, a zero nothing but the sign.
-          image = uint64_t{r->sign} << (c.bits - 1) |
-                  (kind == (record_header(rvc_inf, 0, 0) & 7)
-                       ? uint64_t{c.field_max} << c.fraction_bits
-                       : 0);
-        } else {
-          return false;
-        }
-        store_ieee_word_image(c, buf, image, word_order_option());
-        return true;
-      });
+REAL_ALWAYS_INLINE bool encode_ieee_word_image(const real_format *fmt,
+                                               long *buf, const real_value *r) {
+  return with_ieee_word_codec(fmt, true, [&](auto c) REAL_LAMBDA_INLINE {
+    // The class and the decimal flag.
+    const uint32_t kind = load_header(r) & header_kind_mask();
+    const uint32_t top = r->sig[SIG_WORD_COUNT - 1];
+    uint64_t image;
+    if (REAL_LIKELY(kind ==
+                    (record_header(rvc_normal, 0, 0) & header_kind_mask()))) {
+      const int e = exponent_of(r);
+      if (!(top & SIG_TOP_WORD_MSB) || e < fmt->emin || e > fmt->emax ||
+          fmt->p >= 64)
+        return false;
+      const uint64_t word = uint64_t{top} << 32 | load_sig_limb(r, 1) >> 32;
+      const uint64_t below =
+          static_cast<uint32_t>(load_sig_limb(r, 1)) | load_sig_limb(r, 0);
+      if (((word & (~uint64_t{0} >> fmt->p)) | below) != 0)
+        return false;
+      image = encode_ieee_word_fields(c, r->sign, e, word, true);
+    } else if (zero_or_inf_kept(fmt, kind)) {
+      // An infinity has the all-ones field, a zero nothing but the sign.
+      image = uint64_t{r->sign} << (c.bits - 1) |
+              (kind == (record_header(rvc_inf, 0, 0) & header_kind_mask())
+                   ? uint64_t{c.field_max} << c.fraction_bits
+                   : 0);
+    } else {
+      return false;
+    }
+    store_ieee_word_image(c, buf, image, word_order_option());
+    return true;
+  });
 }
 
 #endif

@@ -7,6 +7,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/formats/codecs.h"
 #include "real/src/formats/ieee-words.h"
@@ -526,9 +527,8 @@ uint32_t small_nan_image(const real_format *fmt, const small_layout &l,
 
 // Zeros, infinities, NaNs, and negative values of a format without a sign
 // (its NaN): out of line, so that normal values pay for none of it.
-__attribute__((noinline)) void encode_small_special(const real_format *fmt,
-                                                    long *buf,
-                                                    const real_value *r) {
+REAL_NOINLINE void encode_small_special(const real_format *fmt, long *buf,
+                                        const real_value *r) {
   const small_layout l = small_layout_of(fmt);
   const uint32_t fraction = (r->sig[TOP] >> (32 - fmt->p)) & l.frac_mask;
   uint32_t image = sign_image(l, r->sign);
@@ -561,8 +561,7 @@ __attribute__((noinline)) void encode_small_special(const real_format *fmt,
 void encode_small_binary(const real_format *fmt, long *buf,
                          const real_value *r) {
   // The sign test is the format's first: its value is the same every call.
-  if (__builtin_expect(r->cl == rvc_normal, 1) &&
-      (fmt->has_sign || r->sign == 0)) {
+  if (REAL_LIKELY(r->cl == rvc_normal) && (fmt->has_sign || r->sign == 0)) {
     // The p-bit significand, its leading bit included, added to the field
     // below the value's: a normal value's leading 1 carries the field up by
     // one, and a subnormal (exponent emin, leading 0) keeps field 0.  A

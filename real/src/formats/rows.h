@@ -9,6 +9,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/formats/codecs.h"
 
 namespace format_rows {
@@ -240,8 +241,8 @@ constexpr real_format ieee_double_row =
 // properties reads them from KNOWN, so that for those two they fold into
 // constants; whatever it hands on gets FMT.
 template <class F>
-__attribute__((always_inline)) inline decltype(auto) with_known_descriptor(
-    const real_format *fmt, F f) {
+REAL_ALWAYS_INLINE decltype(auto) with_known_descriptor(const real_format *fmt,
+                                                        F f) {
   if (fmt == &ieee_double_format)
     return f(&ieee_double_row);
   if (fmt == &ieee_single_format)

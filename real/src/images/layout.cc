@@ -427,12 +427,11 @@ int real_image_fields(const real_format *fmt, const long *buf,
 }
 
 bool real_internal_image_is_well_formed(const long *buf) {
-  uint32_t words[INTERNAL_WORDS];
-  for (int i = 0; i < INTERNAL_WORDS; i++)
-    words[i] = image_word(buf[i]);
+  static_assert(INTERNAL_WORDS * sizeof(uint32_t) == sizeof(real_value),
+                "six words");
+  // The record the image holds, read as decode_internal reads it.
   real_value r;
-  static_assert(sizeof(words) == sizeof(r), "six words");
-  std::memcpy(&r, words, sizeof(r));
+  real_internal_format.decode(&real_internal_format, &r, buf);
   if (r.decimal)
     return decimal_record_is_well_formed(&r);
   return binary_record_is_well_formed(r);

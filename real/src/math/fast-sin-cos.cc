@@ -4,6 +4,7 @@
 // from the reduced argument itself, then the Taylor series of sin and cos
 // on [-pi/4, pi/4].  docs/math.md proves the bounds.
 #include "host/system.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/math/fast.h"
 
@@ -101,7 +102,7 @@ struct wide {
   int leading_bit() const {
     for (int i = 5; i >= 0; i--)
       if (w[i])
-        return 64 * i + 63 - __builtin_clzll(w[i]);
+        return 64 * i + 63 - real_clz64(w[i]);
     return -1;
   }
   // The 128 bits [h - 127, h], for h >= 127.

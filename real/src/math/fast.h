@@ -16,6 +16,7 @@
 
 #include "real/math.h"
 #include "real/plugin/realmpfr.h"
+#include "real/src/base/portability.h"
 #include "real/value.h"
 
 namespace real {
@@ -35,8 +36,8 @@ bool math_fast_round_to_odd(real_value *r, math_function f, const real_value &x,
 
 namespace fast {
 
-using u128 = unsigned __int128;
-using i128 = __int128;
+using u128 = real_u128;
+using i128 = real_i128;
 
 // A binary operand of at most 64 significant bits: (-1)^SIGN * M * 2^(E -
 // 64), M with its top bit set.
@@ -89,16 +90,16 @@ inline u128 mul_high(u128 a, u128 b) {
 
 // Normalizes A.m (nonzero) to have its top bit set, scaling A.err along.
 inline void normalize(approximation *a) {
-  const int z = a->m >> 64 ? __builtin_clzll(static_cast<uint64_t>(a->m >> 64))
-                           : 64 + __builtin_clzll(static_cast<uint64_t>(a->m));
+  const int z = a->m >> 64 ? real_clz64(static_cast<uint64_t>(a->m >> 64))
+                           : 64 + real_clz64(static_cast<uint64_t>(a->m));
   a->m <<= z;
   a->err <<= z;
   a->e -= z;
 }
 
 inline int leading_zeros(u128 v) {
-  return v >> 64 ? __builtin_clzll(static_cast<uint64_t>(v >> 64))
-                 : 64 + __builtin_clzll(static_cast<uint64_t>(v));
+  return v >> 64 ? real_clz64(static_cast<uint64_t>(v >> 64))
+                 : 64 + real_clz64(static_cast<uint64_t>(v));
 }
 
 // A positive constant K * 2^(E - 128), K rounded to nearest with its top

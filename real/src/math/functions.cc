@@ -8,6 +8,7 @@
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/math/fast.h"
@@ -62,7 +63,7 @@ bool math_function_by_name(const char *name, math_function *f) {
 
 value evaluate(context &ctx, const real_format *fmt, math_function f,
                const value &x, const value &y, long long n) {
-  if (__builtin_expect(is_stochastic(ctx.rounding()), 0))
+  if (REAL_UNLIKELY(is_stochastic(ctx.rounding())))
     return projected_result(ctx, fmt, [&](context &c, const real_format *w) {
       return evaluate(c, w, f, x, y, n);
     });

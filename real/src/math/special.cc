@@ -12,6 +12,7 @@
 #include "real/real-primitives.h"
 #include "real/rounding.h"
 #include "real/src/api/kernel.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/math/math-internal.h"
 #include "real/src/significand/record-pieces.h"
@@ -55,7 +56,7 @@ decision invalid() {
 // (-1)^SIGN * M * 2^E for 0 < M < 2^32.
 decision dyadic(int sign, uint32_t m, int e) {
   decision d{real_value(), 0};
-  const int bits = 32 - __builtin_clz(m);
+  const int bits = 32 - real_clz32(m);
   store_normal(&d.r, sign, bits + e,
                {0, 0, static_cast<uint64_t>(m) << (32 - bits)});
   return d;

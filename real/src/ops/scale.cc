@@ -1,6 +1,7 @@
 // Scaling by a power of two and the binary exponent as a value, the
 // quieting of NaN operands, and the rounding of a kernel's result to
 // nearest in a format.
+#include "real/src/base/portability.h"
 #include "real/src/ops/ops.h"
 
 real::status op_quiet_nan(real_value *r, const real_value *nan) {
@@ -55,7 +56,7 @@ real::status op_logb_binary(real_value *r, const real_value *x) {
     return real::status_none;
   }
   const unsigned long magnitude = v < 0 ? -static_cast<unsigned long>(v) : v;
-  const int bits = 64 - __builtin_clzll(magnitude);
+  const int bits = 64 - real_clz64(magnitude);
   sig160 s = {0, 0, 0};
   s.l2 = (magnitude << (64 - bits)) >> 32;
   s.l1 = (magnitude << (64 - bits)) << 32;

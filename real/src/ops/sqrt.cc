@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "real/src/base/portability.h"
 #include "real/src/ops/ops.h"
 #include "real/src/significand/limbs.h"
 
@@ -93,9 +94,9 @@ u256 remainder_of(u128 x, const sig160 &s) {
 }
 
 // S + K for a signed step K, |K| < 2^127, the sum within 160 bits.
-sig160 add_step(const sig160 &s, __int128 k) {
+sig160 add_step(const sig160 &s, real_i128 k) {
   const u128 low = (static_cast<u128>(s.l1) << 64 | s.l0) +
-                   static_cast<u128>(static_cast<__int128>(k));
+                   static_cast<u128>(static_cast<real_i128>(k));
   // A borrow or carry out of the low 128 bits moves l2.
   uint64_t l2 = s.l2;
   const u128 before = static_cast<u128>(s.l1) << 64 | s.l0;
@@ -108,12 +109,12 @@ sig160 add_step(const sig160 &s, __int128 k) {
 
 // X - S^2 for X in [2^126, 2^128) and S within 2^13 of its root: below
 // 2^127 in magnitude.
-__int128 signed_difference(u128 x, uint64_t s) {
-  return static_cast<__int128>(x - static_cast<u128>(s) * s);
+real_i128 signed_difference(u128 x, uint64_t s) {
+  return static_cast<real_i128>(x - static_cast<u128>(s) * s);
 }
 
 // V as a double (V below 2^127 in magnitude).
-double to_double(__int128 v) {
+double to_double(real_i128 v) {
   return static_cast<double>(static_cast<int64_t>(v >> 64)) * 0x1p64 +
          static_cast<double>(static_cast<uint64_t>(v));
 }
@@ -138,7 +139,7 @@ uint64_t root_64(u128 x, bool *inexact) {
   const int64_t step =
       static_cast<int64_t>(to_double(signed_difference(x, s0)) * inverse * 0.5);
   u128 t =
-      static_cast<u128>(s0) + static_cast<u128>(static_cast<__int128>(step));
+      static_cast<u128>(s0) + static_cast<u128>(static_cast<real_i128>(step));
   if (t >> 64)
     t = step < 0 ? 0 : ~uint64_t{0};
   uint64_t s = static_cast<uint64_t>(t);
@@ -163,7 +164,7 @@ sig160 narrow_root(u128 x, bool *inexact) {
   const int64_t step = static_cast<int64_t>(
       to_double(signed_difference(x, s0)) * inverse * 0x1p47);
   sig160 s = add_step({0, s0 << 32, s0 >> 32},
-                      static_cast<__int128>(step) * (int64_t{1} << 48));
+                      static_cast<real_i128>(step) * (int64_t{1} << 48));
   // One Newton step on the exact remainder R = N - S^2 brings S to within
   // one of the root; R follows the step exactly, and the last unit is
   // settled on R alone: S is the floor of the root once 0 <= R <= 2S.
@@ -177,7 +178,7 @@ sig160 narrow_root(u128 x, bool *inexact) {
   const u256 kk = u256_from_shifted(static_cast<u128>(k) * k, 0);
   if (negative) {
     r = u256_sub(u256_add(r, twice_ks), kk);
-    s = add_step(s, -static_cast<__int128>(k));
+    s = add_step(s, -static_cast<real_i128>(k));
   } else {
     r = u256_sub(u256_sub(r, twice_ks), kk);
     s = add_step(s, k);

@@ -10,6 +10,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
 #include "real/src/significand/record-pieces.h"
@@ -84,7 +85,7 @@ struct directed_rules_in {
       case real::rounding::toward_zero:
         return false;
       case real::rounding::upward:
-        return !sign & (guard | sticky);
+        return (!sign) & (guard | sticky);
       case real::rounding::downward:
         return sign & (guard | sticky);
       case real::rounding::to_odd:
@@ -167,8 +168,8 @@ bool carry_out_of_top(const real_format *fmt, real_value *r, const Rules &k);
 // breaks ties).  Such formats take the general rounding's special rules;
 // the others never pay for them.
 inline bool rounds_by_special_rules(const real_format *fmt) {
-  return __builtin_expect(
-      (fmt->max_sig_gap != 0) | !fmt->has_sign | (fmt->p == 1), 0);
+  return REAL_UNLIKELY((fmt->max_sig_gap != 0) | !fmt->has_sign |
+                       (fmt->p == 1));
 }
 
 // The precisions that round_one_word serves: every format whose kept bits,
@@ -193,9 +194,9 @@ inline uint64_t word_with_sticky(uint64_t word, uint64_t below) {
 // one, which carries whenever a bit is lost; toward zero, nothing.  A carry
 // out of bit 63 means every kept bit was set and the value rounds up.
 template <class Rules>
-__attribute__((always_inline)) inline uint64_t word_addend(
-    const real_format *fmt, int sign, uint64_t word, uint64_t lost,
-    const Rules &k) {
+REAL_ALWAYS_INLINE uint64_t word_addend(const real_format *fmt, int sign,
+                                        uint64_t word, uint64_t lost,
+                                        const Rules &k) {
   // The last kept bit is the one above the lost ones.
   return k.addend(fmt, sign, lost, (word & (lost + 1)) != 0);
 }
@@ -214,9 +215,10 @@ __attribute__((always_inline)) inline uint64_t word_addend(
 // value raises too): the caller's general path does it, and the inline
 // path keeps K out of memory.
 template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word_of(
-    const real_format *fmt, real_value *r, uint32_t header, int exp, int sign,
-    const sig160 &x, bool stored, const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word_of(const real_format *fmt, real_value *r,
+                                          uint32_t header, int exp, int sign,
+                                          const sig160 &x, bool stored,
+                                          const Rules &k) {
   if (exp < fmt->emin || exp > fmt->emax)
     return false;
   const uint64_t word = word_with_sticky(x.l2 << 32 | x.l1 >> 32,
@@ -232,10 +234,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
   k.raise(real::status_inexact);
 
   uint64_t rounded;
-  if (__builtin_expect(
-          __builtin_add_overflow(word, word_addend(fmt, sign, word, lost, k),
-                                 &rounded),
-          0)) {
+  if (REAL_UNLIKELY(real_add_overflow(
+          word, word_addend(fmt, sign, word, lost, k), &rounded))) {
     if constexpr (!Carries) {
       return false;
     } else {
@@ -254,9 +254,8 @@ __attribute__((always_inline)) inline bool round_one_word_of(
 
 // round_one_word_of for the value of record A (R may be A).
 template <class Rules, bool Carries = true>
-__attribute__((always_inline)) inline bool round_one_word(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word(const real_format *fmt, real_value *r,
+                                       const real_value *a, const Rules &k) {
   return round_one_word_of<Rules, Carries>(
       fmt, r, load_header(a), exponent_of(a), a->sign, load_sig(a), r == a, k);
 }
@@ -268,9 +267,10 @@ __attribute__((always_inline)) inline bool round_one_word(
 // it rounded; a value past the range, one that carries out of the top bit
 // and a truncating format are refused, R and the flags untouched.
 template <class Rules>
-__attribute__((always_inline)) inline bool round_one_word_by_carry(
-    const real_format *fmt, real_value *r, const real_value *a,
-    const Rules &k) {
+REAL_ALWAYS_INLINE bool round_one_word_by_carry(const real_format *fmt,
+                                                real_value *r,
+                                                const real_value *a,
+                                                const Rules &k) {
   const uint32_t header = load_header(a);
   const int exp = exponent_of(a);
   if (exp < fmt->emin || exp > fmt->emax || fmt->round_towards_zero)
@@ -281,7 +281,7 @@ __attribute__((always_inline)) inline bool round_one_word_by_carry(
                        static_cast<uint32_t>(mid) | load_sig_limb(a, 0));
   const uint64_t lost = ~uint64_t{0} >> fmt->p;
   uint64_t rounded;
-  if (__builtin_add_overflow(
+  if (real_add_overflow(
           word, word_addend(fmt, header_sign(header), word, lost, k), &rounded))
     return false;
   rounded &= ~lost;
@@ -301,19 +301,23 @@ inline bool rounds_on_one_word(const real_format *fmt) {
 // Whether A is a binary normal value, normalized, and FMT a binary format
 // that round_one_word serves.
 inline bool converts_on_one_word(const real_format *fmt, const real_value *a) {
-  const uint32_t kind = 7;
+  const uint32_t kind = header_kind_mask();
   return fmt->b != 10 && rounds_on_one_word(fmt) &&
          (load_header(a) & kind) == (record_header(rvc_normal, 0, 0) & kind) &&
          (a->sig[SIG_WORD_COUNT - 1] & SIG_TOP_WORD_MSB);
 }
 
 // Whether A and B are both binary normal values, tested on their header
-// words at once (the low three bits are the class and the decimal flag).
+// words at once (the class and decimal bits, header_kind_mask).
 inline bool both_binary_normal(const real_value *a, const real_value *b) {
-  const uint32_t kind = 7;
+  const uint32_t kind = header_kind_mask();
   const uint32_t normal = record_header(rvc_normal, 0, 0) & kind;
-  return ((load_header(a) & kind) | (load_header(b) & kind) << 3) ==
-         (normal | normal << 3);
+  const uint32_t ka = load_header(a) & kind, kb = load_header(b) & kind;
+  // Both kinds side by side in one word, below or above each other as the
+  // kind bits lie at the bottom or the top of the header.
+  if (kind == 7)
+    return (ka | kb << 3) == (normal | normal << 3);
+  return (ka >> 3 | kb) == (normal >> 3 | normal);
 }
 
 // Whether add_rounded_by and multiply_rounded_by take A and B into FMT:
@@ -338,9 +342,9 @@ inline bool multiplies_on_one_word(const real_format *fmt, const real_value *a,
 // R untouched, for a sum that is no normal value and for a result that
 // round_one_word refuses (outside the range, a carry out of the top bit).
 template <class Rules>
-__attribute__((always_inline)) inline bool add_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, bool subtract, const Rules &k) {
+REAL_ALWAYS_INLINE bool add_rounded_by(real_value *r, const real_format *fmt,
+                                       const real_value *a, const real_value *b,
+                                       bool subtract, const Rules &k) {
   const short_sum s = exact_short_sum(a, b, subtract);
   return s.kind == short_sum_kind::normal &&
          round_one_word_of<Rules, false>(
@@ -349,9 +353,11 @@ __attribute__((always_inline)) inline bool add_rounded_by(
 }
 
 template <class Rules>
-__attribute__((always_inline)) inline bool multiply_rounded_by(
-    real_value *r, const real_format *fmt, const real_value *a,
-    const real_value *b, const Rules &k) {
+REAL_ALWAYS_INLINE bool multiply_rounded_by(real_value *r,
+                                            const real_format *fmt,
+                                            const real_value *a,
+                                            const real_value *b,
+                                            const Rules &k) {
   const short_sum p = exact_short_product(a, b);
   return round_one_word_of<Rules, false>(
       fmt, r, record_header(rvc_normal, p.sign, p.exp), p.exp, p.sign, p.sig,

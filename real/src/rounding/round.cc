@@ -3,6 +3,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/core/short-kernels.h"
@@ -42,8 +43,7 @@ void single_nan(const real_format *fmt, real_value *r, int sign) {
 
 // What FMT makes of a value past its largest finite one or of an infinity,
 // by its overflow kind alone.
-__attribute__((noinline)) void overflow_kind_result(const real_format *fmt,
-                                                    real_value *r) {
+REAL_NOINLINE void overflow_kind_result(const real_format *fmt, real_value *r) {
   const int sign = r->sign;
   switch (fmt->overflow) {
     case real_overflow::infinity:
@@ -139,7 +139,7 @@ inline bool carry_narrow(const real_format *fmt, real_value *r, uint64_t top,
                          const Rules &k) {
   const uint64_t carry = top >> 32;
   const int exp = exponent_of(r) + static_cast<int>(carry);
-  if (__builtin_expect(exp > fmt->emax, 0)) {
+  if (REAL_UNLIKELY(exp > fmt->emax)) {
     past_range(fmt, r, k);
     return false;
   }
@@ -190,9 +190,8 @@ inline bool round_top_word(const real_format *fmt, real_value *r, unsigned np2,
 // bit, so the rounding is on that limb, with shifts in place of the 160-bit
 // masks and a carry into the top one.  Out of line, like round_wide.
 template <class Rules>
-__attribute__((noinline)) bool round_middle_limb(const real_format *fmt,
-                                                 real_value *r, unsigned np2,
-                                                 const Rules &k) {
+REAL_NOINLINE bool round_middle_limb(const real_format *fmt, real_value *r,
+                                     unsigned np2, const Rules &k) {
   const sig160 x = load_sig(r);
   const unsigned n = np2 - 64;  // lost bits of the middle limb: 1-63
   const uint64_t lost = (uint64_t{1} << n) - 1;
@@ -222,8 +221,8 @@ __attribute__((noinline)) bool round_middle_limb(const real_format *fmt,
 // that the one-word rounding of the formats of at most 32 bits does not save
 // the registers this one needs.
 template <class Rules>
-__attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
-                                          unsigned np2, const Rules &k) {
+REAL_NOINLINE bool round_wide(const real_format *fmt, real_value *r,
+                              unsigned np2, const Rules &k) {
   sig160 x = load_sig(r);
   const sig160 &lost = masks.below[np2];
   if (!sig_any_of(x, lost))
@@ -253,8 +252,8 @@ __attribute__((noinline)) bool round_wide(const real_format *fmt, real_value *r,
 // exponent is not otherwise checked, so a subnormal in its shifted form
 // (exponent emin, top bit clear) rounds here too.
 template <class Rules>
-__attribute__((always_inline)) inline bool round_significand(
-    const real_format *fmt, real_value *r, unsigned np2, const Rules &k) {
+REAL_ALWAYS_INLINE bool round_significand(const real_format *fmt, real_value *r,
+                                          unsigned np2, const Rules &k) {
   if (np2 > BELOW_TOP_WORD)
     return round_top_word(fmt, r, np2, k);
   if (np2 > 64 && np2 < BELOW_TOP_WORD)
@@ -290,7 +289,7 @@ inline void round_plain_normal(const real_format *fmt, real_value *r,
 
   // A value marked as past the record's top (the context API's stand-in for
   // an exact result beyond it) is past real_internal's range too.
-  if (exponent_of(r) > emax2 || __builtin_expect(r->canonical, 0)) {
+  if (exponent_of(r) > emax2 || REAL_UNLIKELY(r->canonical)) {
     past_range(fmt, r, k);
     return;
   }
@@ -431,7 +430,7 @@ bool round_one_bit_normal(const real_format *fmt, real_value *r,
 template <class Rules>
 void round_normal_for_format(const real_format *fmt, real_value *r,
                              const Rules &k) {
-  if (__builtin_expect(!fmt->has_sign, 0) && r->sign) {
+  if (REAL_UNLIKELY(!fmt->has_sign) && r->sign) {
     if (fmt->has_zero) {
       negative_into_unsigned(fmt, r, k);
       return;
@@ -440,13 +439,12 @@ void round_normal_for_format(const real_format *fmt, real_value *r,
     single_nan(fmt, r, 0);
     return;
   }
-  if (__builtin_expect(fmt->p == 1, 0) && fmt->has_zero &&
+  if (REAL_UNLIKELY(fmt->p == 1) && fmt->has_zero &&
       round_one_bit_normal(fmt, r, k))
     return;
   round_plain_normal(fmt, r, k);
-  if (__builtin_expect(top_binade_cut_short<Rules>(fmt), 0) &&
-      r->cl == rvc_normal && exponent_of(r) == fmt->emax &&
-      above_largest_significand(fmt, r))
+  if (REAL_UNLIKELY(top_binade_cut_short<Rules>(fmt)) && r->cl == rvc_normal &&
+      exponent_of(r) == fmt->emax && above_largest_significand(fmt, r))
     past_range(fmt, r, k);
 }
 
@@ -469,12 +467,11 @@ void round_other_for_format(const real_format *fmt, real_value *r,
 // round_for_format, with the test for binary normal values that need no
 // rounding inline in the callers.
 template <class Rules>
-__attribute__((always_inline)) inline void round_value(const real_format *fmt,
-                                                       real_value *r,
-                                                       const Rules &k) {
+REAL_ALWAYS_INLINE void round_value(const real_format *fmt, real_value *r,
+                                    const Rules &k) {
   if (r->cl == rvc_normal && !r->decimal) {
     if (rounds_on_one_word(fmt)) {
-      if (__builtin_expect(round_one_word(fmt, r, r, k), 1))
+      if (REAL_LIKELY(round_one_word(fmt, r, r, k)))
         return;
       round_normal_for_format(fmt, r, k);
       return;
@@ -582,9 +579,8 @@ void round_for_image(const real_format *fmt, real_value *r) {
     round_value(fmt, r, nearest_rules{});
 }
 
-__attribute__((flatten)) void round_for_format_directed(const real_format *fmt,
-                                                        real_value *r,
-                                                        round_control *ctl) {
+REAL_FLATTEN void round_for_format_directed(const real_format *fmt,
+                                            real_value *r, round_control *ctl) {
   const directed_rules k{ctl->direction, ctl->tininess};
   round_value(fmt, r, k);
   ctl->flags |= k.flags;
@@ -616,14 +612,12 @@ inline void convert_normal(real_value *r, const real_format *fmt,
 // R = A rounded to FMT by K and normalized: real_convert_fmt's body, inline
 // in real_convert.
 template <class Rules>
-__attribute__((always_inline)) inline void convert_to(real_value *r,
-                                                      const real_format *fmt,
-                                                      const real_value *a,
-                                                      const Rules &k) {
+REAL_ALWAYS_INLINE void convert_to(real_value *r, const real_format *fmt,
+                                   const real_value *a, const Rules &k) {
   // A binary normal value, normalized, of a binary format's normal range:
   // read, rounded and written once.
   if (converts_on_one_word(fmt, a)) {
-    if (__builtin_expect(round_one_word(fmt, r, a, k), 1))
+    if (REAL_LIKELY(round_one_word(fmt, r, a, k)))
       return;
     convert_normal(r, fmt, a, k);
     return;
@@ -643,17 +637,15 @@ __attribute__((always_inline)) inline void convert_to(real_value *r,
 }
 
 // real_convert_fmt, every case.
-__attribute__((noinline)) void convert_nearest(real_value *r,
-                                               const real_format *fmt,
-                                               const real_value *a) {
+REAL_NOINLINE void convert_nearest(real_value *r, const real_format *fmt,
+                                   const real_value *a) {
   convert_to(r, fmt, a, nearest_rules{});
 }
 
 // convert_normal to nearest, for the values past the one-word rounding that
 // converts_past_range leaves: out of line.
-__attribute__((noinline)) void convert_normal_nearest(real_value *r,
-                                                      const real_format *fmt,
-                                                      const real_value *a) {
+REAL_NOINLINE void convert_normal_nearest(real_value *r, const real_format *fmt,
+                                          const real_value *a) {
   convert_normal(r, fmt, a, nearest_rules{});
 }
 
@@ -663,9 +655,10 @@ __attribute__((noinline)) void convert_normal_nearest(real_value *r,
 // record is not copied first.  FMT's properties come from KNOWN
 // (with_known_descriptor): for IEEE double and single this is a test of the
 // exponent and one record, an infinity or a zero.
-__attribute__((always_inline)) inline bool converts_past_range(
-    real_value *r, const real_format *fmt, const real_format *known,
-    const real_value *a) {
+REAL_ALWAYS_INLINE bool converts_past_range(real_value *r,
+                                            const real_format *fmt,
+                                            const real_format *known,
+                                            const real_value *a) {
   const uint32_t header = load_header(a);
   const int e = exponent_of(a);
   if (e > known->emax) {
@@ -697,13 +690,13 @@ __attribute__((always_inline)) inline bool converts_past_range(
 // registers; a value the one-word rounding declines goes straight to the
 // rounding of normal values, unless it lies past the range.  FMT's
 // properties are read from KNOWN (with_known_descriptor).
-__attribute__((always_inline)) inline void convert_nearest_known(
-    real_value *r, const real_format *fmt, const real_format *known,
-    const real_value *a) {
-  if (__builtin_expect(!converts_on_one_word(known, a), 0))
+REAL_ALWAYS_INLINE void convert_nearest_known(real_value *r,
+                                              const real_format *fmt,
+                                              const real_format *known,
+                                              const real_value *a) {
+  if (REAL_UNLIKELY(!converts_on_one_word(known, a)))
     return convert_nearest(r, fmt, a);
-  if (__builtin_expect(round_one_word_by_carry(known, r, a, nearest_rules{}),
-                       1))
+  if (REAL_LIKELY(round_one_word_by_carry(known, r, a, nearest_rules{})))
     return;
   if (converts_past_range(r, fmt, known, a))
     return;
@@ -725,21 +718,21 @@ inline const real_format *float_mode_format(machine_mode mode) {
 // bound to IEEE double, as nearly every host binds it, is tested first, on
 // its one entry of the table.
 template <class F, class G>
-__attribute__((always_inline)) inline decltype(auto) with_mode_descriptor(
-    machine_mode mode, F f, G unbound) {
+REAL_ALWAYS_INLINE decltype(auto) with_mode_descriptor(machine_mode mode, F f,
+                                                       G unbound) {
   if (mode == DFmode &&
       real_format_for_mode[DFmode - MIN_MODE_FLOAT] == &ieee_double_format)
     return f(&ieee_double_format, &ieee_double_row);
   const real_format *fmt = float_mode_format(mode);
-  if (__builtin_expect(fmt == nullptr, 0))
+  if (REAL_UNLIKELY(fmt == nullptr))
     return unbound();
   return with_known_descriptor(
       fmt, [&](const real_format *known)
-               __attribute__((always_inline)) { return f(fmt, known); });
+               REAL_LAMBDA_INLINE { return f(fmt, known); });
 }
 
-__attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
-                                               const real_value *a) {
+REAL_NOINLINE void convert_by_mode(real_value *r, machine_mode mode,
+                                   const real_value *a) {
   convert_nearest(r, required_mode_format(mode, "real_convert"), a);
 }
 
@@ -748,24 +741,23 @@ __attribute__((noinline)) void convert_by_mode(real_value *r, machine_mode mode,
 void real_convert(real_value *r, machine_mode mode, const real_value *a) {
   with_mode_descriptor(
       mode,
-      [&](const real_format *fmt, const real_format *known) __attribute__((
-          always_inline)) { convert_nearest_known(r, fmt, known, a); },
+      [&](const real_format *fmt, const real_format *known)
+          REAL_LAMBDA_INLINE { convert_nearest_known(r, fmt, known, a); },
       [&] { convert_by_mode(r, mode, a); });
 }
 
 void real_convert_fmt(real_value *r, const real_format *fmt,
                       const real_value *a) {
-  with_known_descriptor(
-      fmt, [&](const real_format *known) __attribute__((always_inline)) {
-        convert_nearest_known(r, fmt, known, a);
-      });
+  with_known_descriptor(fmt, [&](const real_format *known) REAL_LAMBDA_INLINE {
+    convert_nearest_known(r, fmt, known, a);
+  });
 }
 
 namespace {
 
 // convert_rounded by K's rules, every case.
 template <class Rules>
-__attribute__((noinline, flatten)) real::status convert_rounded_by(
+REAL_NOINLINE REAL_FLATTEN real::status convert_rounded_by(
     real_value *r, const real_format *fmt, const real_value *a,
     real::rounding direction, real::tininess tininess) {
   const Rules k{direction, tininess};
@@ -779,24 +771,24 @@ __attribute__((noinline, flatten)) real::status convert_rounded_by(
 // that carries out of the top bit, every other value) goes out of line and
 // starts again from A: the refusal left R untouched.
 template <class Rules>
-__attribute__((always_inline)) inline real::status convert_rounded_with(
-    real_value *r, const real_format *fmt, const real_value *a,
-    real::rounding direction, real::tininess tininess) {
+REAL_ALWAYS_INLINE real::status convert_rounded_with(real_value *r,
+                                                     const real_format *fmt,
+                                                     const real_value *a,
+                                                     real::rounding direction,
+                                                     real::tininess tininess) {
   const Rules k{direction, tininess};
-  if (__builtin_expect(converts_on_one_word(fmt, a) &&
-                           round_one_word<Rules, false>(fmt, r, a, k),
-                       1))
+  if (REAL_LIKELY(converts_on_one_word(fmt, a) &&
+                  round_one_word<Rules, false>(fmt, r, a, k)))
     return k.flags;
   return convert_rounded_by<Rules>(r, fmt, a, direction, tininess);
 }
 
 }  // namespace
 
-__attribute__((flatten)) real::status convert_rounded(real_value *r,
-                                                      const real_format *fmt,
-                                                      const real_value *a,
-                                                      real::rounding direction,
-                                                      real::tininess tininess) {
+REAL_FLATTEN real::status convert_rounded(real_value *r, const real_format *fmt,
+                                          const real_value *a,
+                                          real::rounding direction,
+                                          real::tininess tininess) {
   if (direction == real::rounding::ties_to_even)
     return convert_rounded_with<even_rules>(r, fmt, a, direction, tininess);
   return convert_rounded_with<directed_rules>(r, fmt, a, direction, tininess);
@@ -807,10 +799,11 @@ void convert_directed(real_value *r, const real_format *fmt,
   ctl->flags |= convert_rounded(r, fmt, a, ctl->direction, ctl->tininess);
 }
 
-__attribute__((flatten)) bool multiply_rounded(
-    real_value *r, real::status *flags, const real_format *fmt,
-    const real_value *a, const real_value *b, real::rounding direction,
-    real::tininess tininess) {
+REAL_FLATTEN bool multiply_rounded(real_value *r, real::status *flags,
+                                   const real_format *fmt, const real_value *a,
+                                   const real_value *b,
+                                   real::rounding direction,
+                                   real::tininess tininess) {
   if (!multiplies_on_one_word(fmt, a, b))
     return false;
   if (direction == real::rounding::ties_to_even) {
@@ -827,12 +820,11 @@ __attribute__((flatten)) bool multiply_rounded(
   return true;
 }
 
-__attribute__((flatten)) bool add_rounded(real_value *r, real::status *flags,
-                                          const real_format *fmt,
-                                          const real_value *a,
-                                          const real_value *b, bool subtract,
-                                          real::rounding direction,
-                                          real::tininess tininess) {
+REAL_FLATTEN bool add_rounded(real_value *r, real::status *flags,
+                              const real_format *fmt, const real_value *a,
+                              const real_value *b, bool subtract,
+                              real::rounding direction,
+                              real::tininess tininess) {
   if (!adds_on_one_word(fmt, a, b))
     return false;
   if (direction == real::rounding::ties_to_even) {
@@ -885,9 +877,8 @@ namespace {
 // real_to_target_fmt for a value that the rounding may change, or a null
 // BUF: out of line, so that the values written as they are do not pay for
 // its set-up.
-__attribute__((noinline)) long round_to_target(long *buf,
-                                               const real_value *r_orig,
-                                               const real_format *fmt) {
+REAL_NOINLINE long round_to_target(long *buf, const real_value *r_orig,
+                                   const real_format *fmt) {
   // Room for the longest image, so a null buffer is safe for every format.
   long local[REAL_MAX_IMAGE_WORDS];
   if (buf == nullptr)
@@ -902,12 +893,12 @@ __attribute__((noinline)) long round_to_target(long *buf,
 
 // real_to_target_fmt for every value but the normal values that an IEEE word
 // codec writes inline: out of line, so that those save no registers.
-__attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
-                                            const real_format *fmt) {
+REAL_NOINLINE long write_target(long *buf, const real_value *r_orig,
+                                const real_format *fmt) {
   // A value already rounded to the format is written as it is, uncopied;
   // so are a zero and an infinity of a format that has them with their
   // sign, which the rounding leaves as they are (round_other_for_format).
-  if (__builtin_expect(buf != nullptr, 1) && !r_orig->decimal &&
+  if (REAL_LIKELY(buf != nullptr) && !r_orig->decimal &&
       (r_orig->cl == rvc_normal
            ? already_in_format(fmt, r_orig)
            : (r_orig->cl == rvc_zero && fmt->has_zero &&
@@ -921,19 +912,18 @@ __attribute__((noinline)) long write_target(long *buf, const real_value *r_orig,
 
 // real_to_target_fmt's body, inline in both image writers, with FMT's
 // properties read from KNOWN (with_known_descriptor).
-__attribute__((always_inline)) inline long to_target_known(
-    long *buf, const real_value *r, const real_format *fmt,
-    const real_format *known) {
-  if (__builtin_expect(buf != nullptr, 1) &&
-      encode_ieee_word_image(known, buf, r))
+REAL_ALWAYS_INLINE long to_target_known(long *buf, const real_value *r,
+                                        const real_format *fmt,
+                                        const real_format *known) {
+  if (REAL_LIKELY(buf != nullptr) && encode_ieee_word_image(known, buf, r))
     return buf[0];
   return write_target(buf, r, fmt);
 }
 
 // real_from_target_fmt's body, inline in both image readers, likewise.
-__attribute__((always_inline)) inline void from_target_known(
-    real_value *r, const long *buf, const real_format *fmt,
-    const real_format *known) {
+REAL_ALWAYS_INLINE void from_target_known(real_value *r, const long *buf,
+                                          const real_format *fmt,
+                                          const real_format *known) {
   if (!decode_ieee_word_image(known, r, buf))
     fmt->decode(fmt, r, buf);
 }
@@ -950,14 +940,13 @@ long real_to_target_fmt(long *buf, const real_value *r_orig,
 
 namespace {
 
-__attribute__((noinline)) long to_target_by_mode(long *buf, const real_value *r,
-                                                 machine_mode mode) {
+REAL_NOINLINE long to_target_by_mode(long *buf, const real_value *r,
+                                     machine_mode mode) {
   return write_target(buf, r, required_mode_format(mode, "real_to_target"));
 }
 
-__attribute__((noinline)) void from_target_by_mode(real_value *r,
-                                                   const long *buf,
-                                                   machine_mode mode) {
+REAL_NOINLINE void from_target_by_mode(real_value *r, const long *buf,
+                                       machine_mode mode) {
   const real_format *fmt = required_mode_format(mode, "real_from_target");
   fmt->decode(fmt, r, buf);
 }
@@ -967,8 +956,8 @@ __attribute__((noinline)) void from_target_by_mode(real_value *r,
 long real_to_target(long *buf, const real_value *r, machine_mode mode) {
   return with_mode_descriptor(
       mode,
-      [&](const real_format *fmt, const real_format *known) __attribute__((
-          always_inline)) { return to_target_known(buf, r, fmt, known); },
+      [&](const real_format *fmt, const real_format *known)
+          REAL_LAMBDA_INLINE { return to_target_known(buf, r, fmt, known); },
       [&] { return to_target_by_mode(buf, r, mode); });
 }
 
@@ -980,8 +969,8 @@ void real_from_target_fmt(real_value *r, const long *buf,
 void real_from_target(real_value *r, const long *buf, machine_mode mode) {
   with_mode_descriptor(
       mode,
-      [&](const real_format *fmt, const real_format *known) __attribute__((
-          always_inline)) { from_target_known(r, buf, fmt, known); },
+      [&](const real_format *fmt, const real_format *known)
+          REAL_LAMBDA_INLINE { from_target_known(r, buf, fmt, known); },
       [&] { from_target_by_mode(r, buf, mode); });
 }
 

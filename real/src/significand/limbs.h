@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "real/src/base/portability.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/significand/significand.h"
 
@@ -27,7 +28,7 @@ inline void limbs_from_sig(mp_limb_t *d, const sig160 &x) {
 inline int limbs_top_bit(const mp_limb_t *s, int n) {
   for (int i = n - 1; i >= 0; i--)
     if (s[i])
-      return 64 * i + 63 - __builtin_clzll(s[i]);
+      return 64 * i + 63 - real_clz64(s[i]);
   return -1;
 }
 
@@ -90,7 +91,7 @@ inline sig160 limbs_top_160(const mp_limb_t *s, int n, int top, bool lost) {
 // Four-limb numbers in registers, for the fast paths of operands of at most
 // 64 significant bits: arithmetic modulo 2^256, least significant limb first.
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 
 // OUT[0, NA + NB) = A[0, NA) x B[0, NB), 64-bit limbs least significant
 // first, by schoolbook: the one long multiplication of the printers, the
@@ -120,16 +121,16 @@ struct u256 {
 // X + Y and X - Y modulo 2^256.
 inline u256 u256_add(const u256 &x, const u256 &y) {
   u256 r;
-  unsigned long long c = 0;
+  uint64_t c = 0;
   for (int i = 0; i < 4; i++)
-    r.l[i] = __builtin_addcll(x.l[i], y.l[i], c, &c);
+    r.l[i] = real_add_carry(x.l[i], y.l[i], c, &c);
   return r;
 }
 inline u256 u256_sub(const u256 &x, const u256 &y) {
   u256 r;
-  unsigned long long b = 0;
+  uint64_t b = 0;
   for (int i = 0; i < 4; i++)
-    r.l[i] = __builtin_subcll(x.l[i], y.l[i], b, &b);
+    r.l[i] = real_sub_borrow(x.l[i], y.l[i], b, &b);
   return r;
 }
 

@@ -26,6 +26,19 @@ inline uint32_t record_header(unsigned cl, unsigned sign, int exp) {
   return h;
 }
 
+// The bits of a header word that hold the class and the decimal flag: the
+// low three where bit-fields are allocated from the least significant bit
+// (little-endian hosts), the top three where they are allocated from the
+// most significant one (big-endian hosts).  A constant after inlining.
+inline uint32_t header_kind_mask() {
+  real_value t = real_value();
+  t.cl = 3;
+  t.decimal = 1;
+  uint32_t h;
+  std::memcpy(&h, &t, sizeof(h));
+  return h;
+}
+
 inline uint32_t load_header(const real_value *r) {
   uint32_t h;
   std::memcpy(&h, r, sizeof(h));

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "real/real.h"
+#include "real/src/base/portability.h"
 
 // The significand as three 64-bit limbs, least significant first: l0 holds
 // bits 0-63, l1 bits 64-127 and l2 bits 128-159 in its low 32 bits.  A
@@ -31,20 +32,20 @@ inline bool sig_is_zero(const sig160 &x) { return (x.l0 | x.l1 | x.l2) == 0; }
 // Expects X canonical and nonzero; the result lies in [0, 159].
 inline int sig_leading_zeros(const sig160 &x) {
   if (x.l2)
-    return __builtin_clzll(x.l2) - 32;
+    return real_clz64(x.l2) - 32;
   if (x.l1)
-    return 32 + __builtin_clzll(x.l1);
-  return 96 + __builtin_clzll(x.l0);
+    return 32 + real_clz64(x.l1);
+  return 96 + real_clz64(x.l0);
 }
 
 // The number of zero bits below the lowest set bit of X.  Expects X nonzero;
 // the result lies in [0, 159].
 inline int sig_trailing_zeros(const sig160 &x) {
   if (x.l0)
-    return __builtin_ctzll(x.l0);
+    return real_ctz64(x.l0);
   if (x.l1)
-    return 64 + __builtin_ctzll(x.l1);
-  return 128 + __builtin_ctzll(x.l2);
+    return 64 + real_ctz64(x.l1);
+  return 128 + real_ctz64(x.l2);
 }
 
 // The bits below bit N, for 0 <= N <= 160: zero for N = 0, all 160 bits for
@@ -143,7 +144,7 @@ inline bool sig_shift_right_1(sig160 &x) {
 // X + Y for canonical X and Y: the sum modulo 2^160 with the carry out of
 // bit 159 in bit 32 of l2 (the only bit above 159 that can be set).
 inline sig160 sig_add(const sig160 &x, const sig160 &y) {
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) + y.l0;
+  real_u128 t = static_cast<real_u128>(x.l0) + y.l0;
   const uint64_t l0 = static_cast<uint64_t>(t);
   t = (t >> 64) + x.l1 + y.l1;
   return {l0, static_cast<uint64_t>(t),
@@ -157,9 +158,9 @@ inline bool sig_sub(sig160 &d, const sig160 &x, const sig160 &y,
                     unsigned borrow) {
   // A borrow shows as the top 64 bits of the 128-bit difference being all
   // ones.
-  unsigned __int128 t = static_cast<unsigned __int128>(x.l0) - y.l0 - borrow;
+  real_u128 t = static_cast<real_u128>(x.l0) - y.l0 - borrow;
   const uint64_t l0 = static_cast<uint64_t>(t);
-  t = static_cast<unsigned __int128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
+  t = static_cast<real_u128>(x.l1) - y.l1 - ((t >> 64) ? 1 : 0);
   const uint64_t l1 = static_cast<uint64_t>(t);
   const uint64_t top = x.l2 - y.l2 - ((t >> 64) ? 1 : 0);
   d = {l0, l1, top & SIG_TOP_LIMB_MASK};

@@ -30,13 +30,14 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
 #include "real/src/text/text.h"
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
@@ -190,12 +191,12 @@ bool decide_from_short_prefix(real_value *r, int sign, uint64_t m, int64_t k,
   // 5^Q = P x 2^(exp - 256) exactly, so T_lo = X x 2^BASE; X >= 2^255.
   const int64_t base = pw.exp - 256 + k;
   const int length =
-      x[4] != 0 ? 320 - __builtin_clzll(x[4]) : 256 - __builtin_clzll(x[3]);
+      x[4] != 0 ? 320 - real_clz64(x[4]) : 256 - real_clz64(x[3]);
   const int low = length - SIG_TOTAL_BITS;
   int lowest = 0;
   while (x[lowest / 64] == 0)
     lowest += 64;
-  lowest += __builtin_ctzll(x[lowest / 64]);
+  lowest += real_ctz64(x[lowest / 64]);
   if (!power_of_ten_at_most(ka + 1, (lowest >= low ? low : lowest) + base))
     return false;
   const sig160 sig = {bits_at(x, low) | 1, bits_at(x, low + 64),

@@ -28,6 +28,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/significand/limbs.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
@@ -224,7 +225,7 @@ bool real_from_long_decimal(real_value *r, int sign,
 
   // X >= 2^(64(N - 1)) x 2^255, so its top bit lies in limb N + 2 or N + 3.
   const int top = x[n + 3] != 0 ? n + 3 : n + 2;
-  const int length = 64 * top + 64 - __builtin_clzll(x[top]);
+  const int length = 64 * top + 64 - real_clz64(x[top]);
   // L: X has at least 255 bits more than M, so L lies at least 95 bits
   // above M's top bit, past M's limbs, and with a tail (M of 76 digits,
   // 250 bits or more) in limb 5 or above.

@@ -29,6 +29,7 @@
 #include "real/plugin/realmpfr.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/significand/record-pieces.h"
 #include "real/src/text/parse-integer.h"
 #include "real/src/text/text.h"
@@ -78,7 +79,7 @@ const power_of_five &power_of_five_entry(int q) {
 
 namespace {
 
-using u128 = unsigned __int128;
+using u128 = real_u128;
 using parse_integer::digit_p;
 using parse_integer::eight_digits_at;
 using parse_integer::eight_digits_value;
@@ -226,8 +227,8 @@ bool real_from_short_decimal(real_value *r, const char *str, int sign,
     // moved to the top, with no sticky bit.
     const u128 x = static_cast<u128>(m) * POWERS_OF_FIVE[q];
     const uint64_t hi = static_cast<uint64_t>(x >> 64);
-    const int length = hi != 0 ? 128 - __builtin_clzll(hi)
-                               : 64 - __builtin_clzll(static_cast<uint64_t>(x));
+    const int length = hi != 0 ? 128 - real_clz64(hi)
+                               : 64 - real_clz64(static_cast<uint64_t>(x));
     sig160 sig = {static_cast<uint64_t>(x), hi, 0};
     sig_shift_left(sig, static_cast<unsigned>(SIG_TOTAL_BITS - length));
     store_normal(r, sign, length + k, sig);
@@ -259,7 +260,7 @@ bool real_from_short_decimal(real_value *r, const char *str, int sign,
     x[0] = 0;
     s = 64;
   }
-  const int z = __builtin_clzll(x[4]);
+  const int z = real_clz64(x[4]);
   if (z != 0) {
     for (int i = 4; i > 0; i--)
       x[i] = x[i] << z | x[i - 1] >> (64 - z);

@@ -13,6 +13,7 @@
 #include "real/plugin/realmpfr.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
@@ -115,7 +116,7 @@ int read_hexadecimal(real_value *r, const char *str, int sign) {
   // The first digit is nonzero, so its up to three leading zero bits are
   // all that normalising shifts out; apply them to the wide exponent before
   // the range check, or the 26-bit field would wrap.
-  const int shift = __builtin_clz(r->sig[SIG_WORD_COUNT - 1]);
+  const int shift = real_clz32(r->sig[SIG_WORD_COUNT - 1]);
   exp -= shift;
   if (exp > EXP_LIMIT) {
     get_inf(r, sign);

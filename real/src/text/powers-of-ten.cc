@@ -14,6 +14,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
 #include "real/src/significand/record-pieces.h"
@@ -87,7 +88,7 @@ struct pow10_128_table {
       }
       uint64_t w[2] = {0, 0};
       mpz_export(w, nullptr, -1, sizeof w[0], 0, 0, t);
-      out.mant = (static_cast<unsigned __int128>(w[1]) << 64) | w[0];
+      out.mant = (static_cast<real_u128>(w[1]) << 64) | w[0];
     }
     mpz_clears(n, t, NULL);
   }
@@ -172,7 +173,7 @@ unsigned long divmod_by_bits(real_value *num, const real_value *den, int expn,
 // at most two too large, and corrected against the exact remainder.
 unsigned long divmod_by_words(real_value *num, const real_value *den,
                               unsigned k) {
-  using u128 = unsigned __int128;
+  using u128 = real_u128;
   const uint64_t n0 = load_sig_limb(num, 0), n1 = load_sig_limb(num, 1),
                  n2 = num->sig[4];
   const uint64_t d[3] = {load_sig_limb(den, 0), load_sig_limb(den, 1),

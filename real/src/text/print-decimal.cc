@@ -10,6 +10,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/core/kernels.h"
 #include "real/src/core/record.h"
@@ -211,7 +212,6 @@ struct wide_number {
   long e;
 };
 
-
 // A * B truncated to 256 bits: too small by less than 2^-255 of itself.
 wide_number wide_multiply(const wide_number &a, const wide_number &b) {
   uint64_t p[8];
@@ -343,7 +343,6 @@ digit_run scaled_digits(const real_value *r, size_t digits, char *first) {
 // table, goes to the long division.
 
 constexpr size_t FAST_MAX_DIGITS = 19;
-
 
 // 10^N for N <= 20.
 u128 power_of_ten_u128(size_t n) {

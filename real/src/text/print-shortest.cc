@@ -21,6 +21,7 @@
 #include "host/system.h"
 #include "real/real-primitives.h"
 #include "real/rounding.h"
+#include "real/src/base/portability.h"
 #include "real/src/core/decimal.h"
 #include "real/src/rounding/rounding.h"
 #include "real/src/text/print.h"
@@ -330,10 +331,10 @@ constexpr int FAST_MAX_PRECISION = 53;
 bool scaled_quotient(uint64_t v, long e2, const pow10_128 &p, uint64_t *q,
                      uint64_t *frac) {
   // V * mant as three words.
-  const unsigned __int128 lo =
-      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant);
-  const unsigned __int128 hi =
-      static_cast<unsigned __int128>(v) * static_cast<uint64_t>(p.mant >> 64) +
+  const real_u128 lo =
+      static_cast<real_u128>(v) * static_cast<uint64_t>(p.mant);
+  const real_u128 hi =
+      static_cast<real_u128>(v) * static_cast<uint64_t>(p.mant >> 64) +
       (lo >> 64);
   const uint64_t w0 = static_cast<uint64_t>(lo);
   const uint64_t w1 = static_cast<uint64_t>(hi);
@@ -399,7 +400,7 @@ constexpr long POW5_U64_MAX = 24;
 // V x 2^E2 / 10^K is an integer, for V >= 1 below 2^56: its twos cover
 // the 2^K and, for K > 0, its fives the 5^K (5^24 < 2^56 < 5^25).
 bool quotient_is_integer(uint64_t v, long e2, long k) {
-  if (__builtin_ctzll(v) + e2 - k < 0)
+  if (real_ctz64(v) + e2 - k < 0)
     return false;
   if (k <= 0)
     return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "real/real.h"
+#include "real/src/base/portability.h"
 
 // Cached decimal constants and exact decimal helpers.
 
@@ -54,7 +55,7 @@ size_t real_image_to_shortest_decimal_exactly(char *str, size_t buf_size,
 // to it when 10^-K is an integer of at most 128 significant bits (-55 <= K
 // <= 0).  The table is built once through GMP and kept for the process.
 struct pow10_128 {
-  unsigned __int128 mant;
+  real_u128 mant;
   int exp2;
 };
 constexpr int POW10_128_MIN_K = -360;
