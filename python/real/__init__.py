@@ -853,4 +853,53 @@ def convert(images, src, dst, rounding="even", saturation="none",
     return _report(out, raised, flags)
 
 
-__all__ += ["encode", "decode", "convert"]
+def encode_blocks(array, fmt="mxfp8_e4m3", rounding="even", block_size=None,
+                  tensor_scale=None, flags=None):
+    """The values of ARRAY (floats, as encode takes them) in blocks of a
+    block-scaled format (mxfp8_e4m3, mxfp8_e5m2, mxfp6_e3m2, mxfp6_e2m3,
+    mxfp4, mxint8, nvfp4; docs/block-formats.md): (scales, elements), one
+    scale byte a block (the last block holds what is left) and one element
+    byte a value, of ARRAY's shape flattened.  BLOCK_SIZE overrides the
+    format's k; TENSOR_SCALE is NVFP4's binary32 image (1.0 by default)."""
+    np = _numpy()
+    a = np.ascontiguousarray(np.asarray(array))
+    if a.dtype.kind != "f" or a.dtype.name not in _HOST_FORMATS:
+        raise TypeError(f"cannot encode an array of {a.dtype}")
+    src = format(_HOST_FORMATS[a.dtype.name])
+    k = _real.block_size(fmt, block_size or 0)
+    n = a.size
+    scales = np.empty((n + k - 1) // k, dtype=np.uint8)
+    elements = np.empty(n, dtype=np.uint8)
+    raised = _real.encode_blocks(fmt, block_size or 0, src._h,
+                                 _rounding_number(rounding), a, scales,
+                                 elements, n,
+                                 0x3F800000 if tensor_scale is None
+                                 else int(tensor_scale))
+    return _report((scales, elements), raised, flags)
+
+
+def decode_blocks(scales, elements, fmt="mxfp8_e4m3", dtype=None,
+                  rounding="even", block_size=None, tensor_scale=None,
+                  flags=None):
+    """The values of blocks as encode_blocks gives them, as a numpy array of
+    DTYPE (float16, float32 or float64; float32 by default), each rounded
+    once."""
+    np = _numpy()
+    dtype = np.dtype(np.float32 if dtype is None else dtype)
+    if dtype.name not in _HOST_FORMATS:
+        raise TypeError("decode_blocks gives float16, float32 or float64")
+    host = format(_HOST_FORMATS[dtype.name])
+    scales = np.ascontiguousarray(scales, dtype=np.uint8)
+    elements = np.ascontiguousarray(elements, dtype=np.uint8)
+    n = elements.size
+    view = {"float16": np.uint16, "float32": np.uint32,
+            "float64": np.uint64}[dtype.name]
+    out = np.empty(n, dtype=view)
+    raised = _real.decode_blocks(fmt, block_size or 0, scales, elements, n,
+                                 host._h, _rounding_number(rounding), out,
+                                 0x3F800000 if tensor_scale is None
+                                 else int(tensor_scale))
+    return _report(out.view(dtype), raised, flags)
+
+
+__all__ += ["encode", "decode", "convert", "encode_blocks", "decode_blocks"]

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "real/api.h"
+#include "real/blocks.h"
 #include "real/bulk.h"
 #include "real/math.h"
 #include "real/value.h"
@@ -313,6 +314,64 @@ std::tuple<real::status, std::vector<long long>> bulk_convert(
   return {report.flags, first};
 }
 
+// The block format NAME ("mxfp8_e4m3", "nvfp4"...) with K elements a block
+// (0: its own).
+real::block_format required_block_format(const std::string &name, int k) {
+  const real::block_format *fmt = real::block_format_by_name(name.c_str());
+  if (fmt == nullptr)
+    throw py::key_error("unknown block format: " + name);
+  if (k == 0)
+    return *fmt;
+  const real::block_format sized = real::with_block_size(*fmt, k);
+  if (!real::block_format_is_valid(sized))
+    throw py::value_error("block size out of range");
+  return sized;
+}
+
+// N values of SRC at IN into blocks: one scale byte a block into SCALES,
+// one element byte into ELEMENTS; the flags raised.
+real::status encode_blocks(const std::string &name, int k,
+                           const format_handle &src, int rounding,
+                           py::buffer in, py::buffer scales,
+                           py::buffer elements, size_t n,
+                           uint32_t tensor_scale) {
+  const real::block_format fmt = required_block_format(name, k);
+  const py::buffer_info b = in.request(), sc = scales.request(true),
+                        el = elements.request(true);
+  const size_t blocks = (n + fmt.k - 1) / fmt.k;
+  if (static_cast<size_t>(b.size * b.itemsize) <
+          n * real::image_element_bytes(src.fmt) ||
+      static_cast<size_t>(sc.size) < blocks || static_cast<size_t>(el.size) < n)
+    throw py::value_error("buffer too small");
+  real::context ctx;
+  ctx.set_rounding(static_cast<real::rounding>(rounding));
+  py::gil_scoped_release release;
+  return real::encode_blocks(ctx, fmt, src.fmt, b.ptr, n,
+                             static_cast<uint8_t *>(sc.ptr),
+                             static_cast<uint8_t *>(el.ptr), tensor_scale);
+}
+
+// N elements in blocks decoded into images of DST at OUT.
+real::status decode_blocks(const std::string &name, int k, py::buffer scales,
+                           py::buffer elements, size_t n,
+                           const format_handle &dst, int rounding,
+                           py::buffer out, uint32_t tensor_scale) {
+  const real::block_format fmt = required_block_format(name, k);
+  const py::buffer_info sc = scales.request(), el = elements.request(),
+                        o = out.request(true);
+  if (static_cast<size_t>(sc.size) < (n + fmt.k - 1) / fmt.k ||
+      static_cast<size_t>(el.size) < n ||
+      static_cast<size_t>(o.size * o.itemsize) <
+          n * real::image_element_bytes(dst.fmt))
+    throw py::value_error("buffer too small");
+  real::context ctx;
+  ctx.set_rounding(static_cast<real::rounding>(rounding));
+  py::gil_scoped_release release;
+  return real::decode_blocks(ctx, fmt, static_cast<const uint8_t *>(sc.ptr),
+                             static_cast<const uint8_t *>(el.ptr), n, dst.fmt,
+                             o.ptr, tensor_scale);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_real, m) {
@@ -432,6 +491,11 @@ PYBIND11_MODULE(_real, m) {
 
   m.def("from_image", from_image_words);
   m.def("bulk_convert", bulk_convert);
+  m.def("block_size", [](const std::string &name, int k) {
+    return required_block_format(name, k).k;
+  });
+  m.def("encode_blocks", encode_blocks);
+  m.def("decode_blocks", decode_blocks);
   m.def("element_bytes", [](const format_handle &f) {
     return real::image_element_bytes(f.fmt);
   });

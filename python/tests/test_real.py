@@ -223,3 +223,19 @@ def test_stochastic_scalars_take_the_contexts_draw():
         with real.context(rounding="stochastic_a", random_bits=(5, r)):
             up += real.value(x, "bfloat16") > 1
     assert up == 5
+
+
+def test_mx_blocks_round_trip_and_scale_rule():
+    # A block whose largest magnitude is 6 * 2^3: MXFP4's scale is
+    # 2^(floor(log2 48) - 2) = 2^3, and the elements are exact.
+    x = np.array([48.0, -24.0, 8.0, 0.0] * 8, dtype=np.float32)
+    scales, elements = real.encode_blocks(x, "mxfp4")
+    assert scales.tolist() == [127 + 3]
+    assert np.array_equal(real.decode_blocks(scales, elements, "mxfp4"), x)
+    # Two blocks of 16 with their own scales.
+    y = np.concatenate([np.full(16, 1.0), np.full(16, 1024.0)]).astype(
+        np.float32)
+    s2, e2 = real.encode_blocks(y, "mxfp8_e4m3", block_size=16)
+    assert s2.size == 2 and s2[1] - s2[0] == 10
+    assert np.array_equal(real.decode_blocks(s2, e2, "mxfp8_e4m3",
+                                             block_size=16), y)
