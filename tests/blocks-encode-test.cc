@@ -428,17 +428,21 @@ void expect_block(const mformat &f, const std::vector<mval> &model_in,
           << " negative " << e.v.negative;
       ASSERT_TRUE(same(g, expect) || expect.kind == mval::finite)
           << what << " element " << i;
-      if (expect.kind == mval::finite)
+      if (expect.kind == mval::finite) {
         ASSERT_TRUE(mpq_equal(g.x.v, expect.x.v)) << what << " element " << i;
+      }
     }
-    if (flags)
+    if (flags) {
       ASSERT_EQ(flags[i], want.scale_nan ? want.elements[i].flags
                                          : want.elements[i].flags)
           << what << " flags of element " << i;
+    }
   }
-  if (!want.scale_nan && f.fmt->rule == real::block_scale_rule::shared_exponent)
+  if (!want.scale_nan &&
+      f.fmt->rule == real::block_scale_rule::shared_exponent) {
     ASSERT_EQ(scale, static_cast<uint8_t>(floor_log2(want.scale) + 127))
         << what;
+  }
 }
 
 // Values as binary64 images and as the model's values.

@@ -1626,9 +1626,11 @@ TEST(Tables, FitTheTerminalAlignedToTheHeader) {
         }
         if (starts.empty() || line.empty() || line.rfind("steps in ", 0) == 0)
           continue;
-        for (size_t p : starts)
-          if (p > 0 && line.size() > p)
+        for (size_t p : starts) {
+          if (p > 0 && line.size() > p) {
             EXPECT_EQ(line.substr(p - 2, 2), "  ") << line;
+          }
+        }
       }
     }
   }

@@ -19,8 +19,10 @@ std::string block_format_names() {
 }
 
 std::string hex_image(unsigned image, int bits) {
+  // At most eight hexadecimal digits: the images have at most 32 bits.
+  const int digits = std::min(std::max((bits + 3) / 4, 1), 8);
   char text[16];
-  std::snprintf(text, sizeof text, "%0*x", (bits + 3) / 4, image);
+  std::snprintf(text, sizeof text, "%0*x", digits, image & 0xffffffffu);
   return text;
 }
 
