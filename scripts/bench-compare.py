@@ -16,16 +16,23 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 
 
 def run(binary, args):
-    cmd = [binary, "--benchmark_format=json", f"--benchmark_min_time={args.min_time}"]
+    # The JSON goes to a file: some programs print tables of their own.
+    out_file = tempfile.NamedTemporaryFile(suffix=".json", delete=False).name
+    cmd = [binary, f"--benchmark_out={out_file}", "--benchmark_out_format=json",
+           f"--benchmark_min_time={args.min_time}"]
     if args.filter:
         cmd.append(f"--benchmark_filter={args.filter}")
     if shutil.which("taskset"):
         cmd = ["taskset", "-c", str(os.cpu_count() - 1)] + cmd
-    out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-    return {b["name"]: b["real_time"] for b in json.loads(out)["benchmarks"]
+    subprocess.run(cmd, check=True, capture_output=True, text=True)
+    with open(out_file) as f:
+        doc = json.load(f)
+    os.unlink(out_file)
+    return {b["name"]: b["real_time"] for b in doc["benchmarks"]
             if b.get("run_type", "iteration") == "iteration"}
 
 
