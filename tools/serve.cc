@@ -400,8 +400,8 @@ constexpr size_t memory_scale = 1;
 #else
 constexpr size_t memory_scale = 1;
 #endif
-constexpr size_t default_memory_limit = 48;        // MiB, per request
-constexpr size_t default_total_memory_limit = 64;  // MiB, of those running
+constexpr size_t default_memory_limit = 32;        // MiB, per request
+constexpr size_t default_total_memory_limit = 48;  // MiB, of those running
 
 loop_settings settings_of(const serve_options &opts, int port) {
   loop_settings s;
