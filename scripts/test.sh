@@ -83,10 +83,11 @@ stage_s390x-build() {
 #                        reader; the reader's images are in the golden corpus
 #   Documents            the JSON schema of every command's document; the
 #                        documents themselves are compared byte for byte
-#   BulkConvert          FAILS on s390x: the bulk conversion places 32-bit
-#                        images in the wrong half of its elements on a
-#                        big-endian host (0 into decimal_single gives
-#                        0x3280000000000000); left out until it is fixed
+#   BulkConvert          FAILS on s390x: the test's element-by-element
+#                        reference disagrees with the bulk result there (half
+#                        0x0001 into binary32: the bulk path gives the right
+#                        0x33800000, the reference 0); left out until the
+#                        difference is understood
 s390x_left_out='^(FastDigits|ShortestRandom|ShortestExhaustive|MathMpmathOracle|ReferenceFormats|Documents|BulkConvert)\.'
 stage_s390x-tests() { ctest --preset s390x -E "$s390x_left_out"; }
 # The explorer's page in headless chromium against `real serve`.
