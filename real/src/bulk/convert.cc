@@ -665,33 +665,33 @@ status convert_images(context &ctx, const real_format *src, const void *in,
   return s;
 }
 
-status convert_images_parallel(context &ctx, const real_format *src,
-                               const void *in, const real_format *dst,
-                               void *out, size_t n, unsigned threads,
-                               bulk_report *report) {
+namespace {
+
+// Splits N elements into contiguous parts of at least 4096, one thread a
+// part (THREADS of them; 0: the machine's processors), runs RANGE (LO, LEN,
+// REPORT) on each and merges the flags and first indices as one run over
+// all of them gives them; the flags are raised in CTX.
+template <class Range>
+status run_in_parts(context &ctx, size_t n, unsigned threads,
+                    bulk_report *report, Range range) {
   if (threads == 0)
     threads = std::max(1u, std::thread::hardware_concurrency());
   const size_t per = std::max<size_t>((n + threads - 1) / threads, 4096);
   const size_t parts = n == 0 ? 0 : (n + per - 1) / per;
-  if (parts <= 1)
-    return convert_images(ctx, src, in, dst, out, n, report);
-  std::vector<bulk_report> reports(parts);
-  std::vector<status> flags(parts);
-  std::vector<std::thread> workers;
-  const size_t ib = image_element_bytes(src), ob = image_element_bytes(dst);
-  const auto *from = static_cast<const unsigned char *>(in);
-  auto *to = static_cast<unsigned char *>(out);
-  for (size_t p = 0; p < parts; p++) {
-    const size_t lo = p * per, len = std::min(per, n - lo);
-    workers.emplace_back([&, p, lo, len] {
-      context c = ctx;
-      c.clear();
-      flags[p] = convert_range(c, src, from + lo * ib, dst, to + lo * ob, len,
-                               lo, &reports[p]);
-    });
+  std::vector<bulk_report> reports(std::max<size_t>(parts, 1));
+  std::vector<status> flags(reports.size());
+  if (parts == 1) {
+    flags[0] = range(0, n, &reports[0]);
+  } else {
+    std::vector<std::thread> workers;
+    for (size_t p = 0; p < parts; p++) {
+      const size_t lo = p * per, len = std::min(per, n - lo);
+      workers.emplace_back(
+          [&, p, lo, len] { flags[p] = range(lo, len, &reports[p]); });
+    }
+    for (std::thread &w : workers)
+      w.join();
   }
-  for (std::thread &w : workers)
-    w.join();
   bulk_report all;
   for (size_t p = 0; p < parts; p++) {
     all.flags |= flags[p];
@@ -702,6 +702,24 @@ status convert_images_parallel(context &ctx, const real_format *src,
   if (report != nullptr)
     *report = all;
   return all.flags;
+}
+
+}  // namespace
+
+status convert_images_parallel(context &ctx, const real_format *src,
+                               const void *in, const real_format *dst,
+                               void *out, size_t n, unsigned threads,
+                               bulk_report *report) {
+  const size_t ib = image_element_bytes(src), ob = image_element_bytes(dst);
+  const auto *from = static_cast<const unsigned char *>(in);
+  auto *to = static_cast<unsigned char *>(out);
+  return run_in_parts(ctx, n, threads, report,
+                      [&](size_t lo, size_t len, bulk_report *part) {
+                        context c = ctx;
+                        c.clear();
+                        return convert_range(c, src, from + lo * ib, dst,
+                                             to + lo * ob, len, lo, part);
+                      });
 }
 
 uint32_t stochastic_draw(uint64_t seed, size_t index, unsigned count) {
@@ -739,37 +757,11 @@ status convert_images_stochastic(context &ctx, const real_format *src,
                                  bulk_report *report) {
   const auto *from = static_cast<const unsigned char *>(in);
   auto *to = static_cast<unsigned char *>(out);
-  if (threads == 0)
-    threads = std::max(1u, std::thread::hardware_concurrency());
-  const size_t per = std::max<size_t>((n + threads - 1) / threads, 4096);
-  const size_t parts = n == 0 ? 0 : (n + per - 1) / per;
-  std::vector<bulk_report> reports(std::max<size_t>(parts, 1));
-  std::vector<status> flags(reports.size());
-  std::vector<std::thread> workers;
-  for (size_t p = 0; p < parts; p++) {
-    const size_t lo = p * per, len = std::min(per, n - lo);
-    if (parts == 1) {
-      flags[p] = stochastic_range(ctx, src, from, dst, to, lo, len, seed, count,
-                                  &reports[p]);
-      break;
-    }
-    workers.emplace_back([&, p, lo, len] {
-      flags[p] = stochastic_range(ctx, src, from, dst, to, lo, len, seed, count,
-                                  &reports[p]);
-    });
-  }
-  for (std::thread &w : workers)
-    w.join();
-  bulk_report all;
-  for (size_t p = 0; p < parts; p++) {
-    all.flags |= flags[p];
-    for (int bit = 0; bit < 5; bit++)
-      all.first[bit] = std::min(all.first[bit], reports[p].first[bit]);
-  }
-  ctx.raise(all.flags);
-  if (report != nullptr)
-    *report = all;
-  return all.flags;
+  return run_in_parts(ctx, n, threads, report,
+                      [&](size_t lo, size_t len, bulk_report *part) {
+                        return stochastic_range(ctx, src, from, dst, to, lo,
+                                                len, seed, count, part);
+                      });
 }
 
 }  // namespace real
