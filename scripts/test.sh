@@ -88,7 +88,11 @@ stage_s390x-build() {
 #                        0x0001 into binary32: the bulk path gives the right
 #                        0x33800000, the reference 0); left out until the
 #                        difference is understood
-s390x_left_out='^(FastDigits|ShortestRandom|ShortestExhaustive|MathMpmathOracle|ReferenceFormats|Documents|BulkConvert)\.'
+#   CommandLine.PlainCommandsLinkNoServerLibraries, CommandLine.BadInputExitsTwoWithOneLineAndNoOutput
+#                        the first reads the tool's libraries with the build
+#                        machine's ldd; the second has a row for `real serve`,
+#                        which a cross build does not build
+s390x_left_out='^(FastDigits|ShortestRandom|ShortestExhaustive|MathMpmathOracle|ReferenceFormats|Documents|BulkConvert)\.|^CommandLine\.(PlainCommandsLinkNoServerLibraries|BadInputExitsTwoWithOneLineAndNoOutput)$'
 stage_s390x-tests() { ctest --preset s390x -E "$s390x_left_out"; }
 # The explorer's page in headless chromium against `real serve`.
 stage_browser() { scripts/browser-test.sh build/default/tools/real; }

@@ -35,23 +35,30 @@ const power_of_five &power_of_five_entry(int q);
 
 inline bool digit_p(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// The eight characters at S, which lie before END, are all digits.
-inline bool eight_digits_at(const char *s, const char *end) {
+// The eight bytes at S as a number, the first the least significant, on
+// every host (one load where the host is little-endian).
+inline uint64_t load_little_endian_64(const char *s) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (end - s < 8)
-    return false;
   uint64_t w;
   std::memcpy(&w, s, sizeof w);
+  return w;
+#else
+  uint64_t w = 0;
+  for (int i = 7; i >= 0; i--)
+    w = w << 8 | static_cast<unsigned char>(s[i]);
+  return w;
+#endif
+}
+
+// The eight characters at S, which lie before END, are all digits.
+inline bool eight_digits_at(const char *s, const char *end) {
+  if (end - s < 8)
+    return false;
+  const uint64_t w = load_little_endian_64(s);
   // Each byte is 0x30 to 0x39: its high half is 3, and adding 6 keeps it 3.
   const uint64_t high = 0xf0f0f0f0f0f0f0f0u;
   return (w & high) == 0x3030303030303030u &&
          ((w + 0x0606060606060606u) & high) == 0x3030303030303030u;
-#else
-  // eight_digits_value reads the word in little-endian order.
-  (void)s;
-  (void)end;
-  return false;
-#endif
 }
 
 // The eight characters at S, which lie before END, are all '0'.
@@ -67,8 +74,7 @@ inline bool eight_zeros_at(const char *s, const char *end) {
 // pairs, then groups of four, then the eight, each step a multiply-add
 // inside the 64-bit word.
 inline uint64_t eight_digits_value(const char *s) {
-  uint64_t w;
-  std::memcpy(&w, s, sizeof w);
+  uint64_t w = load_little_endian_64(s);
   w -= 0x3030303030303030u;
   w = w * 10 + (w >> 8);
   const uint64_t mask = 0x000000ff000000ffu;
