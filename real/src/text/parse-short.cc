@@ -97,34 +97,8 @@ constexpr int SHORT_DIGITS_MAX = 19;
 
 // 5^Q for the products M x 5^Q that 128 bits hold exactly: 5^27 < 2^63.
 constexpr int EXACT_128_MAX = 27;
-constexpr uint64_t POWERS_OF_FIVE[EXACT_128_MAX + 1] = {1u,
-                                                        5u,
-                                                        25u,
-                                                        125u,
-                                                        625u,
-                                                        3125u,
-                                                        15625u,
-                                                        78125u,
-                                                        390625u,
-                                                        1953125u,
-                                                        9765625u,
-                                                        48828125u,
-                                                        244140625u,
-                                                        1220703125u,
-                                                        6103515625u,
-                                                        30517578125u,
-                                                        152587890625u,
-                                                        762939453125u,
-                                                        3814697265625u,
-                                                        19073486328125u,
-                                                        95367431640625u,
-                                                        476837158203125u,
-                                                        2384185791015625u,
-                                                        11920928955078125u,
-                                                        59604644775390625u,
-                                                        298023223876953125u,
-                                                        1490116119384765625u,
-                                                        7450580596923828125u};
+static_assert(EXACT_128_MAX < POW5_U64_COUNT,
+              "the exact powers are in the table");
 
 // The digits and exponent of TEXT, value M x 10^K, for text of the form
 // digits [. digits] [(e|E) [sign] digits] and nothing after it, with at
@@ -225,7 +199,7 @@ bool real_from_short_decimal(real_value *r, const char *str, int sign,
   if (q >= 0 && q <= EXACT_128_MAX) {
     // M x 5^Q < 2^64 x 2^63 is exact in 128 bits: the record is its bits
     // moved to the top, with no sticky bit.
-    const u128 x = static_cast<u128>(m) * POWERS_OF_FIVE[q];
+    const u128 x = static_cast<u128>(m) * POW5_U64[q];
     const uint64_t hi = static_cast<uint64_t>(x >> 64);
     const int length = hi != 0 ? 128 - real_clz64(hi)
                                : 64 - real_clz64(static_cast<uint64_t>(x));

@@ -369,32 +369,6 @@ bool scaled_quotient(uint64_t v, long e2, const pow10_128 &p, uint64_t *q,
   return *q >> 63 == 0;
 }
 
-// 5^i for 5^i below 2^56.
-constexpr uint64_t POW5_U64[] = {1u,
-                                 5u,
-                                 25u,
-                                 125u,
-                                 625u,
-                                 3125u,
-                                 15625u,
-                                 78125u,
-                                 390625u,
-                                 1953125u,
-                                 9765625u,
-                                 48828125u,
-                                 244140625u,
-                                 1220703125u,
-                                 6103515625u,
-                                 30517578125u,
-                                 152587890625u,
-                                 762939453125u,
-                                 3814697265625u,
-                                 19073486328125u,
-                                 95367431640625u,
-                                 476837158203125u,
-                                 2384185791015625u,
-                                 11920928955078125u,
-                                 59604644775390625u};
 constexpr long POW5_U64_MAX = 24;
 
 // V x 2^E2 / 10^K is an integer, for V >= 1 below 2^56: its twos cover

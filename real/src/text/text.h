@@ -34,6 +34,37 @@ inline constexpr uint64_t POW10_U64[POW10_U64_COUNT] = {1u,
                                                         1000000000000000000u,
                                                         10000000000000000000u};
 
+// 5^0 to 5^27: every power of five that a 64-bit integer holds.
+constexpr int POW5_U64_COUNT = 28;
+inline constexpr uint64_t POW5_U64[POW5_U64_COUNT] = {1u,
+                                                      5u,
+                                                      25u,
+                                                      125u,
+                                                      625u,
+                                                      3125u,
+                                                      15625u,
+                                                      78125u,
+                                                      390625u,
+                                                      1953125u,
+                                                      9765625u,
+                                                      48828125u,
+                                                      244140625u,
+                                                      1220703125u,
+                                                      6103515625u,
+                                                      30517578125u,
+                                                      152587890625u,
+                                                      762939453125u,
+                                                      3814697265625u,
+                                                      19073486328125u,
+                                                      95367431640625u,
+                                                      476837158203125u,
+                                                      2384185791015625u,
+                                                      11920928955078125u,
+                                                      59604644775390625u,
+                                                      298023223876953125u,
+                                                      1490116119384765625u,
+                                                      7450580596923828125u};
+
 // Cached decimal constants, filled on first use and kept for the process.
 // The record of the digit N, 0 <= N <= 9.
 const real_value *real_digit(int n);
