@@ -1,7 +1,7 @@
 // The IEEE P3109 family of formats Binary{K,P,Σ,Δ} as descriptors built from
 // their four parameters, and the projection of an exact value into any
-// binary format under a projection specification (a rounding mode with
-// round-to-odd and stochastic rounding among them, and a saturation mode).
+// binary format under a rounding mode (round-to-odd and stochastic rounding
+// among them) and a saturation mode.
 //
 // A family descriptor is an ordinary real_format: it converts, rounds,
 // prints and is read like the catalogue's formats (real_convert_fmt rounds

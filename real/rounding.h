@@ -41,9 +41,10 @@ constexpr bool is_ieee_direction(rounding d) {
 // stay.
 enum class saturation : unsigned char { none, finite, propagate };
 
-// A projection specification: a rounding mode, a saturation mode, and for
-// the stochastic modes the random bits: RANDOM_COUNT bits N (1 to 32) of
-// RANDOM_BITS, the integer R, 0 <= R < 2^N (higher bits are ignored).
+// How a value is projected into a format: a rounding mode, a saturation
+// mode, and for the stochastic modes the random bits: RANDOM_COUNT bits N
+// (1 to 32) of RANDOM_BITS, the integer R, 0 <= R < 2^N (higher bits are
+// ignored).
 struct projection {
   rounding mode = rounding::ties_to_even;
   saturation sat = saturation::none;

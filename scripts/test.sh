@@ -25,8 +25,8 @@ STAGES=(
   "asan-tests asan-build"
   "tsan-build deps"
   "tsan-tests tsan-build"
-  "gcc-build deps"
-  "gcc-tests gcc-build"
+  "second-compiler-build deps"
+  "second-compiler-tests second-compiler-build"
   "s390x-build deps"
   "s390x-tests s390x-build"
 )
@@ -53,11 +53,13 @@ stage_tsan-build() {
   cmake --preset tsan -DREAL_WERROR=ON && cmake --build --preset tsan
 }
 stage_tsan-tests() { ctest --preset tsan; }
-# The whole default suite built by GCC 12, warnings as errors.
-stage_gcc-build() {
-  cmake --preset gcc -DREAL_WERROR=ON && cmake --build --preset gcc
+# The whole default suite built by the second compiler (g++), warnings as
+# errors.
+stage_second-compiler-build() {
+  cmake --preset second-compiler -DREAL_WERROR=ON &&
+    cmake --build --preset second-compiler
 }
-stage_gcc-tests() { ctest --preset gcc; }
+stage_second-compiler-tests() { ctest --preset second-compiler; }
 # s390x (64-bit big-endian): the cross build, every test under qemu-s390x,
 # the golden corpus included (images and texts bit for bit as on x86-64).
 # The random sweeps run fewer cases under the emulator (REAL_TEST_EMULATED).
@@ -123,7 +125,7 @@ for entry in "${STAGES[@]}"; do
   log=$logs/$name.log
   if [ -n "${prerequisite:-}" ] && [ "${result[$prerequisite]}" != ok ]; then
     result[$name]=skipped
-    printf '%-14s skipped (%s did not pass)\n' "$name" "$prerequisite"
+    printf '%-24s skipped (%s did not pass)\n' "$name" "$prerequisite"
     continue
   fi
   start=$SECONDS
@@ -132,11 +134,11 @@ for entry in "${STAGES[@]}"; do
   cat "$log" >>"$all_log"
   if [ $status -eq 0 ]; then
     result[$name]=ok
-    printf '%-14s ok      %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
+    printf '%-24s ok      %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
   else
     result[$name]=failed
     failed=$((failed + 1))
-    printf '%-14s FAILED  %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
+    printf '%-24s FAILED  %4ds  %s\n' "$name" $((SECONDS - start)) "$log"
     show_failure "$log"
   fi
 done

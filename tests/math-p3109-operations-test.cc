@@ -56,7 +56,7 @@ const real_format *descriptor(const model::format &f) {
   return real_format_p3109({f.k, f.p, f.is_signed, f.extended});
 }
 
-// Every projection specification: the nine rounding modes under the three
+// Every projection: the nine rounding modes under the three
 // saturation modes; the stochastic ones take 3 random bits whose value the
 // caller varies with the operands.
 std::vector<model::projection> projections() {

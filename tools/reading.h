@@ -32,7 +32,7 @@ result<real::value> read_value(real::context &ctx, const real_format *fmt,
 result<format_row> show_value(
     const std::string &text, const real_format *fmt, const text_style &style,
     real::rounding rounding = real::rounding::ties_to_even);
-// The same under a projection specification (real/p3109.h): the value
+// The same under a rounding and saturation projection (real/p3109.h): the value
 // projected once into FMT, as the context API reads text under one.
 result<format_row> show_projected(const std::string &text,
                                   const real_format *fmt,
